@@ -1,0 +1,49 @@
+#include "providers/provider_scope.h"
+
+#include "platform/platform.h"
+
+#include <QVariant>
+#include <QWidget>
+
+ProviderScope::ProviderScope(std::shared_ptr<Platform> platform, std::shared_ptr<Clock> clock,
+                             QObject* parent)
+    : QObject(parent)
+    , m_platform(platform ? std::move(platform) : Platform::createDefault())
+    , m_clock(clock ? std::move(clock) : std::make_shared<Clock>())
+{
+}
+
+ProviderScope::~ProviderScope()
+{
+    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it)
+        it->deleter(it->object);
+}
+
+void ProviderScope::onPlatformReset(QObject* owner, std::function<void()> reset)
+{
+    m_resets.push_back({owner, std::move(reset)});
+}
+
+void ProviderScope::resetPlatformBound()
+{
+    const auto resets = m_resets;
+    for (const auto& r : resets) {
+        if (r.owner)
+            r.fn();
+    }
+}
+
+ProviderScope* ProviderScope::of(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        const QVariant v = w->property("orventoProviderScope");
+        if (v.isValid())
+            return static_cast<ProviderScope*>(v.value<QObject*>());
+    }
+    return nullptr;
+}
+
+void ProviderScope::attach(QWidget* window, ProviderScope* scope)
+{
+    window->setProperty("orventoProviderScope", QVariant::fromValue<QObject*>(scope));
+}

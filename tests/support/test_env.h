@@ -1,0 +1,11 @@
+#pragma once
+// Helpers shared by the tests.
+
+#include <QString>
+
+namespace TestEnv {
+
+// The source tree (for fixtures shipped with the tests).
+QString sourceDir();
+
+} // namespace TestEnv
