@@ -43,6 +43,8 @@ public:
     virtual void setWakeLock(bool on) = 0;
 };
 
+class SecretProtector; // platform/secret_protector.h
+
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -50,6 +52,7 @@ public:
     std::shared_ptr<SystemInfo> systemInfo;
     std::shared_ptr<UserFolders> folders;
     std::shared_ptr<SystemUi> systemUi;
+    std::shared_ptr<SecretProtector> secretProtector;
 
     // The implementations of the machine the library runs on.
     static std::shared_ptr<Platform> createDefault();
