@@ -433,6 +433,11 @@ void FakeServer::answer(const std::shared_ptr<Connection>& c, const FakeRequest&
             c->socket->abort();
             return;
         }
+        if (!resp.raw.isEmpty()) {
+            c->socket->write(resp.raw);
+            c->socket->disconnectFromHost();
+            return;
+        }
         QByteArray out = "HTTP/1.1 " + QByteArray::number(resp.status) + ' '
                          + (resp.reason.isEmpty() ? reasonFor(resp.status) : resp.reason) + "\r\n";
         bool hasLength = false;

@@ -64,6 +64,7 @@ struct FakeResponse {
     QByteArray body;
     int delayMs = 0;    // real milliseconds to wait before answering
     bool drop = false;  // close the connection without answering
+    QByteArray raw;     // when set, written as it is instead of a well-formed answer
 
     static FakeResponse json(const QByteArray& json, int status = 200);
     static FakeResponse json(const QJsonDocument& doc, int status = 200);

@@ -258,7 +258,7 @@ QString ApiClient::descriviErrore(const NetError& e)
     return e.message;
 }
 
-NetError ApiClient::failureOf(int qtError, const QString& errorString) const
+NetError ApiClient::fromReplyError(int qtError, const QString& errorString, const QString& certificate)
 {
     NetError e;
     e.message = maskText(errorString);
@@ -284,7 +284,7 @@ NetError ApiClient::failureOf(int qtError, const QString& errorString) const
     case QNetworkReply::SslHandshakeFailedError:
         e.kind = NetErrorKind::Tls;
         e.typeName = QStringLiteral("TlsError");
-        e.certificate = m_scope.get<NetworkConfig>().lastCertificateError().value_or(QString());
+        e.certificate = certificate;
         break;
     case QNetworkReply::ProtocolUnknownError:
     case QNetworkReply::ProtocolFailure:
@@ -428,7 +428,9 @@ QCoro::Task<ApiResult> ApiClient::send(QByteArray method, QUrl url, QByteArray b
         if (reply->isOpen())
             result.response.body = reply->readAll();
     } else {
-        result.error = failureOf(error, reply->errorString());
+        result.error = fromReplyError(
+            error, reply->errorString(),
+            m_scope.get<NetworkConfig>().lastCertificateError().value_or(QString()));
     }
     reply->deleteLater();
 

@@ -120,13 +120,16 @@ public:
     static QString descriviErrore(const NetError& error);
     // "a=1&b=%C3%A8" as an HTML form encodes it (blanks as "+").
     static QByteArray formEncode(const FormFields& fields);
+    // The failure for a QNetworkReply::NetworkError and its error string (masked here); `certificate`
+    // is the last refused server certificate, named in TLS failures.
+    static NetError fromReplyError(int qtError, const QString& errorString,
+                                   const QString& certificate = {});
     // Whether a query key's value is a secret that is never logged.
     static bool isSecretKey(const QString& key);
 
 private:
     QCoro::Task<ApiResult> send(QByteArray method, QUrl url, QByteArray body, HttpHeaders headers,
                                 QNetworkAccessManager* client, std::chrono::milliseconds timeout);
-    NetError failureOf(int qtError, const QString& errorString) const;
 
     ProviderScope& m_scope;
     QString m_userAgent;
