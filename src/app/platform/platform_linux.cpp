@@ -1,4 +1,5 @@
 #include "platform/platform.h"
+#include "platform/proxy_settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,5 +54,6 @@ std::shared_ptr<Platform> Platform::createDefault()
     p->systemInfo = std::make_shared<LinuxSystemInfo>();
     p->folders = std::make_shared<LinuxUserFolders>();
     p->systemUi = std::make_shared<LinuxSystemUi>();
+    p->proxySettings = createProxySettingsSource();
     return p;
 }
