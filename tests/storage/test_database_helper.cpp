@@ -4,6 +4,7 @@
 #include "core/database/schema.h"
 #include "fake_platform.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSqlError>
@@ -202,7 +203,17 @@ void TestDatabaseHelper::switchingPlatformClosesTheOldConnection()
     QVERIFY(helper.setVar(QStringLiteral("Chiave"), QStringLiteral("uno")).ok());
     const QString oldConnection = helper.database()->connectionName();
 
-    QVERIFY(helper.initPlatformDatabase(QStringLiteral("Due")).ok());
+    {
+        // A handle kept across the switch: closed at once, its statements fail.
+        QSqlDatabase kept = *helper.database();
+        QVERIFY(helper.initPlatformDatabase(QStringLiteral("Due")).ok());
+        QVERIFY(!kept.isOpen());
+        QSqlQuery q(kept);
+        QTest::ignoreMessage(QtWarningMsg, "QSqlQuery::exec: database not open");
+        QVERIFY(!q.exec(QStringLiteral("SELECT 1")));
+    }
+    // The old connection is removed once the running code has let go of it.
+    QCoreApplication::processEvents();
     QVERIFY(!QSqlDatabase::contains(oldConnection));
     QVERIFY(!helper.getAllVars()->contains(QStringLiteral("Chiave")));
 

@@ -11,9 +11,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -111,7 +113,8 @@ DatabaseHelper::~DatabaseHelper()
 {
     closePlatformDatabase();
     if (m_appOpen)
-        dropConnection(m_appConnection);
+        retireConnection(m_appConnection);
+    removeRetired();
 }
 
 void DatabaseHelper::initializePlatform()
@@ -169,7 +172,18 @@ DbResult<QSqlDatabase> DatabaseHelper::openFile(const QString& fileName, const Q
     return db;
 }
 
-void DatabaseHelper::dropConnection(const QString& connectionName)
+void DatabaseHelper::retireConnection(const QString& connectionName)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        if (db.isValid())
+            db.close();
+    }
+    m_retired << connectionName;
+    QTimer::singleShot(0, this, &DatabaseHelper::removeRetired);
+}
+
+void DatabaseHelper::removeNow(const QString& connectionName)
 {
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName, false);
@@ -177,6 +191,13 @@ void DatabaseHelper::dropConnection(const QString& connectionName)
             db.close();
     }
     QSqlDatabase::removeDatabase(connectionName);
+}
+
+void DatabaseHelper::removeRetired()
+{
+    const QStringList names = std::exchange(m_retired, {});
+    for (const QString& name : names)
+        QSqlDatabase::removeDatabase(name);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -207,7 +228,7 @@ DbResult<QSqlDatabase> DatabaseHelper::initDatabaseApp()
         }
     }
     if (!status) {
-        dropConnection(m_appConnection);
+        removeNow(m_appConnection);
         return status.error();
     }
     m_appOpen = true;
@@ -269,7 +290,7 @@ DbResult<QSqlDatabase> DatabaseHelper::initPlatformDatabase(const QString& nomeP
             status = openingSteps(db);
     }
     if (!status) {
-        dropConnection(connection);
+        removeNow(connection);
         return status.error();
     }
     m_platformConnection = connection;
@@ -280,7 +301,7 @@ DbResult<QSqlDatabase> DatabaseHelper::initPlatformDatabase(const QString& nomeP
 void DatabaseHelper::closePlatformDatabase()
 {
     if (m_platformFile)
-        dropConnection(m_platformConnection);
+        retireConnection(m_platformConnection);
     m_platformConnection.clear();
     m_platformFile.reset();
 }

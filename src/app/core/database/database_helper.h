@@ -26,6 +26,7 @@
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -127,7 +128,12 @@ private:
     DbStatus createPlatform(QSqlDatabase& db);
     DbStatus openingSteps(QSqlDatabase& db);
     void protectLegacyCredentials(QSqlDatabase& db);
-    static void dropConnection(const QString& connectionName);
+    // Closes a connection at once (statements on kept handles fail from then on) and removes it
+    // once the handles of the running code are gone, on the next turn of the event loop.
+    void retireConnection(const QString& connectionName);
+    void removeRetired();
+    // For a connection that failed to open: nobody else holds it.
+    static void removeNow(const QString& connectionName);
 
     // Runs one statement with bound values on the platform connection.
     DbResult<qint64> execPlatform(const QString& sql, const QVariantList& values, bool wantInsertId = false);
@@ -139,4 +145,5 @@ private:
     QString m_platformConnection;
     std::optional<QString> m_platformFile;
     int m_platformSeq = 0;
+    QStringList m_retired;
 };
