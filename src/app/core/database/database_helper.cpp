@@ -491,6 +491,43 @@ DbResult<qint64> DatabaseHelper::execPlatform(const QString& sql, const QVariant
     return wantInsertId ? q.lastInsertId().toLongLong() : qint64(q.numRowsAffected());
 }
 
+DbResult<QList<QVariantMap>> DatabaseHelper::select(const QString& sql, const QVariantList& values)
+{
+    auto db = database();
+    if (!db)
+        return db.error();
+    QSqlQuery q(*db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        return sqlError(sql, q.lastError());
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        return sqlError(sql, q.lastError());
+    QList<QVariantMap> rows;
+    while (q.next())
+        rows.append(rowMap(q));
+    return rows;
+}
+
+DbResult<qint64> DatabaseHelper::execute(const QString& sql, const QVariantList& values)
+{
+    return execPlatform(sql, values, false);
+}
+
+DbResult<qint64> DatabaseHelper::insert(const QString& sql, const QVariantList& values)
+{
+    return execPlatform(sql, values, true);
+}
+
+DbStatus DatabaseHelper::transaction(const std::function<DbStatus()>& steps)
+{
+    auto db = database();
+    if (!db)
+        return db.error();
+    return inTransaction(*db, steps);
+}
+
 DbResult<qint64> DatabaseHelper::addSincronizzazione(qint64 garaId, const QString& dati)
 {
     const qint64 nowSeconds = m_scope.clock().nowMs() / 1000;

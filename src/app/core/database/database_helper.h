@@ -30,6 +30,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -82,6 +83,17 @@ public:
     // credential columns opened.
     QVariantMap rowMap(const QSqlQuery& query) const;
     static bool isCredentialColumn(const QString& column);
+
+    // --- Statements of the other subsystems on the platform connection (values always bound) ---
+    // The rows of a query, keyed by column name (credential columns opened).
+    DbResult<QList<QVariantMap>> select(const QString& sql, const QVariantList& values = {});
+    // Runs a statement; gives the number of rows changed.
+    DbResult<qint64> execute(const QString& sql, const QVariantList& values = {});
+    // Runs an INSERT; gives the new row id.
+    DbResult<qint64> insert(const QString& sql, const QVariantList& values = {});
+    // Runs `steps` in one transaction: committed when they succeed, rolled back on their first
+    // failure (which is returned). Not nestable.
+    DbStatus transaction(const std::function<DbStatus()>& steps);
 
     // --- Synchronisation queue (tblSincro) ---
     DbResult<qint64> addSincronizzazione(qint64 garaId, const QString& dati);
