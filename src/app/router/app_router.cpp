@@ -18,16 +18,31 @@
 
 #include <QStackedWidget>
 
+#include <memory>
+#include <utility>
+
 AppRouter::AppRouter(ProviderScope& scope)
     : m_scope(scope)
 {
     m_current.location = QStringLiteral("/");
     m_current.path = QStringLiteral("/");
-    // Every publication of the session throws the pages away and starts again at "/".
+    // Every change of the session (its platform, its account, or what the redirect reads of it)
+    // throws the pages away and starts again at "/". A publication that only reports progress or
+    // an error keeps the pages, so the screen that shows them (the login dialog, the platform
+    // choice) keeps what the user typed.
     AuthNotifier& auth = scope.get<AuthNotifier>();
     m_session = Routes::gateOf(auth.state());
-    connect(&auth, &AuthNotifier::changed, this,
-            [this, &auth] { setSession(Routes::gateOf(auth.state())); });
+    auto last = std::make_shared<std::pair<std::optional<Piattaforma>, std::optional<Account>>>(
+        auth.state().piattaforma, auth.state().account);
+    connect(&auth, &AuthNotifier::changed, this, [this, &auth, last] {
+        const AuthState& s = auth.state();
+        const SessionGate gate = Routes::gateOf(s);
+        if (gate.hasPlatform == m_session.hasPlatform && gate.puoUsareApp == m_session.puoUsareApp
+            && s.piattaforma == last->first && s.account == last->second)
+            return;
+        *last = {s.piattaforma, s.account};
+        setSession(gate);
+    });
 }
 
 AppRouter::~AppRouter() = default;
