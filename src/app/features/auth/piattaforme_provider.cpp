@@ -12,6 +12,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 
 namespace {
@@ -84,11 +86,29 @@ void TamboModeProvider::set(bool on)
 PiattaformeProvider::PiattaformeProvider(ProviderScope& scope)
     : m_scope(scope)
 {
+    // Requests go through a client of our own, so that a list no longer wanted can be dropped
+    // with its request (the HTTP client outlives this holder).
+    m_client = scope.get<ApiClient>().createClient(this);
     // The operator mode changes the request: fetch again while someone shows the list.
     connect(&scope.get<TamboModeProvider>(), &TamboModeProvider::changed, this, [this] {
         if (m_watchers > 0)
             invalidate();
     });
+}
+
+PiattaformeProvider::~PiattaformeProvider()
+{
+    ++m_generation;
+    abortPending();
+}
+
+void PiattaformeProvider::abortPending()
+{
+    const auto replies = m_client->findChildren<QNetworkReply*>();
+    for (QNetworkReply* reply : replies) {
+        if (!reply->isFinished())
+            reply->abort();
+    }
 }
 
 void PiattaformeProvider::watch()
@@ -103,6 +123,7 @@ void PiattaformeProvider::unwatch()
     if (m_watchers == 0) {
         // Nobody shows the list: drop it, and forget a request still running.
         ++m_generation;
+        abortPending();
         m_state = PiattaformeState{};
     }
 }
@@ -116,6 +137,7 @@ void PiattaformeProvider::publish(PiattaformeState state)
 void PiattaformeProvider::invalidate()
 {
     const int generation = ++m_generation;
+    abortPending();
     PiattaformeState loading;
     loading.isLoading = true;
     publish(loading);
@@ -182,6 +204,7 @@ QCoro::Task<> PiattaformeProvider::fetch(int generation)
 
     ApiGetOptions options;
     options.timeout = std::chrono::milliseconds(kTimeoutMs);
+    options.client = m_client;
     const ApiResult r = co_await m_scope.get<ApiClient>().get(QUrl(url), options);
     if (!self || generation != m_generation)
         co_return;

@@ -14,6 +14,7 @@
 #include <optional>
 
 class ProviderScope;
+class QNetworkAccessManager;
 struct NetError;
 
 // One entry of the central list: one field per key of the entry, under the same name.
@@ -80,6 +81,7 @@ class PiattaformeProvider : public QObject {
     Q_OBJECT
 public:
     explicit PiattaformeProvider(ProviderScope& scope);
+    ~PiattaformeProvider() override;
 
     // Nominal time limit of the list request.
     static constexpr int kTimeoutMs = 15000;
@@ -108,9 +110,12 @@ private:
     QCoro::Task<> fetch(int generation);
     ErrorePiattaforme fail(const NetError& error);
     void publish(PiattaformeState state);
+    // Ends the request still running, if any (its answer is no longer wanted).
+    void abortPending();
 
     ProviderScope& m_scope;
     PiattaformeState m_state;
     int m_generation = 0;
     int m_watchers = 0;
+    QNetworkAccessManager* m_client = nullptr;
 };
