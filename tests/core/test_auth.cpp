@@ -173,9 +173,9 @@ private Q_SLOTS:
         auth.publish(loading);
         QCOMPARE(router.location(), QStringLiteral("/gare"));
 
-        // A change of account starts again from "/".
+        // A change of platform starts again from "/".
         AuthState other = usable;
-        other.account->username = QStringLiteral("altro");
+        other.piattaforma->nome = QStringLiteral("Altra");
         auth.publish(other);
         QCOMPARE(router.location(), QStringLiteral("/"));
         router.go(QStringLiteral("/gare"));

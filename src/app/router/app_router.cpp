@@ -19,28 +19,26 @@
 #include <QStackedWidget>
 
 #include <memory>
-#include <utility>
 
 AppRouter::AppRouter(ProviderScope& scope)
     : m_scope(scope)
 {
     m_current.location = QStringLiteral("/");
     m_current.path = QStringLiteral("/");
-    // Every change of the session (its platform, its account, or what the redirect reads of it)
-    // throws the pages away and starts again at "/". A publication that only reports progress or
-    // an error keeps the pages, so the screen that shows them (the login dialog, the platform
-    // choice) keeps what the user typed.
+    // Every change of the session's platform, or of what the redirect reads of it, throws the
+    // pages away and starts again at "/". A publication that only reports progress, an error or an
+    // account that may not use the application keeps the pages, so the screen that shows them (the
+    // login dialog, the platform choice) keeps what the user typed.
     AuthNotifier& auth = scope.get<AuthNotifier>();
     m_session = Routes::gateOf(auth.state());
-    auto last = std::make_shared<std::pair<std::optional<Piattaforma>, std::optional<Account>>>(
-        auth.state().piattaforma, auth.state().account);
+    auto last = std::make_shared<std::optional<Piattaforma>>(auth.state().piattaforma);
     connect(&auth, &AuthNotifier::changed, this, [this, &auth, last] {
         const AuthState& s = auth.state();
         const SessionGate gate = Routes::gateOf(s);
         if (gate.hasPlatform == m_session.hasPlatform && gate.puoUsareApp == m_session.puoUsareApp
-            && s.piattaforma == last->first && s.account == last->second)
+            && s.piattaforma == *last)
             return;
-        *last = {s.piattaforma, s.account};
+        *last = s.piattaforma;
         setSession(gate);
     });
 }

@@ -48,9 +48,7 @@ LoginDialog::LoginDialog(ProviderScope& scope, QWidget* parent)
 
     AuthNotifier& auth = scope.get<AuthNotifier>();
     connect(&auth, &AuthNotifier::changed, this, &LoginDialog::refresh);
-    PlatformLogoProvider& logo = scope.get<PlatformLogoProvider>();
-    connect(&logo, &PlatformLogoProvider::changed, this, &LoginDialog::refreshLogo);
-    logo.setPlatformName(auth.state().piattaforma ? auth.state().piattaforma->nome : std::nullopt);
+    loadLogo();
     refresh();
 }
 
@@ -87,10 +85,7 @@ void LoginDialog::build()
     // The texts typed survive a change of layout.
     const QString user = m_username ? m_username->text() : m_scope.get<UltimoUsername>().value;
     const QString pass = m_password ? m_password->text() : QString();
-    if (m_content) {
-        m_content->hide();
-        m_content->deleteLater();
-    }
+    delete m_content;
     m_content = new QWidget(this);
     layout()->addWidget(m_content);
     auto* col = new QVBoxLayout(m_content);
@@ -247,11 +242,28 @@ void LoginDialog::build()
     refreshLogo();
 }
 
+void LoginDialog::loadLogo()
+{
+    // The platform's logo file: cached, or downloaded once; none for the anonymous use.
+    const AuthState& s = m_scope.get<AuthNotifier>().state();
+    if (!s.piattaforma || s.piattaforma->isAnonimo() || s.piattaforma->nome.value_or(QString()).isEmpty())
+        return;
+    QPointer<LoginDialog> self(this);
+    auto task = [](ProviderScope& scope, QString nome, QPointer<LoginDialog> target) -> QCoro::Task<> {
+        const std::optional<QString> path = co_await scope.get<PlatformLogoService>().downloadAndCacheLogo(nome);
+        if (!target)
+            co_return;
+        target->m_logoPath = path;
+        target->refreshLogo();
+    };
+    fireAndForget(task(m_scope, *s.piattaforma->nome, self));
+}
+
 void LoginDialog::refreshLogo()
 {
     if (!m_logo)
         return;
-    const std::optional<QString> path = m_scope.get<PlatformLogoProvider>().state();
+    const std::optional<QString> path = m_logoPath;
     QPixmap pm;
     if (path)
         pm = QPixmap(*path);

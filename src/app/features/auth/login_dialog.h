@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <optional>
+
 class ProviderScope;
 class QLabel;
 class QLineEdit;
@@ -52,6 +54,7 @@ private:
     void build();
     void refresh();
     void refreshLogo();
+    void loadLogo();
 
     ProviderScope& m_scope;
     bool m_compact = false;
@@ -67,4 +70,5 @@ private:
     QPushButton* m_login = nullptr;
     QProgressBar* m_spinner = nullptr;
     bool m_hidePassword = true;
+    std::optional<QString> m_logoPath;
 };
