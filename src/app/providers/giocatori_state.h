@@ -2,7 +2,6 @@
 // The athletes of both teams for one match, as the athletes state holder publishes them.
 
 #include "models/atleta.h"
-#include "models/atleta_archivio.h"
 #include "models/persona.h"
 #include "models/regola_atleti.h"
 

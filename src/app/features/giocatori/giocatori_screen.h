@@ -4,6 +4,7 @@
 // athletes state holder; once a pre-match signature exists only the athletes who have not yet taken
 // part in the match can be changed.
 
+#include "features/giocatori/atleta_dialog.h"
 #include "models/gara.h"
 #include "providers/giocatori_state.h"
 
@@ -17,7 +18,7 @@
 
 class ProviderScope;
 class GiocatoriNotifier;
-class AtletaDialog;
+
 class QVBoxLayout;
 
 class GiocatoriScreen : public QWidget {
