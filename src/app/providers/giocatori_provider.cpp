@@ -98,19 +98,6 @@ QVariant opt(const std::optional<QString>& v)
     return v ? QVariant(*v) : QVariant(QMetaType::fromType<QString>());
 }
 
-AtletaArchivio archivioDaRiga(const QVariantMap& row)
-{
-    RowReader r(row);
-    AtletaArchivio a;
-    a.matricola = r.reqText(QStringLiteral("ArchivioAtletaMatricola"));
-    a.nome = r.optText(QStringLiteral("ArchivioAtletaNome")).value_or(QString());
-    a.dataNascita = r.optText(QStringLiteral("ArchivioAtletaDataNascita"));
-    a.sesso = r.optText(QStringLiteral("ArchivioAtletaSesso"));
-    if (!r.ok())
-        throw ErroreDb{r.error().message};
-    return a;
-}
-
 // Before a flag is set on one athlete it is taken from every other athlete of the team.
 void azzeraFlag(const QSqlDatabase& db, qint64 garaId, bool isCasa, bool capitano, bool libero1, bool libero2,
                 const std::optional<QString>& tranneMatricola)
@@ -250,7 +237,7 @@ void GiocatoriNotifier::caricaDati(qint64 garaId)
                                .bind(casa(isCasa))
                                .exec();
             while (q.next())
-                out << archivioDaRiga(rowToMap(q));
+                out << valore(AtletaArchivio::fromMap(rowToMap(q)));
             return out;
         };
 

@@ -33,6 +33,15 @@ struct AtletaConPersona {
         const auto e = magliaEffettiva();
         return e && maglie.contains(*e);
     }
+    bool isIndisponibile(const QSet<int>& maglie) const
+    {
+        QSet<qint64> m;
+        for (int x : maglie)
+            m.insert(x);
+        return isIndisponibile(m);
+    }
+
+    bool operator==(const AtletaConPersona&) const = default;
 };
 
 // The counts of one team's scoresheet list.
