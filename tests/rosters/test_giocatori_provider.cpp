@@ -223,11 +223,11 @@ private Q_SLOTS:
         QTest::newRow("entrato in cambio") << "INSERT INTO tblFormazione (FormazioneRifGara, FormazioneSquadraAB, FormazioneSetNumero, FormazionePosizione, FormazioneNumeroMaglia, FormazioneCambioNumeroMaglia) VALUES (-5, 'B', 1, 1, 3, 7)" << true << false;
         QTest::newRow("cambio eccezionale") << "INSERT INTO tblFormazione (FormazioneRifGara, FormazioneSquadraAB, FormazioneSetNumero, FormazionePosizione, FormazioneNumeroMaglia, FormazioneCambioNumeroMagliaSZ) VALUES (-5, 'B', 1, 1, 3, 7)" << true << false;
         QTest::newRow("libero in campo") << "INSERT INTO tblFormazione (FormazioneRifGara, FormazioneSquadraAB, FormazioneSetNumero, FormazionePosizione, FormazioneNumeroMaglia, FormazioneCambioNumeroMagliaLibero) VALUES (-5, 'B', 1, 1, 3, 7)" << true << false;
-        QTest::newRow("ingresso libero registrato") << "INSERT INTO tblScout (ScoutRifGara, ScoutSquadra, ScoutAzioneTipo, ScoutAzioneVars) VALUES (-5, 'C', 'LI', 'AtletaId_In=7&AtletaId_Out=3')" << true << false;
-        QTest::newRow("ingresso libero di un'altra maglia") << "INSERT INTO tblScout (ScoutRifGara, ScoutSquadra, ScoutAzioneTipo, ScoutAzioneVars) VALUES (-5, 'C', 'LI', 'AtletaId_In=17&AtletaId_Out=3')" << true << true;
+        QTest::newRow("ingresso libero registrato") << "INSERT INTO tblScout (ScoutRifGara, ScoutSquadraSxAB, ScoutNumeroSet, ScoutDataOra, ScoutPuntiCasa, ScoutPuntiOspite, ScoutFormazioneCasaOffset, ScoutFormazioneOspiteOffset, ScoutPossessoPallaAB, ScoutRicorsivo, ScoutSquadra, ScoutAzioneTipo, ScoutAzioneVars) VALUES (-5, 'A', 1, '2026-01-10T18:30:00', 0, 0, 0, 0, 'A', 0, 'C', 'LI', 'AtletaId_In=7&AtletaId_Out=3')" << true << false;
+        QTest::newRow("ingresso libero di un'altra maglia") << "INSERT INTO tblScout (ScoutRifGara, ScoutSquadraSxAB, ScoutNumeroSet, ScoutDataOra, ScoutPuntiCasa, ScoutPuntiOspite, ScoutFormazioneCasaOffset, ScoutFormazioneOspiteOffset, ScoutPossessoPallaAB, ScoutRicorsivo, ScoutSquadra, ScoutAzioneTipo, ScoutAzioneVars) VALUES (-5, 'A', 1, '2026-01-10T18:30:00', 0, 0, 0, 0, 'A', 0, 'C', 'LI', 'AtletaId_In=17&AtletaId_Out=3')" << true << true;
         QTest::newRow("infortunato") << "UPDATE tblAtleta SET AtletaInfortunato = 1 WHERE AtletaMatricola = 'H1'" << true << false;
-        QTest::newRow("sanzionato") << "INSERT INTO tblSanzione (SanzioneRifGara, SanzioneMatricola, SanzioneSquadra) VALUES (-5, 'H1', 'C')" << true << false;
-        QTest::newRow("sanzione dell'altra squadra") << "INSERT INTO tblSanzione (SanzioneRifGara, SanzioneMatricola, SanzioneSquadra) VALUES (-5, 'H1', 'O')" << true << true;
+        QTest::newRow("sanzionato") << "INSERT INTO tblSanzione (SanzioneRifGara, SanzioneRifTipoPersona, SanzioneTipo, SanzioneMatricola, SanzioneSquadra) VALUES (-5, 1, 'AV', 'H1', 'C')" << true << false;
+        QTest::newRow("sanzione dell'altra squadra") << "INSERT INTO tblSanzione (SanzioneRifGara, SanzioneRifTipoPersona, SanzioneTipo, SanzioneMatricola, SanzioneSquadra) VALUES (-5, 1, 'AV', 'H1', 'O')" << true << true;
     }
     void modificabileDopoFirme()
     {

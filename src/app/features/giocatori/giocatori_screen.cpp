@@ -9,6 +9,8 @@
 #include "providers/gara_provider.h"
 #include "providers/giocatori_provider.h"
 #include "providers/provider_scope.h"
+#include "router/app_router.h"
+#include "widgets/messenger.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -352,7 +354,10 @@ QWidget* GiocatoriScreen::costruisciContenuto(const Gara& g)
         ok->setObjectName(QStringLiteral("giocatoriOk"));
         ok->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold; padding: 10px; }")
                               .arg(QLatin1String(kVerde)));
-        connect(ok, &QPushButton::clicked, this, [this] { Q_EMIT naviga(QStringLiteral("/")); });
+        connect(ok, &QPushButton::clicked, this, [this] {
+            Q_EMIT naviga(QStringLiteral("/"));
+            m_scope.get<AppRouter>().go(QStringLiteral("/"));
+        });
         root->addWidget(ok);
     }
     return w;
@@ -652,9 +657,13 @@ QCoro::Task<void> GiocatoriScreen::eseguiEMostra(QCoro::Task<void> scrittura)
     const auto errore = n.state().errorMessage;
     if (!self || !errore)
         co_return;
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Errore"), *errore, QMessageBox::Ok, self);
-    box->setObjectName(QStringLiteral("erroreScrittura"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    if (Messenger* m = Messenger::of(self)) {
+        m->showNotice(*errore, self->m_scope.clock().ms(6000));
+    } else {
+        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Errore"), *errore, QMessageBox::Ok, self);
+        box->setObjectName(QStringLiteral("erroreScrittura"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    }
     Q_EMIT self->erroreMostrato(*errore);
 }
