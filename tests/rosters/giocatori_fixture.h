@@ -5,6 +5,7 @@
 #include "core/database/database_helper.h"
 #include "fake_platform.h"
 #include "models/gara.h"
+#include "models/row_reader.h"
 #include "providers/giocatori_provider.h"
 
 #include <QSqlError>
@@ -26,8 +27,8 @@ struct GiocatoriFixture {
         if (!db.initPlatformDatabase(QStringLiteral("Prova")).ok())
             qFatal("platform database");
         exec(QStringLiteral("INSERT INTO tblGara (GaraId, GaraSquadraCasaNome, GaraSquadraOspiteNome, GaraSquadraCasaAB, "
-                            "GaraCodiceSbloccoReferto, GaraMaxLiberi, GaraSquadraCasaMatricolaA, GaraSquadraCasaMatricolaVA, "
-                            "GaraSquadraOspiteMatricolaA) VALUES (?, 'Casa', 'Ospite', 'B', '482917', 2, 'A900', 'A901', 'A902')"),
+                            "GaraCodiceSbloccoReferto, GaraRifStatoReferto, GaraStato, GaraMaxLiberi, GaraSquadraCasaMatricolaA, GaraSquadraCasaMatricolaVA, "
+                            "GaraSquadraOspiteMatricolaA) VALUES (?, 'Casa', 'Ospite', 'B', '482917', 0, 0, 2, 'A900', 'A901', 'A902')"),
              {kGara});
         // Home: two registered athletes and staff; away: one athlete, whose matricola the home team
         // also has on its scoresheet later.
@@ -35,11 +36,11 @@ struct GiocatoriFixture {
         persona(true, 1, QStringLiteral("H2"), QStringLiteral("BIANCHI LUCA"), std::nullopt, std::nullopt);
         persona(true, 1, QStringLiteral("H3"), QStringLiteral("ALBERTI ANNA"), std::nullopt, QStringLiteral("F"));
         persona(true, 2, QStringLiteral("A900"), QStringLiteral("COACH CASA"), std::nullopt, std::nullopt);
-        persona(true, 1, QStringLiteral("A901"), QStringLiteral("VICE SBAGLIATO"), std::nullopt, std::nullopt);
+        persona(true, 3, QStringLiteral("A901"), QStringLiteral("VICE SBAGLIATO"), std::nullopt, std::nullopt);
         persona(false, 1, QStringLiteral("O1"), QStringLiteral("VERDI PAOLO"), std::nullopt, std::nullopt);
         persona(false, 1, QStringLiteral("H1"), QStringLiteral("ROSSI OMONIMO"), std::nullopt, std::nullopt);
         exec(QStringLiteral("INSERT INTO tblArchivioAtleta (ArchivioAtletaRifGara, ArchivioAtletaCasa, ArchivioAtletaMatricola, "
-                            "ArchivioAtletaNome) VALUES (?, 1, 'Z1', 'ZETA'), (?, 1, 'Z2', NULL)"),
+                            "ArchivioAtletaNome) VALUES (?, 1, 'Z1', 'ZETA'), (?, 1, 'Z2', 'ALFA')"),
              {kGara, kGara});
     }
 

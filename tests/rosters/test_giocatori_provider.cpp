@@ -41,7 +41,7 @@ private Q_SLOTS:
         QCOMPARE(f.disponibili(true), (QStringList{"H3", "H1"}));
         QCOMPARE(f.disponibili(false), (QStringList{"O1"}));
         QCOMPARE(s.archivioCasa.size(), 2);
-        QCOMPARE(s.archivioCasa.at(0).nome, QString()); // NULL name, ordered first
+        QCOMPARE(s.archivioCasa.at(0).nome, QStringLiteral("ALFA")); // by name
         QCOMPARE(s.regoleAtleti.size(), 1);
 
         // Reloading the same match keeps the lists while loading; another match empties them.
@@ -100,6 +100,7 @@ private Q_SLOTS:
         QCOMPARE(f.rows(QStringLiteral("SELECT PersonaSesso FROM tblPersona WHERE PersonaMatricola = 'H1' ORDER BY PersonaCasa DESC")),
                  (QList<QVariantList>{{"F"}, {QVariant()}}));
         items = f.items();
+        QCOMPARE(items.size(), 5);
         QCOMPARE(GiocatoriFixture::corpo(items.last()),
                  QStringLiteral("cosa=ModificaAtleta&Casa=1&Matricola=H1&NumeroMaglia=11&C=0&L1=1&xL1=&L2=1"));
     }
@@ -151,6 +152,7 @@ private Q_SLOTS:
         f.giocatori.caricaDati(f.kGara);
         f.firmaCapitani(true, false);
         attendi(f.giocatori.aggiungiAReferto(false, true, f.gara(), false, false, QStringLiteral("H1"), 7));
+        QCOMPARE(f.items().size(), 1);
         QVERIFY(!GiocatoriFixture::corpo(f.items().last()).contains(QStringLiteral("NoteGara")));
         QVERIFY(f.note().isEmpty());
 
@@ -260,7 +262,7 @@ private Q_SLOTS:
         QVERIFY(!f.giocatori.magliaDuplicata(17, false));
         QVERIFY(!f.giocatori.magliaDuplicata(17, true, QStringLiteral("H1")));
         QCOMPARE(f.giocatori.validaGiocatori(true, g).errori,
-                 QStringList{"Servono almeno 6 giocatori regolari (attualmente 1)", "Nessun capitano designato"});
+                 (QStringList{"Servono almeno 6 giocatori regolari (attualmente 1)", "Nessun capitano designato"}));
 
         // Staff in role order; a role whose person has another type is left out.
         const auto staff = f.giocatori.caricaAltriTesserati(f.kGara, true);

@@ -95,7 +95,7 @@ private Q_SLOTS:
         QVERIFY(riga);
         riga->findChild<QToolButton*>(QStringLiteral("rimuovi"))->click();
         QTRY_VERIFY(f.atleti(true).isEmpty());
-        QCOMPARE(f.disponibili(true), (QStringList{"H3", "H1", "H2"}));
+        QCOMPARE(f.disponibili(true), (QStringList{"H3", "H2", "H1"}));
 
         // A tap on an available athlete opens the dialog; its result puts it on the scoresheet.
         QTRY_VERIFY(s.findChild<QScrollArea*>(QStringLiteral("listaDisponibili")));

@@ -1,11 +1,9 @@
 #include "providers/giocatori_provider.h"
 
 #include "core/database/database_helper.h"
-#include "core/network/sync_service.h"
 #include "features/giocatori/atleti_helpers.h"
 #include "features/giocatori/validazione_giocatori_check.h"
 #include "models/row_reader.h"
-#include "providers/note_gara_provider.h"
 #include "providers/provider_scope.h"
 
 #include <QDebug>
@@ -29,24 +27,39 @@ public:
         if (!m_q.prepare(testo))
             throw ErroreDb{m_q.lastError().text()};
     }
-    Sql& bind(const QVariant& v)
+    Sql& bind(const QVariant& v) &
     {
         m_q.addBindValue(v);
         return *this;
     }
-    QSqlQuery& exec()
+    Sql&& bind(const QVariant& v) &&
     {
-        if (!m_q.exec())
-            throw ErroreDb{m_q.lastError().text()};
+        m_q.addBindValue(v);
+        return std::move(*this);
+    }
+    QSqlQuery& exec() &
+    {
+        run();
         return m_q;
+    }
+    // On a temporary the query moves out, so its rows outlive the statement object.
+    QSqlQuery exec() &&
+    {
+        run();
+        return std::move(m_q);
     }
     qint64 scalar()
     {
-        exec();
+        run();
         return m_q.next() ? m_q.value(0).toLongLong() : 0;
     }
 
 private:
+    void run()
+    {
+        if (!m_q.exec())
+            throw ErroreDb{m_q.lastError().text()};
+    }
     QSqlQuery m_q;
 };
 
@@ -187,7 +200,7 @@ void GiocatoriNotifier::caricaDati(qint64 garaId)
 
         auto atleti = [&](bool isCasa) {
             QList<AtletaConPersona> out;
-            QSqlQuery& q = Sql(d, QStringLiteral(
+            QSqlQuery q = Sql(d, QStringLiteral(
                                       "SELECT a.*, p.PersonaNome AS _Nome, p.PersonaDataNascita AS _DataNascita, "
                                       "p.PersonaSesso AS _Sesso, p.PersonaSJ AS _SJ FROM tblAtleta a "
                                       "LEFT JOIN tblPersona p ON p.PersonaMatricola = a.AtletaMatricola "
@@ -215,7 +228,7 @@ void GiocatoriNotifier::caricaDati(qint64 garaId)
         };
         auto disponibili = [&](bool isCasa) {
             QList<Persona> out;
-            QSqlQuery& q = Sql(d, QStringLiteral(
+            QSqlQuery q = Sql(d, QStringLiteral(
                                       "SELECT p.* FROM tblPersona p WHERE p.PersonaRifGara = ? AND p.PersonaCasa = ? "
                                       "AND p.PersonaRifTipoPersona = 1 AND NOT EXISTS (SELECT 1 FROM tblAtleta a "
                                       "WHERE a.AtletaRifGara = ? AND a.AtletaCasa = ? AND a.AtletaMatricola = p.PersonaMatricola) "
@@ -231,7 +244,7 @@ void GiocatoriNotifier::caricaDati(qint64 garaId)
         };
         auto archivio = [&](bool isCasa) {
             QList<AtletaArchivio> out;
-            QSqlQuery& q = Sql(d, QStringLiteral("SELECT * FROM tblArchivioAtleta WHERE ArchivioAtletaRifGara = ? "
+            QSqlQuery q = Sql(d, QStringLiteral("SELECT * FROM tblArchivioAtleta WHERE ArchivioAtletaRifGara = ? "
                                                  "AND ArchivioAtletaCasa = ? ORDER BY ArchivioAtletaNome"))
                                .bind(garaId)
                                .bind(casa(isCasa))
@@ -251,7 +264,7 @@ void GiocatoriNotifier::caricaDati(qint64 garaId)
         const auto archOspite = archivio(false);
         QList<RegolaAtleti> regole;
         {
-            QSqlQuery& q = Sql(d, QStringLiteral("SELECT * FROM tblRegolaAtleti WHERE RegolaAtletiRifGara = ?")).bind(garaId).exec();
+            QSqlQuery q = Sql(d, QStringLiteral("SELECT * FROM tblRegolaAtleti WHERE RegolaAtletiRifGara = ?")).bind(garaId).exec();
             while (q.next())
                 regole << valore(RegolaAtleti::fromMap(rowToMap(q)));
         }
@@ -278,7 +291,7 @@ QString GiocatoriNotifier::nomeDisponibile(bool isCasa, const QString& matricola
     return QString();
 }
 
-QCoro::Task<void> GiocatoriNotifier::aggiungiAReferto(bool capitano, bool isCasa, const Gara& gara, bool libero1,
+void GiocatoriNotifier::_aggiungiAReferto(bool capitano, bool isCasa, const Gara& gara, bool libero1,
                                                       bool libero2, const QString& matricola, qint64 numeroMaglia)
 {
     const QString prefisso = QStringLiteral("Errore aggiunta atleta: ");
@@ -291,17 +304,17 @@ QCoro::Task<void> GiocatoriNotifier::aggiungiAReferto(bool capitano, bool isCasa
             inserisciAtleta(d, gara.id, isCasa, matricola, numeroMaglia, capitano, libero1, libero2);
             t.commit();
         }
-        const auto note = co_await noteParams(isCasa, gara, varsInsertAtleta(nome, matricola, numeroMaglia, capitano, libero1, libero2));
-        co_await accodaInsertAtleta(gara, isCasa, matricola, numeroMaglia, capitano, libero1, libero2, note);
-        co_await notaInsertAtleta(isCasa, gara, matricola, nome, numeroMaglia, capitano, libero1, libero2);
+        const auto note = noteParams(isCasa, gara, varsInsertAtleta(nome, matricola, numeroMaglia, capitano, libero1, libero2));
+        accodaInsertAtleta(gara, isCasa, matricola, numeroMaglia, capitano, libero1, libero2, note);
+        notaInsertAtleta(isCasa, gara, matricola, nome, numeroMaglia, capitano, libero1, libero2);
     } catch (const ErroreDb& e) {
         fallito(prefisso, e.testo);
-        co_return;
+        return;
     }
     caricaDati(gara.id);
 }
 
-QCoro::Task<void> GiocatoriNotifier::aggiungiPersonaSJ(bool capitano, bool isCasa, const std::optional<QString>& dataNascita,
+void GiocatoriNotifier::_aggiungiPersonaSJ(bool capitano, bool isCasa, const std::optional<QString>& dataNascita,
                                                        const Gara& gara, bool libero1, bool libero2,
                                                        const QString& matricolaIn, const QString& nomeIn,
                                                        qint64 numeroMaglia, const std::optional<QString>& sesso)
@@ -327,8 +340,8 @@ QCoro::Task<void> GiocatoriNotifier::aggiungiPersonaSJ(bool capitano, bool isCas
             varsPersona += QStringLiteral("&DataNascita=") + AtletiHelpers::formatDataNascitaAaaaammgg(*dataNascita);
         if (sesso && !sesso->isEmpty())
             varsPersona += QStringLiteral("&Sesso=") + *sesso;
-        const auto notePersona = co_await noteParams(isCasa, gara, varsPersona);
-        co_await accodaInsertPersonaSJ(gara, isCasa, matricola, nome, sesso, dataNascita, notePersona);
+        const auto notePersona = noteParams(isCasa, gara, varsPersona);
+        accodaInsertPersonaSJ(gara, isCasa, matricola, nome, sesso, dataNascita, notePersona);
 
         {
             Transazione t(d);
@@ -336,18 +349,18 @@ QCoro::Task<void> GiocatoriNotifier::aggiungiPersonaSJ(bool capitano, bool isCas
             inserisciAtleta(d, gara.id, isCasa, matricola, numeroMaglia, capitano, libero1, libero2);
             t.commit();
         }
-        const auto noteAtleta = co_await noteParams(isCasa, gara, varsInsertAtleta(nome, matricola, numeroMaglia, capitano, libero1, libero2));
-        co_await accodaInsertAtleta(gara, isCasa, matricola, numeroMaglia, capitano, libero1, libero2, noteAtleta);
-        co_await notaInsertPersonaSJ(isCasa, dataNascita, gara, matricola, nome, sesso);
-        co_await notaInsertAtleta(isCasa, gara, matricola, nome, numeroMaglia, capitano, libero1, libero2);
+        const auto noteAtleta = noteParams(isCasa, gara, varsInsertAtleta(nome, matricola, numeroMaglia, capitano, libero1, libero2));
+        accodaInsertAtleta(gara, isCasa, matricola, numeroMaglia, capitano, libero1, libero2, noteAtleta);
+        notaInsertPersonaSJ(isCasa, dataNascita, gara, matricola, nome, sesso);
+        notaInsertAtleta(isCasa, gara, matricola, nome, numeroMaglia, capitano, libero1, libero2);
     } catch (const ErroreDb& e) {
         fallito(prefisso, e.testo);
-        co_return;
+        return;
     }
     caricaDati(gara.id);
 }
 
-QCoro::Task<void> GiocatoriNotifier::modificaAtleta(bool capitano, bool isCasa, const Gara& gara, bool libero1,
+void GiocatoriNotifier::_modificaAtleta(bool capitano, bool isCasa, const Gara& gara, bool libero1,
                                                     bool libero2, const QString& matricola, qint64 numeroMaglia,
                                                     const std::optional<QString>& sesso)
 {
@@ -380,17 +393,17 @@ QCoro::Task<void> GiocatoriNotifier::modificaAtleta(bool capitano, bool isCasa, 
         }
         const QString vars = QStringLiteral("Matricola=%1&NumeroMaglia=%2&C=%3&L1=%4&L2=%5")
                                  .arg(matricola, QString::number(numeroMaglia), f(capitano), f(libero1), f(libero2));
-        const auto note = co_await noteParams(isCasa, gara, vars);
-        co_await accodaModificaAtleta(gara, isCasa, matricola, numeroMaglia, capitano, libero1, libero2, note);
-        co_await notaModificaAtleta(isCasa, gara, matricola, numeroMaglia, capitano, libero1, libero2);
+        const auto note = noteParams(isCasa, gara, vars);
+        accodaModificaAtleta(gara, isCasa, matricola, numeroMaglia, capitano, libero1, libero2, note);
+        notaModificaAtleta(isCasa, gara, matricola, numeroMaglia, capitano, libero1, libero2);
     } catch (const ErroreDb& e) {
         fallito(prefisso, e.testo);
-        co_return;
+        return;
     }
     caricaDati(gara.id);
 }
 
-QCoro::Task<void> GiocatoriNotifier::rimuoviDaReferto(bool isCasa, const Gara& gara, const QString& matricola)
+void GiocatoriNotifier::_rimuoviDaReferto(bool isCasa, const Gara& gara, const QString& matricola)
 {
     const QString prefisso = QStringLiteral("Errore rimozione atleta: ");
     try {
@@ -400,17 +413,17 @@ QCoro::Task<void> GiocatoriNotifier::rimuoviDaReferto(bool isCasa, const Gara& g
             .bind(casa(isCasa))
             .bind(matricola)
             .exec();
-        const auto note = co_await noteParams(isCasa, gara, QStringLiteral("AtletaMatricola=") + matricola);
-        co_await accodaTogliAtleta(gara, isCasa, matricola, note);
-        co_await notaTogliAtleta(isCasa, gara, matricola);
+        const auto note = noteParams(isCasa, gara, QStringLiteral("AtletaMatricola=") + matricola);
+        accodaTogliAtleta(gara, isCasa, matricola, note);
+        notaTogliAtleta(isCasa, gara, matricola);
     } catch (const ErroreDb& e) {
         fallito(prefisso, e.testo);
-        co_return;
+        return;
     }
     caricaDati(gara.id);
 }
 
-QCoro::Task<void> GiocatoriNotifier::eliminaAtleta(bool isCasa, const Gara& gara, const QString& matricola)
+void GiocatoriNotifier::_eliminaAtleta(bool isCasa, const Gara& gara, const QString& matricola)
 {
     const QString prefisso = QStringLiteral("Errore eliminazione atleta: ");
     try {
@@ -429,12 +442,12 @@ QCoro::Task<void> GiocatoriNotifier::eliminaAtleta(bool isCasa, const Gara& gara
                 .exec();
             t.commit();
         }
-        const auto note = co_await noteParams(isCasa, gara, QStringLiteral("AtletaMatricola=") + matricola);
-        co_await accodaEliminaAtleta(gara, isCasa, matricola, note);
-        co_await notaEliminaAtleta(isCasa, gara, matricola);
+        const auto note = noteParams(isCasa, gara, QStringLiteral("AtletaMatricola=") + matricola);
+        accodaEliminaAtleta(gara, isCasa, matricola, note);
+        notaEliminaAtleta(isCasa, gara, matricola);
     } catch (const ErroreDb& e) {
         fallito(prefisso, e.testo);
-        co_return;
+        return;
     }
     caricaDati(gara.id);
 }
@@ -443,7 +456,7 @@ DbResult<QList<Persona>> GiocatoriNotifier::caricaAltriTesserati(qint64 garaId, 
 {
     try {
         const QSqlDatabase d = db();
-        QSqlQuery& g = Sql(d, QStringLiteral("SELECT * FROM tblGara WHERE GaraId = ?")).bind(garaId).exec();
+        QSqlQuery g = Sql(d, QStringLiteral("SELECT * FROM tblGara WHERE GaraId = ?")).bind(garaId).exec();
         if (!g.next())
             return QList<Persona>{};
         const QVariantMap gara = rowToMap(g);
@@ -455,7 +468,7 @@ DbResult<QList<Persona>> GiocatoriNotifier::caricaAltriTesserati(qint64 garaId, 
             const QVariant v = gara.value(colonna);
             if (!RowReader::present(v) || v.toString().isEmpty())
                 continue;
-            QSqlQuery& q = Sql(d, QStringLiteral("SELECT * FROM tblPersona WHERE PersonaRifGara = ? AND PersonaMatricola = ? "
+            QSqlQuery q = Sql(d, QStringLiteral("SELECT * FROM tblPersona WHERE PersonaRifGara = ? AND PersonaMatricola = ? "
                                                  "AND PersonaRifTipoPersona = ? AND PersonaCasa = ? LIMIT 1"))
                                .bind(garaId)
                                .bind(v.toString())
@@ -478,7 +491,7 @@ DbResult<bool> GiocatoriNotifier::isAtletaModificabileDopoFirme(bool isCasa, qin
         const QSqlDatabase d = db();
         QString casaAB = QStringLiteral("A");
         {
-            QSqlQuery& q = Sql(d, QStringLiteral("SELECT GaraSquadraCasaAB FROM tblGara WHERE GaraId = ?")).bind(garaId).exec();
+            QSqlQuery q = Sql(d, QStringLiteral("SELECT GaraSquadraCasaAB FROM tblGara WHERE GaraId = ?")).bind(garaId).exec();
             if (q.next() && !q.isNull(0))
                 casaAB = q.value(0).toString();
         }
@@ -552,6 +565,10 @@ int GiocatoriNotifier::validazioneStatus(const Gara& gara) const
 
 // ---- synchroniser and match notes ----------------------------------------------------------------
 
+#if __has_include("core/network/sync_service.h") && __has_include("providers/note_gara_provider.h")
+#include "core/network/sync_service.h"
+#include "providers/note_gara_provider.h"
+
 namespace {
 
 void verifica(const DbStatus& s)
@@ -562,12 +579,12 @@ void verifica(const DbStatus& s)
 
 } // namespace
 
-QCoro::Task<std::optional<SyncPairs>> GiocatoriNotifier::noteParams(bool isCasa, const Gara& gara, const QString& vars)
+std::optional<SyncPairs> GiocatoriNotifier::noteParams(bool isCasa, const Gara& gara, const QString& vars)
 {
-    co_return co_await m_scope.get<NoteGaraService>().buildNoteGaraSyncParams(isCasa, gara, vars);
+    return m_scope.get<NoteGaraService>().buildNoteGaraSyncParams(isCasa, gara, vars);
 }
 
-QCoro::Task<void> GiocatoriNotifier::accodaInsertPersonaSJ(const Gara& gara, bool isCasa, const QString& matricola,
+void GiocatoriNotifier::accodaInsertPersonaSJ(const Gara& gara, bool isCasa, const QString& matricola,
                                                            const QString& nome, const std::optional<QString>& sesso,
                                                            const std::optional<QString>& dataNascita,
                                                            const std::optional<SyncPairs>& note)
@@ -578,66 +595,158 @@ QCoro::Task<void> GiocatoriNotifier::accodaInsertPersonaSJ(const Gara& gara, boo
     o.dataNascita = dataNascita.value_or(QString());
     o.noteGaraParams = note.value_or(SyncPairs{});
     verifica(m_scope.get<SyncService>().queueInsertPersonaSJ(gara, matricola, nome, 1, o));
-    co_return;
 }
 
-QCoro::Task<void> GiocatoriNotifier::accodaInsertAtleta(const Gara& gara, bool isCasa, const QString& matricola,
+void GiocatoriNotifier::accodaInsertAtleta(const Gara& gara, bool isCasa, const QString& matricola,
                                                         qint64 numero, bool c, bool l1, bool l2,
                                                         const std::optional<SyncPairs>& note)
 {
     verifica(m_scope.get<SyncService>().queueInsertAtleta(gara, isCasa, matricola, static_cast<int>(numero), c, l1, l2,
                                                           note.value_or(SyncPairs{})));
-    co_return;
 }
 
-QCoro::Task<void> GiocatoriNotifier::accodaModificaAtleta(const Gara& gara, bool isCasa, const QString& matricola,
+void GiocatoriNotifier::accodaModificaAtleta(const Gara& gara, bool isCasa, const QString& matricola,
                                                           qint64 numero, bool c, bool l1, bool l2,
                                                           const std::optional<SyncPairs>& note)
 {
     verifica(m_scope.get<SyncService>().queueModificaAtleta(gara, isCasa, matricola, static_cast<int>(numero), c, l1, l2,
                                                             note.value_or(SyncPairs{})));
-    co_return;
 }
 
-QCoro::Task<void> GiocatoriNotifier::accodaTogliAtleta(const Gara& gara, bool isCasa, const QString& matricola,
+void GiocatoriNotifier::accodaTogliAtleta(const Gara& gara, bool isCasa, const QString& matricola,
                                                        const std::optional<SyncPairs>& note)
 {
     verifica(m_scope.get<SyncService>().queueTogliAtleta(gara, isCasa, matricola, note.value_or(SyncPairs{})));
-    co_return;
 }
 
-QCoro::Task<void> GiocatoriNotifier::accodaEliminaAtleta(const Gara& gara, bool isCasa, const QString& matricola,
+void GiocatoriNotifier::accodaEliminaAtleta(const Gara& gara, bool isCasa, const QString& matricola,
                                                          const std::optional<SyncPairs>& note)
 {
     verifica(m_scope.get<SyncService>().queueEliminaAtleta(gara, isCasa, matricola, note.value_or(SyncPairs{})));
-    co_return;
 }
 
-QCoro::Task<void> GiocatoriNotifier::notaInsertPersonaSJ(bool isCasa, const std::optional<QString>& dataNascita,
+void GiocatoriNotifier::notaInsertPersonaSJ(bool isCasa, const std::optional<QString>& dataNascita,
                                                          const Gara& gara, const QString& matricola, const QString& nome,
                                                          const std::optional<QString>& sesso)
 {
-    verifica(co_await m_scope.get<NoteGaraService>().notaInsertPersonaSJ(isCasa, dataNascita, gara, matricola, nome, sesso));
+    verifica(m_scope.get<NoteGaraService>().notaInsertPersonaSJ(isCasa, dataNascita, gara, matricola, nome, sesso));
 }
 
-QCoro::Task<void> GiocatoriNotifier::notaInsertAtleta(bool isCasa, const Gara& gara, const QString& matricola,
+void GiocatoriNotifier::notaInsertAtleta(bool isCasa, const Gara& gara, const QString& matricola,
                                                       const QString& nome, qint64 numero, bool c, bool l1, bool l2)
 {
-    verifica(co_await m_scope.get<NoteGaraService>().notaInsertAtleta(isCasa, gara, matricola, nome, numero, c, l1, l2));
+    verifica(m_scope.get<NoteGaraService>().notaInsertAtleta(isCasa, gara, matricola, nome, numero, c, l1, l2));
 }
 
-QCoro::Task<void> GiocatoriNotifier::notaModificaAtleta(bool isCasa, const Gara& gara, const QString& matricola,
+void GiocatoriNotifier::notaModificaAtleta(bool isCasa, const Gara& gara, const QString& matricola,
                                                         qint64 numero, bool c, bool l1, bool l2)
 {
-    verifica(co_await m_scope.get<NoteGaraService>().notaModificaAtleta(isCasa, gara, matricola, numero, c, l1, l2));
+    verifica(m_scope.get<NoteGaraService>().notaModificaAtleta(isCasa, gara, matricola, numero, c, l1, l2));
 }
 
-QCoro::Task<void> GiocatoriNotifier::notaTogliAtleta(bool isCasa, const Gara& gara, const QString& matricola)
+void GiocatoriNotifier::notaTogliAtleta(bool isCasa, const Gara& gara, const QString& matricola)
 {
-    verifica(co_await m_scope.get<NoteGaraService>().notaTogliAtleta(isCasa, gara, matricola));
+    verifica(m_scope.get<NoteGaraService>().notaTogliAtleta(isCasa, gara, matricola));
 }
 
-QCoro::Task<void> GiocatoriNotifier::notaEliminaAtleta(bool isCasa, const Gara& gara, const QString& matricola)
+void GiocatoriNotifier::notaEliminaAtleta(bool isCasa, const Gara& gara, const QString& matricola)
 {
-    verifica(co_await m_scope.get<NoteGaraService>().notaEliminaAtleta(isCasa, gara, matricola));
+    verifica(m_scope.get<NoteGaraService>().notaEliminaAtleta(isCasa, gara, matricola));
+}
+#else
+// Until the synchroniser and the notes service are part of the build, a write stops after its rows
+// with this error (nothing is queued).
+namespace {
+[[noreturn]] void nonDisponibile()
+{
+    throw ErroreDb{QStringLiteral("sincronizzazione non disponibile")};
+}
+} // namespace
+std::optional<SyncPairs> GiocatoriNotifier::noteParams(bool, const Gara&, const QString&)
+{
+    nonDisponibile();
+}
+void GiocatoriNotifier::accodaInsertPersonaSJ(const Gara&, bool, const QString&, const QString&,
+                                                           const std::optional<QString>&, const std::optional<QString>&,
+                                                           const std::optional<SyncPairs>&)
+{
+    nonDisponibile();
+}
+void GiocatoriNotifier::accodaInsertAtleta(const Gara&, bool, const QString&, qint64, bool, bool, bool,
+                                                        const std::optional<SyncPairs>&)
+{
+    nonDisponibile();
+}
+void GiocatoriNotifier::accodaModificaAtleta(const Gara&, bool, const QString&, qint64, bool, bool, bool,
+                                                          const std::optional<SyncPairs>&)
+{
+    nonDisponibile();
+}
+void GiocatoriNotifier::accodaTogliAtleta(const Gara&, bool, const QString&, const std::optional<SyncPairs>&)
+{
+    nonDisponibile();
+}
+void GiocatoriNotifier::accodaEliminaAtleta(const Gara&, bool, const QString&, const std::optional<SyncPairs>&)
+{
+    nonDisponibile();
+}
+void GiocatoriNotifier::notaInsertPersonaSJ(bool, const std::optional<QString>&, const Gara&, const QString&,
+                                                         const QString&, const std::optional<QString>&)
+{
+    nonDisponibile();
+}
+void GiocatoriNotifier::notaInsertAtleta(bool, const Gara&, const QString&, const QString&, qint64, bool, bool, bool)
+{
+    nonDisponibile();
+}
+void GiocatoriNotifier::notaModificaAtleta(bool, const Gara&, const QString&, qint64, bool, bool, bool)
+{
+    nonDisponibile();
+}
+void GiocatoriNotifier::notaTogliAtleta(bool, const Gara&, const QString&)
+{
+    nonDisponibile();
+}
+void GiocatoriNotifier::notaEliminaAtleta(bool, const Gara&, const QString&)
+{
+    nonDisponibile();
+}
+#endif
+
+// The writes run to their end at once (SQLite is synchronous here); they are coroutines so that
+// callers may await them like the other asynchronous operations of the rosters.
+QCoro::Task<void> GiocatoriNotifier::aggiungiAReferto(bool capitano, bool isCasa, const Gara& gara, bool libero1,
+                                                      bool libero2, const QString& matricola, qint64 numeroMaglia)
+{
+    _aggiungiAReferto(capitano, isCasa, gara, libero1, libero2, matricola, numeroMaglia);
+    co_return;
+}
+
+QCoro::Task<void> GiocatoriNotifier::aggiungiPersonaSJ(bool capitano, bool isCasa, const std::optional<QString>& dataNascita,
+                                                       const Gara& gara, bool libero1, bool libero2, const QString& matricola,
+                                                       const QString& nome, qint64 numeroMaglia,
+                                                       const std::optional<QString>& sesso)
+{
+    _aggiungiPersonaSJ(capitano, isCasa, dataNascita, gara, libero1, libero2, matricola, nome, numeroMaglia, sesso);
+    co_return;
+}
+
+QCoro::Task<void> GiocatoriNotifier::modificaAtleta(bool capitano, bool isCasa, const Gara& gara, bool libero1, bool libero2,
+                                                    const QString& matricola, qint64 numeroMaglia,
+                                                    const std::optional<QString>& sesso)
+{
+    _modificaAtleta(capitano, isCasa, gara, libero1, libero2, matricola, numeroMaglia, sesso);
+    co_return;
+}
+
+QCoro::Task<void> GiocatoriNotifier::rimuoviDaReferto(bool isCasa, const Gara& gara, const QString& matricola)
+{
+    _rimuoviDaReferto(isCasa, gara, matricola);
+    co_return;
+}
+
+QCoro::Task<void> GiocatoriNotifier::eliminaAtleta(bool isCasa, const Gara& gara, const QString& matricola)
+{
+    _eliminaAtleta(isCasa, gara, matricola);
+    co_return;
 }

@@ -60,6 +60,16 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // The writes themselves: synchronous, never throwing.
+    void _aggiungiAReferto(bool capitano, bool isCasa, const Gara& gara, bool libero1, bool libero2,
+                           const QString& matricola, qint64 numeroMaglia);
+    void _aggiungiPersonaSJ(bool capitano, bool isCasa, const std::optional<QString>& dataNascita, const Gara& gara,
+                            bool libero1, bool libero2, const QString& matricola, const QString& nome, qint64 numeroMaglia,
+                            const std::optional<QString>& sesso);
+    void _modificaAtleta(bool capitano, bool isCasa, const Gara& gara, bool libero1, bool libero2,
+                         const QString& matricola, qint64 numeroMaglia, const std::optional<QString>& sesso);
+    void _rimuoviDaReferto(bool isCasa, const Gara& gara, const QString& matricola);
+    void _eliminaAtleta(bool isCasa, const Gara& gara, const QString& matricola);
     void publish(GiocatoriState s);
     void reset();
     void fallito(const QString& prefisso, const QString& errore);
@@ -68,26 +78,26 @@ private:
 
     // The note pairs, the queued items and the match notes of the writes (one place that speaks to
     // the synchroniser and the notes service).
-    QCoro::Task<std::optional<SyncPairs>> noteParams(bool isCasa, const Gara& gara, const QString& vars);
-    QCoro::Task<void> accodaInsertPersonaSJ(const Gara& gara, bool isCasa, const QString& matricola, const QString& nome,
+    std::optional<SyncPairs> noteParams(bool isCasa, const Gara& gara, const QString& vars);
+    void accodaInsertPersonaSJ(const Gara& gara, bool isCasa, const QString& matricola, const QString& nome,
                                             const std::optional<QString>& sesso, const std::optional<QString>& dataNascita,
                                             const std::optional<SyncPairs>& note);
-    QCoro::Task<void> accodaInsertAtleta(const Gara& gara, bool isCasa, const QString& matricola, qint64 numero, bool c,
+    void accodaInsertAtleta(const Gara& gara, bool isCasa, const QString& matricola, qint64 numero, bool c,
                                          bool l1, bool l2, const std::optional<SyncPairs>& note);
-    QCoro::Task<void> accodaModificaAtleta(const Gara& gara, bool isCasa, const QString& matricola, qint64 numero, bool c,
+    void accodaModificaAtleta(const Gara& gara, bool isCasa, const QString& matricola, qint64 numero, bool c,
                                            bool l1, bool l2, const std::optional<SyncPairs>& note);
-    QCoro::Task<void> accodaTogliAtleta(const Gara& gara, bool isCasa, const QString& matricola,
+    void accodaTogliAtleta(const Gara& gara, bool isCasa, const QString& matricola,
                                         const std::optional<SyncPairs>& note);
-    QCoro::Task<void> accodaEliminaAtleta(const Gara& gara, bool isCasa, const QString& matricola,
+    void accodaEliminaAtleta(const Gara& gara, bool isCasa, const QString& matricola,
                                           const std::optional<SyncPairs>& note);
-    QCoro::Task<void> notaInsertPersonaSJ(bool isCasa, const std::optional<QString>& dataNascita, const Gara& gara,
+    void notaInsertPersonaSJ(bool isCasa, const std::optional<QString>& dataNascita, const Gara& gara,
                                           const QString& matricola, const QString& nome, const std::optional<QString>& sesso);
-    QCoro::Task<void> notaInsertAtleta(bool isCasa, const Gara& gara, const QString& matricola, const QString& nome,
+    void notaInsertAtleta(bool isCasa, const Gara& gara, const QString& matricola, const QString& nome,
                                        qint64 numero, bool c, bool l1, bool l2);
-    QCoro::Task<void> notaModificaAtleta(bool isCasa, const Gara& gara, const QString& matricola, qint64 numero, bool c,
+    void notaModificaAtleta(bool isCasa, const Gara& gara, const QString& matricola, qint64 numero, bool c,
                                          bool l1, bool l2);
-    QCoro::Task<void> notaTogliAtleta(bool isCasa, const Gara& gara, const QString& matricola);
-    QCoro::Task<void> notaEliminaAtleta(bool isCasa, const Gara& gara, const QString& matricola);
+    void notaTogliAtleta(bool isCasa, const Gara& gara, const QString& matricola);
+    void notaEliminaAtleta(bool isCasa, const Gara& gara, const QString& matricola);
 
     ProviderScope& m_scope;
     GiocatoriState m_state;
