@@ -629,19 +629,20 @@ void GiocatoriNotifier::notaInsertPersonaSJ(bool isCasa, const std::optional<QSt
                                                          const Gara& gara, const QString& matricola, const QString& nome,
                                                          const std::optional<QString>& sesso)
 {
-    verifica(m_scope.get<NoteGaraService>().notaInsertPersonaSJ(isCasa, dataNascita, gara, matricola, nome, sesso));
+    verifica(m_scope.get<NoteGaraService>().notaInsertPersonaSJ(isCasa, gara, matricola, nome, dataNascita.value_or(QString()),
+                                                                 sesso.value_or(QString())));
 }
 
 void GiocatoriNotifier::notaInsertAtleta(bool isCasa, const Gara& gara, const QString& matricola,
                                                       const QString& nome, qint64 numero, bool c, bool l1, bool l2)
 {
-    verifica(m_scope.get<NoteGaraService>().notaInsertAtleta(isCasa, gara, matricola, nome, numero, c, l1, l2));
+    verifica(m_scope.get<NoteGaraService>().notaInsertAtleta(isCasa, gara, matricola, nome, static_cast<int>(numero), c, l1, l2));
 }
 
 void GiocatoriNotifier::notaModificaAtleta(bool isCasa, const Gara& gara, const QString& matricola,
                                                         qint64 numero, bool c, bool l1, bool l2)
 {
-    verifica(m_scope.get<NoteGaraService>().notaModificaAtleta(isCasa, gara, matricola, numero, c, l1, l2));
+    verifica(m_scope.get<NoteGaraService>().notaModificaAtleta(isCasa, gara, matricola, static_cast<int>(numero), c, l1, l2));
 }
 
 void GiocatoriNotifier::notaTogliAtleta(bool isCasa, const Gara& gara, const QString& matricola)

@@ -7,6 +7,9 @@
 #include "features/giocatori/atleta_dialog.h"
 #include "features/giocatori/atleti_helpers.h"
 #include "features/giocatori/validazione_giocatori_check.h"
+#if __has_include("features/giocatori/importa_distinta_dialog.h")
+#include "features/giocatori/importa_distinta_dialog.h"
+#endif
 #include "providers/auth_provider.h"
 #include "providers/gara_provider.h"
 #include "providers/giocatori_provider.h"
@@ -640,10 +643,23 @@ void GiocatoriScreen::confermaElimina(const Gara& g, const Persona& p)
     box->open();
 }
 
+#if __has_include("features/giocatori/importa_distinta_dialog.h")
+QCoro::Task<void> GiocatoriScreen::importaEPoiRicarica(Gara g, bool casa)
+{
+    QPointer<GiocatoriScreen> self(this);
+    ProviderScope& scope = m_scope;
+    co_await mostraImportDistintaDialog(this, scope, ImportaDistintaArgs::daStato(scope, g, casa));
+    if (self)
+        self->m_giocatori.caricaDati(g.id);
+}
+
 void GiocatoriScreen::apriImportDistinta(const Gara& g)
 {
-    Q_UNUSED(g);
+    fireAndForget(importaEPoiRicarica(g, m_casa));
 }
+#else
+void GiocatoriScreen::apriImportDistinta(const Gara&) {}
+#endif
 
 void GiocatoriScreen::esegui(QCoro::Task<void> scrittura)
 {
