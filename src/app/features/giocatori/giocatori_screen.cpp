@@ -106,6 +106,8 @@ GiocatoriScreen::GiocatoriScreen(ProviderScope& scope, QWidget* parent)
 {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(8, 8, 8, 8);
+    // The window decides the size; narrow windows get the compact layout rather than a wider window.
+    m_layout->setSizeConstraint(QLayout::SetNoConstraint);
     m_eraInCaricamento = m_giocatori.state().isLoading;
 
     connect(&m_giocatori, &GiocatoriNotifier::changed, this, [this] {
@@ -206,8 +208,10 @@ QList<AtletaConPersona> GiocatoriScreen::ordinaAReferto(QList<AtletaConPersona> 
 void GiocatoriScreen::ricostruisci()
 {
     if (m_contenuto) {
+        // Detached now, destroyed later: the rebuild may come from a tap inside the old content.
         m_layout->removeWidget(m_contenuto);
         m_contenuto->hide();
+        m_contenuto->setParent(nullptr);
         m_contenuto->deleteLater();
     }
     const auto g = gara();
@@ -238,6 +242,7 @@ void GiocatoriScreen::ricostruisci()
     }
     m_contenuto = w;
     m_layout->addWidget(w);
+    w->show();
 }
 
 QWidget* GiocatoriScreen::costruisciContenuto(const Gara& g)
