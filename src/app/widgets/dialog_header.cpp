@@ -100,8 +100,10 @@ DialogHeader::DialogHeader(DialogHeaderOptions options, QWidget* parent)
         m_title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         row->addWidget(m_title);
         row->addStretch(1);
-        for (QWidget* w : m_options.trailing)
+        for (QWidget* w : m_options.trailing) {
+            w->setParent(this);
             w->hide();
+        }
         if (m_options.onClose)
             makeCloseButton(); // placed over the band's right end in resizeEvent
     }
