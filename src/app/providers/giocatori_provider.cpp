@@ -205,7 +205,17 @@ void GiocatoriNotifier::caricaDati(qint64 garaId)
                                       "p.PersonaSesso AS _Sesso, p.PersonaSJ AS _SJ FROM tblAtleta a "
                                       "LEFT JOIN tblPersona p ON p.PersonaMatricola = a.AtletaMatricola "
                                       "AND p.PersonaRifGara = ? AND p.PersonaRifTipoPersona = 1 "
-                                      "WHERE a.AtletaRifGara = ? AND a.AtletaCasa = ? ORDER BY a.AtletaNumeroMaglia"))
+                                      "WHERE a.AtletaRifGara = ? AND a.AtletaCasa = ? "
+                                      // One person per athlete: the same matricola may be registered in
+                                      // both teams, and the join alone would list the athlete twice. The
+                                      // person of the athlete's own team wins.
+                                      "AND (p.PersonaId IS NULL OR p.PersonaId = COALESCE("
+                                      "(SELECT MIN(p2.PersonaId) FROM tblPersona p2 WHERE p2.PersonaMatricola = a.AtletaMatricola "
+                                      "AND p2.PersonaRifGara = a.AtletaRifGara AND p2.PersonaRifTipoPersona = 1 "
+                                      "AND p2.PersonaCasa = a.AtletaCasa), "
+                                      "(SELECT MIN(p3.PersonaId) FROM tblPersona p3 WHERE p3.PersonaMatricola = a.AtletaMatricola "
+                                      "AND p3.PersonaRifGara = a.AtletaRifGara AND p3.PersonaRifTipoPersona = 1))) "
+                                      "ORDER BY a.AtletaNumeroMaglia"))
                                .bind(garaId)
                                .bind(garaId)
                                .bind(casa(isCasa))

@@ -1,6 +1,5 @@
 #include "features/giocatori/giocatori_screen.h"
 
-#if __has_include("providers/auth_provider.h") && __has_include("providers/gara_provider.h")
 
 #include "core/responsive/responsive.h"
 #include "core/utils/fire_and_forget.h"
@@ -690,25 +689,3 @@ QCoro::Task<void> GiocatoriScreen::eseguiEMostra(QCoro::Task<void> scrittura)
     }
     Q_EMIT self->erroreMostrato(*errore);
 }
-#else
-// Until the session and the current match are part of the build, the route shows this line.
-#include "providers/giocatori_provider.h"
-#include "providers/provider_scope.h"
-
-#include <QLabel>
-#include <QVBoxLayout>
-
-GiocatoriScreen::GiocatoriScreen(ProviderScope& scope, QWidget* parent)
-    : QWidget(parent)
-    , m_scope(scope)
-    , m_giocatori(scope.get<GiocatoriNotifier>())
-{
-    auto* v = new QVBoxLayout(this);
-    v->addWidget(new QLabel(QStringLiteral("Giocatori"), this));
-}
-
-void GiocatoriScreen::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-}
-#endif
