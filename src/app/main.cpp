@@ -8,6 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_log.h"
 #include "core/utils/error_hooks.h"
+#include "core/utils/error_logger.h"
 #include "core/utils/fire_and_forget.h"
 #include "platform/platform.h"
 #include "providers/provider_scope.h"
@@ -62,9 +63,13 @@ public:
 // The steps after the hooks; what escapes them ends the start-up.
 QCoro::Task<> avviaServizi(ProviderScope& scope, const HostWindow& host, std::unique_ptr<QWidget>& window)
 {
-    // The error log starts here, not awaited, and takes over the hooks' reports:
-    //   scope.get<ErrorHooks>().setRecorder(... scope.get<ErrorLogger>().logError(...) ...);
-    //   fireAndForget(scope.get<ErrorLogger>().init());
+    // The error log starts here and takes over the hooks' reports.
+    ErrorLogger& errori = scope.get<ErrorLogger>();
+    scope.get<ErrorHooks>().setRecorder([&errori](const ErrorReport& r) {
+        errori.logError(r.message, r.stack.isEmpty() ? std::nullopt : std::optional<QString>(r.stack),
+                        r.tipo, {.modulo = r.modulo, .widget = r.widget});
+    });
+    errori.init();
 
     // System UI: immersive full screen, transparent bars, landscape only, screen kept awake; none
     // of them awaited (no-ops on a Linux desktop).
