@@ -344,7 +344,7 @@ void ImportaDistintaDialog::costruisci()
 
     // 1. File.
     auto* rigaFile = new QHBoxLayout;
-    rigaFile->addWidget(chip(QStringLiteral("📄"), QStringLiteral("File: ") + m_nomeFile, std::nullopt));
+    rigaFile->addWidget(chip(QStringLiteral("≡"), QStringLiteral("File: ") + m_nomeFile, std::nullopt));
     if (m_distinta.tipoFile)
         rigaFile->addWidget(chip(QStringLiteral("✔"), *m_distinta.tipoFile, StatoCella::accordo));
     rigaFile->addStretch(1);
@@ -450,7 +450,7 @@ void ImportaDistintaDialog::costruisci()
 
     // 5. Nothing recognised.
     if (m_giocatori.isEmpty() && m_tesserati.isEmpty() && !haDati) {
-        auto* icona = cella(QStringLiteral("🔍"), body, QStringLiteral("font-size: 48px; color: #9E9E9E;"));
+        auto* icona = cella(QStringLiteral("∅"), body, QStringLiteral("font-size: 48px; color: #9E9E9E;"));
         icona->setAlignment(Qt::AlignCenter);
         auto* testo = cella(QStringLiteral("Nessun dato riconosciuto nel file.\nVerificare che il formato sia supportato."),
                             body, QStringLiteral("color: #757575;"));

@@ -113,7 +113,7 @@ QWidget* TesseratiScreen::costruisciContenuto()
     const auto& gara = m_scope.get<CurrentGaraProvider>().state();
     if (!gara) {
         col->addStretch(1);
-        auto* icona = new QLabel(QStringLiteral("🪪"), w);
+        auto* icona = new QLabel(QStringLiteral("⚐"), w);
         icona->setAlignment(Qt::AlignCenter);
         icona->setStyleSheet(QStringLiteral("font-size: 64px; color: #9E9E9E;"));
         auto* testo = new QLabel(QStringLiteral("Nessuna gara selezionata"), w);

@@ -231,7 +231,7 @@ TesseratoDialog::TesseratoDialog(TesseratoDialogArgs args, QWidget* parent)
         auto* num = new QLabel(p.matricola, riga);
         num->setTextFormat(Qt::PlainText);
         auto* elimina = new QToolButton(riga);
-        elimina->setText(QStringLiteral("🗑"));
+        elimina->setText(QStringLiteral("✖"));
         elimina->setAccessibleName(QStringLiteral("Elimina ") + p.nome);
         elimina->setToolTip(QStringLiteral("Elimina"));
         const bool eliminabile = p.sj && corrente != p.matricola;
