@@ -2,6 +2,9 @@
 
 #include "app.h"
 #include "core/constants/app_constants.h"
+#include "core/database/database_helper.h"
+#include "core/network/api_client.h"
+#include "core/network/network_config.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_log.h"
 #include "core/utils/error_hooks.h"
@@ -70,9 +73,11 @@ QCoro::Task<> avviaServizi(ProviderScope& scope, const HostWindow& host, std::un
         ui->setWakeLock(true);
     }
 
-    // The SQLite layer, the HTTP User-Agent and the network configuration (awaited) join here:
-    // DatabaseHelper::initializePlatform(); ApiClient::initUserAgent();
-    // co_await NetworkConfig::init().
+    // The SQLite layer (no database is opened here), the User-Agent with the version read above,
+    // and the network configuration, awaited.
+    DatabaseHelper::initializePlatform();
+    scope.get<ApiClient>().initUserAgent();
+    co_await scope.get<NetworkConfig>().init();
 
     // The root of the UI, in the state container.
     AppTheme::apply(*qApp, AppTheme::lightTheme());

@@ -2,9 +2,12 @@
 // action swallowed with its notice.
 #include "app.h"
 #include "core/constants/app_constants.h"
+#include "core/database/database_helper.h"
 #include "features/auth/platform_selection_screen.h"
+#include "features/home/home_screen.h"
 #include "features/splash/splash_screen.h"
 #include "fake_platform.h"
+#include "providers/auth_provider.h"
 #include "router/app_router.h"
 #include "widgets/messenger.h"
 
@@ -13,6 +16,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProcessEnvironment>
+#include <QSqlQuery>
 #include <QtTest>
 
 namespace {
@@ -42,7 +46,7 @@ class TestRoot : public QObject {
 private Q_SLOTS:
     void splashForItsFixedTimeThenThePlatformChoice()
     {
-        TestScope scope(0.1); // 3 s -> 300 ms
+        TestScope scope(0.5); // 3 s -> 1.5 s: long enough to look at it before it ends
         Orvento root(*scope);
         root.resize(1280, 800);
         root.show();
@@ -51,11 +55,14 @@ private Q_SLOTS:
         QCOMPARE(root.splash()->findChild<QLabel*>(QStringLiteral("splashTitle"))->text(), QStringLiteral("Orvento"));
         QCOMPARE(root.splash()->findChild<QLabel*>(QStringLiteral("splashVersion"))->text(), AppConstants::versione());
         QVERIFY(!root.splash()->findChild<QLabel*>(QStringLiteral("splashLogo"))->pixmap().isNull());
+        // The saved session has loaded at once (a fresh installation: no platform); the splash
+        // still counts its full, fixed time.
+        QTRY_VERIFY(scope->has<AuthNotifier>() && !scope->get<AuthNotifier>().state().isLoading);
+        QVERIFY(!root.isReady());
+        QVERIFY(root.splash()->isCounting());
+        QCOMPARE(root.splash()->delayMs(), scope->clock().ms(3000));
         QTRY_VERIFY(root.splash()->titleOpacity() > 0.0);
-        QTest::qWait(60);
         screenshot(&root, QStringLiteral("splash.png"));
-        QTest::qWait(40);
-        QVERIFY(!root.isReady()); // ~100 ms in: the splash is still there
         QTRY_VERIFY_WITH_TIMEOUT(root.isReady(), 3000);
         QTRY_VERIFY(!root.splash()); // released
         AppRouter& router = scope->get<AppRouter>();
@@ -63,6 +70,28 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<PlatformSelectionScreen*>(router.currentPage()));
         QVERIFY(router.currentPage()->isVisible());
         screenshot(&root, QStringLiteral("piattaforma.png"));
+    }
+
+    void savedAnonymousPlatformOpensHome()
+    {
+        TestScope scope(0.01);
+        {
+            DatabaseHelper& db = scope->get<DatabaseHelper>();
+            auto app = db.initDatabaseApp();
+            QVERIFY(app.ok());
+            QSqlQuery q(*app);
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO tblPiattaforma (PiattaformaNome, PiattaformaInUso) "
+                                          "VALUES ('Utilizzo Anonimo', 1)")));
+        }
+        Orvento root(*scope);
+        root.resize(1280, 800);
+        root.show();
+        QTRY_VERIFY(root.isReady());
+        AppRouter& router = scope->get<AppRouter>();
+        QCOMPARE(router.location(), QStringLiteral("/"));
+        QVERIFY(qobject_cast<HomeScreen*>(router.currentPage()));
+        QVERIFY(router.shell());
+        QCOMPARE(router.shell()->path(), QStringLiteral("/"));
     }
 
     void splashEndsOnlyWhileShown()

@@ -1,4 +1,6 @@
+#include "core/constants/app_constants.h"
 #include "core/network/api_client.h"
+#include "core/utils/app_log.h"
 #include "core/network/endpoints.h"
 #include "core/network/net_log.h"
 #include "fake_platform.h"
@@ -41,13 +43,16 @@ private Q_SLOTS:
     void userAgentAndMaskedLogLine()
     {
         TestScope s(1.0);
+        s->get<AppLog>().init();
         LogCapture log(*s);
         FakeServer server;
         server.reply(QStringLiteral("/Orvento/loginApp.asp"), FakeResponse::json("{}"));
         auto& api = s->get<ApiClient>();
-        QCOMPARE(api.userAgent(), QStringLiteral("OrventoDastrel/" ORVENTO_TEST_VERSION));
+        QCOMPARE(api.userAgent(), QStringLiteral("OrventoDastrel/4.2.7")); // the built-in version
+        AppConstants::initVersioneDa(QStringLiteral("4.2.7+26"));
+        QCOMPARE(api.userAgent(), QStringLiteral("OrventoDastrel/4.2.7+26"));
         api.initUserAgent();
-        const QString expectedUa = QStringLiteral("OrventoDastrel/" ORVENTO_TEST_VERSION " (Windows; 10.0.22631)");
+        const QString expectedUa = QStringLiteral("OrventoDastrel/4.2.7+26 (Windows; 10.0.22631)");
         QCOMPARE(api.userAgent(), expectedUa);
         QVERIFY(log.lines.contains(QStringLiteral("HTTP|User-Agent: ") + expectedUa));
 
@@ -65,6 +70,15 @@ private Q_SLOTS:
         QVERIFY2(line.endsWith(QStringLiteral("ms] 2 byte")), qPrintable(line));
         QVERIFY(!log.joined().contains(QStringLiteral("1234")));
         QVERIFY(!log.joined().contains(QStringLiteral("segreta")));
+
+        // The same lines reach the application log's file.
+        s->get<AppLog>().flush();
+        QFile file(*s->get<AppLog>().filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString written = QString::fromUtf8(file.readAll());
+        QVERIFY(written.contains(QStringLiteral(" [HTTP] User-Agent: ") + expectedUa));
+        QVERIFY(written.contains(QStringLiteral("PIN=***&pwd=***&GaraId=55 -> 200 [")));
+        QVERIFY(!written.contains(QStringLiteral("segreta")));
     }
 
     void userAgentWithoutSystemVersion()
@@ -73,7 +87,7 @@ private Q_SLOTS:
         s.platform->fakeSystemInfo->version.clear();
         auto& api = s->get<ApiClient>();
         api.initUserAgent();
-        QCOMPARE(api.userAgent(), QStringLiteral("OrventoDastrel/" ORVENTO_TEST_VERSION " (Unknown)"));
+        QCOMPARE(api.userAgent(), QStringLiteral("OrventoDastrel/") + AppConstants::versione() + QStringLiteral(" (Unknown)"));
     }
 
     void maskUrl_data()

@@ -1,5 +1,6 @@
 #include "core/network/api_client.h"
 
+#include "core/constants/app_constants.h"
 #include "core/network/net_log.h"
 #include "core/network/network_config.h"
 #include "platform/platform.h"
@@ -27,7 +28,7 @@ const char* const kSecretKeys[] = {"pass", "password", "pwd", "token", "psw",
 // The application version as read at start.
 QString applicationVersion()
 {
-    return QStringLiteral(ORVENTO_VERSION);
+    return AppConstants::versione();
 }
 
 // Bytes that an HTML form leaves as they are.
