@@ -1,14 +1,21 @@
 #include "providers/tesserati_provider.h"
 
 #include "core/database/database_helper.h"
-#include "core/network/sync_service.h"
+#include "core/network/sync_items.h"
 #include "providers/gara_provider.h"
-#include "providers/note_gara_provider.h"
 #include "providers/provider_scope.h"
 
 #include <QDebug>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#if __has_include("core/network/sync_service.h") && __has_include("providers/note_gara_provider.h")
+#include "core/network/sync_service.h"
+#include "providers/note_gara_provider.h"
+#define ORVENTO_TESSERATI_SYNC 1
+#else
+#define ORVENTO_TESSERATI_SYNC 0
+#endif
 
 namespace {
 
@@ -25,7 +32,7 @@ T valore(DbResult<T> r)
     return std::move(r).value();
 }
 
-void verifica(const DbStatus& s)
+[[maybe_unused]] void verifica(const DbStatus& s)
 {
     if (!s.ok())
         throw Errore { s.errorMessage() };
@@ -64,6 +71,68 @@ QString vars(const QString& nome, const QString& matricola)
 {
     return QStringLiteral("Nome=") + nome + QStringLiteral("&Matricola=") + matricola;
 }
+
+} // namespace
+
+// ---- synchroniser and match notes ----
+// The one place that speaks to the synchroniser and to the match notes.
+
+namespace {
+
+#if ORVENTO_TESSERATI_SYNC
+
+SyncPairs noteParams(ProviderScope& scope, bool casa, const Gara& gara, const QString& v)
+{
+    return scope.get<NoteGaraService>().buildNoteGaraSyncParams(casa, gara, v).value_or(SyncPairs {});
+}
+void accodaAssegna(ProviderScope& scope, const Gara& gara, bool casa, const std::optional<QString>& matricola,
+                   const QString& ruolo, const SyncPairs& note)
+{
+    verifica(scope.get<SyncService>().queueAssegnaTesserato(gara, casa, matricola, ruolo, note));
+}
+void accodaAssegnaNuovo(ProviderScope& scope, const Gara& gara, bool casa, const QString& matricola,
+                        const QString& nome, const SyncPairs& note, const QString& ruolo)
+{
+    verifica(scope.get<SyncService>().queueAssegnaNuovoTesserato(gara, casa, matricola, nome, note, ruolo));
+}
+void accodaElimina(ProviderScope& scope, const Gara& gara, bool casa, const QString& matricola, const QString& ruolo)
+{
+    verifica(scope.get<SyncService>().queueEliminaTesserato(gara, casa, matricola, ruolo));
+}
+void notaAssegna(ProviderScope& scope, bool casa, const Gara& gara, const QString& matricola, const QString& nome,
+                 const QString& ruolo)
+{
+    verifica(scope.get<NoteGaraService>().notaAssegnaTesserato(casa, gara, matricola, nome, ruolo));
+}
+#else
+// Until the synchroniser is part of the build, a change stops at its queueing step, as a failed
+// queueing would.
+[[noreturn]] void nonDisponibile()
+{
+    throw Errore { QStringLiteral("sincronizzazione non disponibile") };
+}
+SyncPairs noteParams(ProviderScope&, bool, const Gara&, const QString&)
+{
+    return {};
+}
+void accodaAssegna(ProviderScope&, const Gara&, bool, const std::optional<QString>&, const QString&, const SyncPairs&)
+{
+    nonDisponibile();
+}
+void accodaAssegnaNuovo(ProviderScope&, const Gara&, bool, const QString&, const QString&, const SyncPairs&,
+                        const QString&)
+{
+    nonDisponibile();
+}
+void accodaElimina(ProviderScope&, const Gara&, bool, const QString&, const QString&)
+{
+    nonDisponibile();
+}
+void notaAssegna(ProviderScope&, bool, const Gara&, const QString&, const QString&, const QString&)
+{
+    nonDisponibile();
+}
+#endif
 
 } // namespace
 
@@ -231,14 +300,12 @@ void TesseratiNotifier::assegnaTesserato(const Gara& gara, bool casa, const QStr
             }
         }
         const QString nome = persona ? persona->nome : QString();
-        NoteGaraService& note = m_scope.get<NoteGaraService>();
-        const SyncPairs params = note.buildNoteGaraSyncParams(casa, gara, vars(nome, matricola)).value_or(SyncPairs {});
-        SyncService& sync = m_scope.get<SyncService>();
+        const SyncPairs params = noteParams(m_scope, casa, gara, vars(nome, matricola));
         if (persona && persona->sj)
-            verifica(sync.queueAssegnaNuovoTesserato(gara, casa, matricola, nome, params, ruolo));
+            accodaAssegnaNuovo(m_scope, gara, casa, matricola, nome, params, ruolo);
         else
-            verifica(sync.queueAssegnaTesserato(gara, casa, matricola, ruolo, params));
-        verifica(note.notaAssegnaTesserato(casa, gara, matricola, nome, ruolo));
+            accodaAssegna(m_scope, gara, casa, matricola, ruolo, params);
+        notaAssegna(m_scope, casa, gara, matricola, nome, ruolo);
         caricaDati(gara.id);
     } catch (const Errore& e) {
         publish(m_state.copyWith({ .errorMessage = QStringLiteral("Errore assegnazione tesserato: ") + e.testo }));
@@ -255,7 +322,7 @@ void TesseratiNotifier::rimuoviTesserato(const Gara& gara, bool casa, const QStr
         esegui(valore(helper.database()),
                QStringLiteral("UPDATE tblGara SET ") + *colonna + QStringLiteral(" = NULL WHERE GaraId = ?"), { gara.id });
         aggiornaGaraMatricola(gara, ruolo, casa, std::nullopt);
-        verifica(m_scope.get<SyncService>().queueAssegnaTesserato(gara, casa, std::nullopt, ruolo));
+        accodaAssegna(m_scope, gara, casa, std::nullopt, ruolo, {});
         caricaDati(gara.id);
     } catch (const Errore& e) {
         publish(m_state.copyWith({ .errorMessage = QStringLiteral("Errore rimozione tesserato: ") + e.testo }));
@@ -286,10 +353,9 @@ void TesseratiNotifier::aggiungiPersona(const Gara& gara, bool casa, const QStri
                  riferimentoCamp3 ? QVariant(*riferimentoCamp3) : QVariant(QMetaType::fromType<QString>()) });
         esegui(db, QStringLiteral("UPDATE tblGara SET ") + *colonna + QStringLiteral(" = ? WHERE GaraId = ?"), { m, gara.id });
         aggiornaGaraMatricola(gara, ruolo, casa, m);
-        NoteGaraService& note = m_scope.get<NoteGaraService>();
-        const SyncPairs params = note.buildNoteGaraSyncParams(casa, gara, vars(n, m)).value_or(SyncPairs {});
-        verifica(m_scope.get<SyncService>().queueAssegnaNuovoTesserato(gara, casa, m, n, params, ruolo));
-        verifica(note.notaAssegnaTesserato(casa, gara, m, n, ruolo));
+        const SyncPairs params = noteParams(m_scope, casa, gara, vars(n, m));
+        accodaAssegnaNuovo(m_scope, gara, casa, m, n, params, ruolo);
+        notaAssegna(m_scope, casa, gara, m, n, ruolo);
         caricaDati(gara.id);
     } catch (const Errore& e) {
         publish(m_state.copyWith({ .errorMessage = QStringLiteral("Errore aggiunta persona: ") + e.testo }));
@@ -306,7 +372,7 @@ void TesseratiNotifier::eliminaPersona(const Gara& gara, bool casa, const QStrin
                QStringLiteral("DELETE FROM tblPersona WHERE PersonaRifGara = ? AND PersonaSJ = 1 AND PersonaCasa = ? "
                               "AND PersonaMatricola = ? AND PersonaRifTipoPersona = ?"),
                { gara.id, casa ? 1 : 0, matricola, *tipo });
-        verifica(m_scope.get<SyncService>().queueEliminaTesserato(gara, casa, matricola, ruolo));
+        accodaElimina(m_scope, gara, casa, matricola, ruolo);
         caricaDati(gara.id);
     } catch (const Errore& e) {
         publish(m_state.copyWith({ .errorMessage = QStringLiteral("Errore eliminazione persona: ") + e.testo }));
