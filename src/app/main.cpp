@@ -8,6 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_log.h"
 #include "core/utils/error_hooks.h"
+#include "core/utils/error_logger.h"
 #include "core/utils/fire_and_forget.h"
 #include "platform/platform.h"
 #include "providers/provider_scope.h"
@@ -62,8 +63,14 @@ public:
 // root is then not run.
 QCoro::Task<> avviaServizi(ProviderScope& scope, const HostWindow& host, std::unique_ptr<QWidget>& window)
 {
-    // The error log starts here, not awaited, and takes over the hooks' reports:
-    // hooks.setRecorder(...ErrorLogger::logError...); fireAndForget(ErrorLogger::init()).
+    // The error log starts here and takes over the hooks' reports.
+    ErrorLogger& errori = scope.get<ErrorLogger>();
+    if (ErrorHooks* hooks = ErrorHooks::installed())
+        hooks->setRecorder([&errori](const ErrorReport& r) {
+            errori.logError(r.message, r.stack.isEmpty() ? std::nullopt : std::optional<QString>(r.stack), r.tipo,
+                            {.modulo = r.modulo, .widget = r.widget});
+        });
+    errori.init();
 
     // System UI: immersive full screen, transparent bars, landscape only, screen kept awake.
     if (const auto& ui = scope.platform().systemUi) {
