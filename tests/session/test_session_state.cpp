@@ -255,6 +255,28 @@ private Q_SLOTS:
         QCOMPARE(stored.first().value(QStringLiteral("PiattaformaColore")).toString(), QStringLiteral("#606060"));
     }
 
+    void anonymousErrorReportsMoveToThePortal()
+    {
+        TestScope scope;
+        AuthNotifier& auth = scope->get<AuthNotifier>();
+        QCoro::waitFor(auth.selectPlatform(PiattaformaRemota::anonima()));
+        QVERIFY(scope->get<DatabaseHelper>()
+                    .insert(QStringLiteral("INSERT INTO tblErroreDb (ErroreDbDataOra, ErroreDbMessaggio, ErroreDbModulo) "
+                                           "VALUES ('2026-12-17T10:00:00.000', 'guasto', 'referee')"))
+                    .ok());
+        // Back to the anonymous use: nothing moves.
+        QCoro::waitFor(auth.selectPlatform(PiattaformaRemota::anonima()));
+        QCOMPARE(rows(*scope, QStringLiteral("tblErroreDb")).size(), 1);
+
+        PiattaformaRemota portale;
+        portale.nome = QStringLiteral("Portale");
+        portale.url = QStringLiteral("http://127.0.0.1:9");
+        QCoro::waitFor(auth.selectPlatform(portale));
+        const auto moved = rows(*scope, QStringLiteral("tblErroreDb"));
+        QCOMPARE(moved.size(), 1);
+        QCOMPARE(moved.first().value(QStringLiteral("ErroreDbModulo")).toString(), QStringLiteral("[anonimo] referee"));
+    }
+
     void switchResetsThePlatformBoundHolders()
     {
         TestScope scope;
@@ -302,6 +324,15 @@ private Q_SLOTS:
         QVERIFY(!s.piattaforma);
         QVERIFY(!s.puoUsareApp());
         QVERIFY(!scope->get<DatabaseHelper>().hasPlatformDatabase());
+
+        // The stored choice names the new platform; a start that cannot open it shows the
+        // platform choice with the error, not a platform without its database.
+        ProviderScope second(scope.platform, scope.clock);
+        AuthNotifier& again = second.get<AuthNotifier>();
+        QCoro::waitFor(again.loadSavedPlatform());
+        QVERIFY(!again.state().piattaforma);
+        QVERIFY(again.state().errorMessage->startsWith(QStringLiteral("Errore caricamento piattaforma: ")));
+        QVERIFY(!again.state().isLoading);
     }
 
     void restartRestoresPlatformAndAccount()

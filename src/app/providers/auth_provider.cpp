@@ -6,6 +6,7 @@
 #include "core/network/api_client.h"
 #include "core/network/endpoints.h"
 #include "core/utils/app_log.h"
+#include "core/utils/error_logger.h"
 #include "providers/platform_reset.h"
 #include "providers/provider_scope.h"
 
@@ -297,8 +298,9 @@ QCoro::Task<> AuthNotifier::selectPlatform(PiattaformaRemota p)
     // Holders rebuilt while no database was open load again from the new one.
     resetPlatformProviders(m_scope);
 
-    // The error reports recorded during anonymous use move to the chosen portal's database here,
-    // once the error log joins (it is not part of this build yet).
+    // The error reports recorded during anonymous use go to the chosen portal's database.
+    if (!p.url.trimmed().isEmpty())
+        MigrazioneErroriAnonimo::migraDaLocale(m_scope);
 
     // Only a valid stored account comes with the platform.
     std::optional<Account> account = readAccount();

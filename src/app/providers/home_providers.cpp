@@ -3,6 +3,8 @@
 #include "core/database/database_helper.h"
 #include "providers/auth_provider.h"
 #include "providers/gara_provider.h"
+#include "providers/giocatori_provider.h"
+#include "providers/tesserati_provider.h"
 #include "providers/provider_scope.h"
 
 namespace {
@@ -77,24 +79,14 @@ ValidazioneGiocatoriStatusProvider::ValidazioneGiocatoriStatusProvider(ProviderS
 {
     connect(&scope.get<CurrentGaraProvider>(), &CurrentGaraProvider::changed, this,
             &ValidazioneGiocatoriStatusProvider::recompute);
+    connect(&scope.get<GiocatoriNotifier>(), &GiocatoriNotifier::changed, this,
+            &ValidazioneGiocatoriStatusProvider::recompute);
     recompute();
 }
 
 int ValidazioneGiocatoriStatusProvider::livello(ProviderScope& scope, const Gara& gara)
 {
-    // Without the roster checks in this build, only what the rows tell: a team without any athlete
-    // on the scoresheet is an error.
-    auto rows = scope.get<DatabaseHelper>().select(
-        QStringLiteral("SELECT SUM(CASE WHEN AtletaCasa = 1 THEN 1 ELSE 0 END) AS casa, "
-                       "SUM(CASE WHEN AtletaCasa = 1 THEN 0 ELSE 1 END) AS ospite "
-                       "FROM tblAtleta WHERE AtletaRifGara = ?"),
-        {gara.id});
-    if (!rows || rows->isEmpty())
-        return 2;
-    const QVariantMap& r = rows->first();
-    const qint64 casa = r.value(QStringLiteral("casa")).toLongLong();
-    const qint64 ospite = r.value(QStringLiteral("ospite")).toLongLong();
-    return (casa == 0 || ospite == 0) ? 2 : 0;
+    return scope.get<GiocatoriNotifier>().validazioneStatus(gara);
 }
 
 void ValidazioneGiocatoriStatusProvider::recompute()
@@ -112,12 +104,14 @@ ValidazioneTesseratiStatusProvider::ValidazioneTesseratiStatusProvider(ProviderS
 {
     connect(&scope.get<CurrentGaraProvider>(), &CurrentGaraProvider::changed, this,
             &ValidazioneTesseratiStatusProvider::recompute);
+    connect(&scope.get<TesseratiNotifier>(), &TesseratiNotifier::changed, this,
+            &ValidazioneTesseratiStatusProvider::recompute);
     recompute();
 }
 
 int ValidazioneTesseratiStatusProvider::livello(const Gara& gara)
 {
-    return present(gara.squadraCasaMatricolaA) && present(gara.squadraOspiteMatricolaA) ? 0 : 1;
+    return TesseratiNotifier::validazioneStatus(gara);
 }
 
 void ValidazioneTesseratiStatusProvider::recompute()

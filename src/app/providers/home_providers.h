@@ -73,7 +73,7 @@ class ValidazioneGiocatoriStatusProvider : public QObject {
 public:
     explicit ValidazioneGiocatoriStatusProvider(ProviderScope& scope);
     int state() const { return m_value; }
-    // The level of a match's athletes as far as the stored rows tell it.
+    // The roster checks of both teams' athletes as the athletes' holder has them loaded.
     static int livello(ProviderScope& scope, const Gara& gara);
 signals:
     void changed();
