@@ -1,0 +1,257 @@
+#include "core/network/sync_items.h"
+
+#include <QStringList>
+
+bool SyncGaraRef::isTest() const
+{
+    return codiceSbloccoReferto == QLatin1String(kCodiceGaraTest);
+}
+
+namespace SyncItems {
+
+namespace {
+
+bool isUnreserved(char c)
+{
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+        return true;
+    switch (c) {
+    case '-':
+    case '_':
+    case '.':
+    case '!':
+    case '~':
+    case '*':
+    case '\'':
+    case '(':
+    case ')':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Our own encoder: QUrl and QUrlQuery leave "+" (and other marks) as they are, which the server
+// would read as a blank.
+QString percentEncode(const QString& text, bool spaceAsPlus)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size() * 3);
+    for (const char ch : utf8) {
+        if (isUnreserved(ch)) {
+            out.append(ch);
+        } else if (spaceAsPlus && ch == ' ') {
+            out.append('+');
+        } else {
+            const auto b = static_cast<unsigned char>(ch);
+            out.append('%');
+            out.append(hex[b >> 4]);
+            out.append(hex[b & 0x0F]);
+        }
+    }
+    return QString::fromLatin1(out);
+}
+
+QString chainPair(SyncChain previous)
+{
+    if (previous)
+        return QStringLiteral("SincroIdPrecedente=") + QString::number(*previous);
+    return QStringLiteral("PrimoSincro=1");
+}
+
+} // namespace
+
+QString encodeComponent(const QString& text)
+{
+    return percentEncode(text, false);
+}
+
+QString encodeValue(const QString& text)
+{
+    QString v = percentEncode(text, false);
+    v.replace(QLatin1Char('\''), QLatin1String("%27"));
+    return v;
+}
+
+QString encodeQueryComponent(const QString& text)
+{
+    return percentEncode(text, true);
+}
+
+QString sqlLiteral(const QString& text)
+{
+    QString inner = text;
+    inner.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + inner + QLatin1Char('\'');
+}
+
+QString sqlLiteralOrNull(const std::optional<QString>& text)
+{
+    return text ? sqlLiteral(*text) : QStringLiteral("null");
+}
+
+SyncPairs mergePairs(const SyncPairs& notePairs, const SyncPairs& kindPairs)
+{
+    SyncPairs out = notePairs;
+    for (const auto& kv : kindPairs) {
+        bool replaced = false;
+        for (auto& existing : out) {
+            if (existing.first == kv.first) {
+                existing.second = kv.second;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            out.append(kv);
+    }
+    return out;
+}
+
+QString buildSincroDati(const QString& csr, qint64 garaIdPortale, const QString& cosa, const SyncPairs& pairs,
+                        SyncChain previous, qint64 nowMs)
+{
+    QStringList parts;
+    parts.reserve(pairs.size() + 5);
+    auto add = [&parts](const QString& k, const QString& v) {
+        parts << encodeComponent(k) + QLatin1Char('=') + encodeValue(v);
+    };
+    add(QStringLiteral("csr"), csr);
+    add(QStringLiteral("GaraIdPortale"), QString::number(garaIdPortale));
+    add(QStringLiteral("cosa"), cosa);
+    for (const auto& kv : pairs)
+        add(kv.first, kv.second);
+    parts << chainPair(previous);
+    parts << QStringLiteral("_=") + QString::number(nowMs);
+    return parts.join(QLatin1Char('&'));
+}
+
+namespace {
+
+QString formPostBody(const SyncPairs& pairs, SyncChain previous)
+{
+    QStringList parts;
+    for (const auto& kv : pairs)
+        parts << encodeComponent(kv.first) + QLatin1Char('=') + encodeComponent(kv.second);
+    parts << chainPair(previous);
+    return parts.join(QLatin1Char('&'));
+}
+
+QString formPostQuery(const QString& csr, qint64 garaIdPortale)
+{
+    return QStringLiteral("csr=") + encodeComponent(csr) + QStringLiteral("&GaraIdPortale=")
+           + QString::number(garaIdPortale);
+}
+
+} // namespace
+
+QString buildFirmaDati(const QString& csr, qint64 garaIdPortale, const QString& quale, const QString& valore,
+                       const SyncPairs& extraPostParams, SyncChain previous)
+{
+    const QString query = formPostQuery(csr, garaIdPortale) + QStringLiteral("&cosa=Firma&quale=")
+                          + encodeComponent(quale);
+    SyncPairs body{{QStringLiteral("csr"), csr},
+                   {QStringLiteral("GaraIdPortale"), QString::number(garaIdPortale)},
+                   {QStringLiteral("cosa"), Cosa::Firma},
+                   {QStringLiteral("quale"), quale},
+                   {QStringLiteral("valore"), valore}};
+    body += extraPostParams;
+    return query + QStringLiteral("|POST|") + formPostBody(body, previous);
+}
+
+QString buildAnnullaFirmeDati(const QString& csr, qint64 garaIdPortale, SyncChain previous)
+{
+    const QString query = formPostQuery(csr, garaIdPortale) + QStringLiteral("&cosa=AnnullaFirmePrePartita");
+    const SyncPairs body{{QStringLiteral("csr"), csr},
+                         {QStringLiteral("GaraIdPortale"), QString::number(garaIdPortale)},
+                         {QStringLiteral("cosa"), Cosa::AnnullaFirmePrePartita}};
+    return query + QStringLiteral("|POST|") + formPostBody(body, previous);
+}
+
+QString squadraAB(const std::optional<QString>& squadraCasaAB, bool isCasa)
+{
+    const QString casa = squadraCasaAB.value_or(QStringLiteral("A"));
+    if (isCasa)
+        return casa;
+    return casa == QLatin1String("A") ? QStringLiteral("B") : QStringLiteral("A");
+}
+
+QString formatDataNascitaPerSync(const QString& data)
+{
+    const QString empty = QStringLiteral("''");
+    if (data.isEmpty())
+        return empty;
+    QStringList parts;
+    int iYear = 0, iMonth = 1, iDay = 2;
+    if (data.contains(QLatin1Char('/'))) {
+        parts = data.split(QLatin1Char('/'));
+        iDay = 0;
+        iMonth = 1;
+        iYear = 2;
+    } else if (data.contains(QLatin1Char('-'))) {
+        parts = data.split(QLatin1Char('-'));
+    } else {
+        return empty;
+    }
+    if (parts.size() != 3)
+        return empty;
+    bool okY = false, okM = false, okD = false;
+    const qint64 year = parts[iYear].trimmed().toLongLong(&okY);
+    const qint64 month = parts[iMonth].trimmed().toLongLong(&okM);
+    const qint64 day = parts[iDay].trimmed().toLongLong(&okD);
+    if (!okY || !okM || !okD)
+        return empty;
+    return QLatin1Char('\'') + QString::number(year) + QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0'))
+           + QStringLiteral("%1").arg(day, 2, 10, QLatin1Char('0')) + QLatin1Char('\'');
+}
+
+QString campoTesserato(bool isCasa, const QString& ruolo)
+{
+    return QStringLiteral("Squadra") + (isCasa ? QStringLiteral("Casa") : QStringLiteral("Ospite"))
+           + QStringLiteral("Matricola") + ruolo;
+}
+
+SyncPairs salvaScoutPairs(const ScoutSync& s)
+{
+    return {
+        {QStringLiteral("ScoutSquadraSxAB"), sqlLiteral(s.squadraSxAB)},
+        {QStringLiteral("ScoutNumeroSet"), QString::number(s.numeroSet)},
+        {QStringLiteral("ScoutDataOra"), sqlLiteral(s.dataOra)},
+        {QStringLiteral("ScoutSquadra"), sqlLiteralOrNull(s.squadra)},
+        {QStringLiteral("ScoutPuntiCasa"), QString::number(s.puntiCasa)},
+        {QStringLiteral("ScoutPuntiOspite"), QString::number(s.puntiOspite)},
+        {QStringLiteral("ScoutFormazioneCasaOffset"), QString::number(s.formazioneCasaOffset)},
+        {QStringLiteral("ScoutFormazioneOspiteOffset"), QString::number(s.formazioneOspiteOffset)},
+        {QStringLiteral("ScoutPossessoPallaAB"), sqlLiteral(s.possessoPallaAB)},
+        {QStringLiteral("ScoutAzioneTipo"), sqlLiteral(s.azioneTipo)},
+        {QStringLiteral("ScoutAzioneVars"), sqlLiteral(s.azioneVars)},
+        {QStringLiteral("ScoutRicorsivo"), flag(s.ricorsivo)},
+        {QStringLiteral("SetStato"), QString::number(s.setStato)},
+        {QStringLiteral("SetTerminato"), flag(s.setTerminato)},
+    };
+}
+
+SyncPairs eliminaScoutPairs(const QString& codice, const EliminaScoutOpzioni& o)
+{
+    SyncPairs p;
+    if (o.numeroSet)
+        p.append({QStringLiteral("ScoutNumeroSet"), QString::number(*o.numeroSet)});
+    if (o.dataOra)
+        p.append({QStringLiteral("ScoutDataOra"), sqlLiteral(*o.dataOra)});
+    p.append({QStringLiteral("ScoutAzioneTipo"), sqlLiteral(codice)});
+    if (codice == QLatin1String("PT") && o.puntiCasa && o.puntiOspite) {
+        p.append({QStringLiteral("PuntiCasa"), QString::number(*o.puntiCasa)});
+        p.append({QStringLiteral("PuntiOspite"), QString::number(*o.puntiOspite)});
+    }
+    p += o.extraDati;
+    return p;
+}
+
+QString formatDataOraSync(const QDateTime& t)
+{
+    return t.toString(QStringLiteral("yyyyMMdd HH:mm:ss"));
+}
+
+} // namespace SyncItems
