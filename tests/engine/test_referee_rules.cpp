@@ -5,8 +5,15 @@
 using namespace RefereeRules;
 
 namespace {
-using Risultati = QList<QPair<int, int>>;
-const Risultati kTreSuCinque{{3, 0}, {3, 1}, {3, 2}, {0, 3}, {1, 3}, {2, 3}};
+using Risultati = QList<TipoRisultato>;
+Risultati risultati(std::initializer_list<std::pair<int, int>> coppie)
+{
+    Risultati out;
+    for (const auto& [casa, ospite] : coppie)
+        out.append(TipoRisultato{casa, ospite});
+    return out;
+}
+const Risultati kTreSuCinque = risultati({{3, 0}, {3, 1}, {3, 2}, {0, 3}, {1, 3}, {2, 3}});
 } // namespace
 
 class TestRefereeRules : public QObject {
@@ -92,44 +99,9 @@ private Q_SLOTS:
         QCOMPARE(e.cambioPalla, prima != possesso);
     }
 
-    void setEnd_data()
-    {
-        QTest::addColumn<int>("limit");
-        QTest::addColumn<int>("scarto");
-        QTest::addColumn<int>("max"); // 0 = none
-        QTest::addColumn<int>("casa");
-        QTest::addColumn<int>("ospite");
-        QTest::addColumn<bool>("finito");
-        QTest::newRow("25-23") << 25 << 2 << 0 << 25 << 23 << true;
-        QTest::newRow("25-24") << 25 << 2 << 0 << 25 << 24 << false;
-        QTest::newRow("26-24") << 25 << 2 << 0 << 26 << 24 << true;
-        QTest::newRow("24-26") << 25 << 2 << 0 << 24 << 26 << true;
-        QTest::newRow("24-24") << 25 << 2 << 0 << 24 << 24 << false;
-        QTest::newRow("0-0") << 25 << 2 << 0 << 0 << 0 << false;
-        QTest::newRow("29-28") << 25 << 2 << 0 << 29 << 28 << false;
-        QTest::newRow("cap 26: 26-25") << 25 << 2 << 26 << 26 << 25 << true;
-        QTest::newRow("cap 27: 27-26") << 25 << 2 << 27 << 27 << 26 << true;
-        QTest::newRow("cap 30: 29-28") << 25 << 2 << 30 << 29 << 28 << false;
-        QTest::newRow("cap 30: 30-29") << 25 << 2 << 30 << 30 << 29 << true;
-        QTest::newRow("cap 25 dropped: 25-24") << 25 << 2 << 25 << 25 << 24 << false;
-        QTest::newRow("deciding 15-13") << 15 << 2 << 0 << 15 << 13 << true;
-        QTest::newRow("deciding 14-15") << 15 << 2 << 0 << 14 << 15 << false;
-    }
-    void setEnd()
-    {
-        QFETCH(int, limit);
-        QFETCH(int, scarto);
-        QFETCH(int, max);
-        QFETCH(int, casa);
-        QFETCH(int, ospite);
-        QFETCH(bool, finito);
-        QCOMPARE(isPunteggioFinale(limit, scarto, max > 0 ? std::optional<int>(max) : std::nullopt, casa, ospite),
-                 finito);
-    }
-
     void matchEnd_data()
     {
-        QTest::addColumn<Risultati>("risultati");
+        QTest::addColumn<Risultati>("elenco");
         QTest::addColumn<bool>("golden");
         QTest::addColumn<int>("vintiCasa");
         QTest::addColumn<int>("vintiOspite");
@@ -138,7 +110,7 @@ private Q_SLOTS:
         QTest::newRow("best of five: third win") << kTreSuCinque << false << 2 << 1 << true << true;
         QTest::newRow("best of five: 2-1 not over") << kTreSuCinque << false << 1 << 1 << true << false;
         QTest::newRow("best of five: 2-3") << kTreSuCinque << false << 2 << 2 << false << true;
-        const Risultati treSet{{3, 0}, {2, 1}, {1, 2}, {0, 3}};
+        const Risultati treSet = risultati({{3, 0}, {2, 1}, {1, 2}, {0, 3}});
         QTest::newRow("three sets always: 2-1") << treSet << false << 1 << 1 << true << true;
         QTest::newRow("three sets always: 2-0 not over") << treSet << false << 1 << 0 << true << false;
         QTest::newRow("no results: never") << Risultati{} << false << 2 << 0 << true << false;
@@ -146,28 +118,13 @@ private Q_SLOTS:
     }
     void matchEnd()
     {
-        QFETCH(Risultati, risultati);
+        QFETCH(Risultati, elenco);
         QFETCH(bool, golden);
         QFETCH(int, vintiCasa);
         QFETCH(int, vintiOspite);
         QFETCH(bool, vinceCasa);
         QFETCH(bool, terminata);
-        QCOMPARE(isGaraTerminata(golden, vintiCasa, vintiOspite, vinceCasa, risultati), terminata);
-    }
-
-    void results()
-    {
-        QCOMPARE(ultimoSetPossibile(kTreSuCinque), 5);
-        QVERIFY(!isSetObbligatori(kTreSuCinque));
-        QVERIFY(isSorteggioUltimoSet(kTreSuCinque, true));
-        QVERIFY(!isSorteggioUltimoSet(kTreSuCinque, false));
-        const Risultati dueSet{{2, 0}, {1, 1}, {0, 2}};
-        QVERIFY(isSetObbligatori(dueSet));
-        QVERIFY(!isSorteggioUltimoSet(dueSet, true));
-        const Risultati treSet{{2, 1}, {1, 2}, {3, 0}, {0, 3}};
-        QVERIFY(isSorteggioUltimoSet(treSet, true));
-        QCOMPARE(ultimoSetPossibile({}), 0);
-        QVERIFY(isSorteggioUltimoSet({}, true));
+        QCOMPARE(isGaraTerminata(golden, vintiCasa, vintiOspite, vinceCasa, elenco), terminata);
     }
 
     void courtChange_data()
@@ -209,7 +166,7 @@ private Q_SLOTS:
 
     void nextSet_data()
     {
-        QTest::addColumn<Risultati>("risultati");
+        QTest::addColumn<Risultati>("elenco");
         QTest::addColumn<int>("finito");
         QTest::addColumn<bool>("conCambio");
         QTest::addColumn<bool>("decisivo");
@@ -223,13 +180,13 @@ private Q_SLOTS:
     }
     void nextSet()
     {
-        QFETCH(Risultati, risultati);
+        QFETCH(Risultati, elenco);
         QFETCH(int, finito);
         QFETCH(bool, conCambio);
         QFETCH(bool, decisivo);
         QFETCH(QString, sx);
         QFETCH(QString, servizio);
-        const auto p = pianoSetSuccessivo(finito, risultati, conCambio, QStringLiteral("A"), QStringLiteral("A"));
+        const auto p = pianoSetSuccessivo(finito, elenco, conCambio, QStringLiteral("A"), QStringLiteral("A"));
         QCOMPARE(p.numero, finito + 1);
         QCOMPARE(p.decisivo, decisivo);
         QCOMPARE(p.sorteggio, sx.isEmpty());

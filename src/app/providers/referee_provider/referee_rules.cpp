@@ -67,51 +67,30 @@ EsitoPunto calcolaPunto(const QString& co, const QString& casaAB, int puntiCasa,
     return e;
 }
 
-bool isPunteggioFinale(int pointLimit, int scarto, std::optional<int> max, int puntiCasa, int puntiOspite)
+bool isSetEndingPoint(const Gara& gara, const SetGara& set, int puntiCasa, int puntiOspite)
 {
-    if (puntiCasa == puntiOspite)
-        return false;
-    if (max && *max <= pointLimit)
-        max.reset();
-    const int alto = std::max(puntiCasa, puntiOspite);
-    const int basso = std::min(puntiCasa, puntiOspite);
-    int target = std::max(pointLimit, basso + scarto);
-    if (max && target > *max)
-        target = basso < *max ? *max : basso + 1;
-    return alto >= target;
+    return set.stato == 1 && RegoleSet::perSet(gara, set).isFinito(puntiCasa, puntiOspite);
 }
 
 bool isGaraTerminata(bool goldenSet, int setVintiCasa, int setVintiOspite, bool vinceCasa,
-                     const QList<QPair<int, int>>& risultati)
+                     const QList<TipoRisultato>& risultati)
 {
     if (goldenSet)
         return true;
     const int casa = setVintiCasa + (vinceCasa ? 1 : 0);
     const int ospite = setVintiOspite + (vinceCasa ? 0 : 1);
     return std::any_of(risultati.begin(), risultati.end(),
-                       [&](const QPair<int, int>& r) { return r.first == casa && r.second == ospite; });
+                       [&](const TipoRisultato& r) { return r.setCasa == casa && r.setOspite == ospite; });
 }
 
-int ultimoSetPossibile(const QList<QPair<int, int>>& risultati)
+bool isSetConSorteggio(const SetGara& set, const QList<TipoRisultato>& risultati, bool conCambioCampo)
 {
-    int best = 0;
-    for (const auto& r : risultati)
-        best = std::max(best, r.first + r.second);
-    return best;
-}
-
-bool isSetObbligatori(const QList<QPair<int, int>>& risultati)
-{
-    if (risultati.isEmpty())
+    if (set.goldenSet.value_or(false))
+        return true;
+    if (!set.decisivo)
         return false;
-    const int totale = risultati.first().first + risultati.first().second;
-    return std::all_of(risultati.begin(), risultati.end(),
-                       [&](const QPair<int, int>& r) { return r.first + r.second == totale; });
-}
-
-bool isSorteggioUltimoSet(const QList<QPair<int, int>>& risultati, bool conCambioCampo)
-{
-    return conCambioCampo && (!isSetObbligatori(risultati) || ultimoSetPossibile(risultati) % 2 == 1);
+    return set.numero == TipoRisultato::ultimoSetPossibile(risultati)
+        && TipoRisultato::isSorteggioUltimoSet(risultati, conCambioCampo);
 }
 
 std::optional<int> punteggioCambioCampo(bool goldenSet, bool decisivo, bool conCambioCampo,
@@ -143,15 +122,15 @@ bool isLimiteBattute(int maxBattute, int battuteTurno, int setStato, bool setTer
     return battuteTurno >= maxBattute && setStato == 1 && !setTerminato && !possessoPallaAB.isEmpty();
 }
 
-PianoSetSuccessivo pianoSetSuccessivo(int numeroFinito, const QList<QPair<int, int>>& risultati,
+PianoSetSuccessivo pianoSetSuccessivo(int numeroFinito, const QList<TipoRisultato>& risultati,
                                       bool conCambioCampo, const QString& sxFinito,
                                       const QString& primoServizioFinito)
 {
     PianoSetSuccessivo p;
     p.numero = numeroFinito + 1;
-    const int ultimo = ultimoSetPossibile(risultati);
+    const qint64 ultimo = TipoRisultato::ultimoSetPossibile(risultati);
     p.decisivo = ultimo >= 1 && ultimo == p.numero;
-    p.sorteggio = p.decisivo && isSorteggioUltimoSet(risultati, conCambioCampo);
+    p.sorteggio = p.decisivo && TipoRisultato::isSorteggioUltimoSet(risultati, conCambioCampo);
     if (!p.sorteggio) {
         p.squadraSxAB = conCambioCampo ? altraLettera(sxFinito) : sxFinito;
         p.possessoPallaAB = altraLettera(primoServizioFinito);

@@ -3,6 +3,10 @@
 // them to its state; the live screen and the dialogs use the same functions so that the court
 // drawing, the service marker and the engine never disagree.
 
+#include "models/gara.h"
+#include "models/regole_set.h"
+#include "models/set_gara.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -50,22 +54,18 @@ EsitoPunto calcolaPunto(const QString& co, const QString& casaAB, int puntiCasa,
 
 // ---- Set and match end ------------------------------------------------------------------------------
 
-// Whether a score ends a set with these rules (points to win, margin, optional cap; a cap not
-// greater than the points to win counts as none).
-bool isPunteggioFinale(int pointLimit, int scarto, std::optional<int> max, int puntiCasa, int puntiOspite);
+// Whether a score ends the set in play (`SetStato` 1) under the set's rules.
+bool isSetEndingPoint(const Gara& gara, const SetGara& set, int puntiCasa, int puntiOspite);
 
-// Whether winning the current set ends the match. `risultati` are the allowed final results as
-// (home sets, away sets). A golden set always ends the match; with no allowed result the match
-// never ends through a set end.
+// Whether winning the current set ends the match. A golden set always ends the match; otherwise
+// the sets won with this one added must equal one of the allowed results (with none allowed the
+// match never ends through a set end).
 bool isGaraTerminata(bool goldenSet, int setVintiCasa, int setVintiOspite, bool vinceCasa,
-                     const QList<QPair<int, int>>& risultati);
+                     const QList<TipoRisultato>& risultati);
 
-// The largest home+away total among the results; 0 for none.
-int ultimoSetPossibile(const QList<QPair<int, int>>& risultati);
-// Not empty and every result has the same total as the first.
-bool isSetObbligatori(const QList<QPair<int, int>>& risultati);
-// A coin toss before the last possible set.
-bool isSorteggioUltimoSet(const QList<QPair<int, int>>& risultati, bool conCambioCampo);
+// Whether the set about to start is a deciding set played after a coin toss (its sides and first
+// server are chosen at the toss): a golden set, or the last possible set when the toss applies.
+bool isSetConSorteggio(const SetGara& set, const QList<TipoRisultato>& risultati, bool conCambioCampo);
 
 // ---- Court change and serve limit ---------------------------------------------------------------------
 
@@ -94,7 +94,7 @@ struct PianoSetSuccessivo {
 // The plan of set n + 1 after set `numeroFinito` ended. `sxFinito` is the finished set's left
 // letter and `primoServizioFinito` its first server (the serving letter of its SS event, else its
 // `SetPossessoPallaAB`).
-PianoSetSuccessivo pianoSetSuccessivo(int numeroFinito, const QList<QPair<int, int>>& risultati,
+PianoSetSuccessivo pianoSetSuccessivo(int numeroFinito, const QList<TipoRisultato>& risultati,
                                       bool conCambioCampo, const QString& sxFinito,
                                       const QString& primoServizioFinito);
 
