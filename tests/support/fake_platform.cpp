@@ -28,9 +28,11 @@ FakePlatform::FakePlatform()
     fakeSystemInfo = std::make_shared<FakeSystemInfo>();
     fakeFolders = std::make_shared<FakeUserFolders>(dir.path());
     fakeSystemUi = std::make_shared<FakeSystemUi>();
+    fakeSecretProtector = std::make_shared<FakeSecretProtector>();
     systemInfo = fakeSystemInfo;
     folders = fakeFolders;
     systemUi = fakeSystemUi;
+    secretProtector = fakeSecretProtector;
 }
 
 TestScope::TestScope(double scale)

@@ -1,6 +1,7 @@
 #pragma once
 // Fakes of the platform layers, rooted in a private temporary folder.
 
+#include "fake_secret_protector.h"
 #include "platform/platform.h"
 #include "providers/provider_scope.h"
 
@@ -47,6 +48,7 @@ public:
     std::shared_ptr<FakeSystemInfo> fakeSystemInfo;
     std::shared_ptr<FakeUserFolders> fakeFolders;
     std::shared_ptr<FakeSystemUi> fakeSystemUi;
+    std::shared_ptr<FakeSecretProtector> fakeSecretProtector;
 };
 
 // A fresh state container on fakes and a clock whose durations are scaled down (1 s -> `scale` s).

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class ProxySettingsSource;
+
 // System and device data (error reports, User-Agent).
 class SystemInfo {
 public:
@@ -43,6 +45,8 @@ public:
     virtual void setWakeLock(bool on) = 0;
 };
 
+class SecretProtector; // platform/secret_protector.h
+
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -50,6 +54,8 @@ public:
     std::shared_ptr<SystemInfo> systemInfo;
     std::shared_ptr<UserFolders> folders;
     std::shared_ptr<SystemUi> systemUi;
+    std::shared_ptr<SecretProtector> secretProtector;
+    std::shared_ptr<ProxySettingsSource> proxySettings; // may be null: no system proxy settings
 
     // The implementations of the machine the library runs on.
     static std::shared_ptr<Platform> createDefault();

@@ -1,4 +1,6 @@
 #include "platform/platform.h"
+#include "platform/secret_protector.h"
+#include "platform/proxy_settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,5 +55,7 @@ std::shared_ptr<Platform> Platform::createDefault()
     p->systemInfo = std::make_shared<LinuxSystemInfo>();
     p->folders = std::make_shared<LinuxUserFolders>();
     p->systemUi = std::make_shared<LinuxSystemUi>();
+    p->secretProtector = createSystemSecretProtector(p->folders);
+    p->proxySettings = createProxySettingsSource();
     return p;
 }

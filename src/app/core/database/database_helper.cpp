@@ -1,0 +1,769 @@
+#include "core/database/database_helper.h"
+
+#include "core/database/schema.h"
+#include "models/row_reader.h"
+#include "platform/platform.h"
+#include "platform/secret_protector.h"
+#include "providers/provider_scope.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+std::atomic<int> g_instances{0};
+
+DbError sqlError(const QString& what, const QSqlError& e)
+{
+    const QString text = e.text().trimmed();
+    return {DbError::Kind::Sql, text.isEmpty() ? what : what + QStringLiteral(": ") + text};
+}
+
+DbStatus exec(QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
+{
+    QSqlQuery q(db);
+    if (!q.prepare(sql))
+        return sqlError(sql, q.lastError());
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        return sqlError(sql, q.lastError());
+    return {};
+}
+
+DbResult<int> userVersion(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+        return sqlError(QStringLiteral("PRAGMA user_version"), q.lastError());
+    return q.value(0).toInt();
+}
+
+DbStatus setUserVersion(QSqlDatabase& db, int version)
+{
+    // The pragma takes no bound parameter; the number is ours.
+    return exec(db, QStringLiteral("PRAGMA user_version = %1").arg(version));
+}
+
+// Runs `steps` in one transaction; rolls back on the first failure.
+template <typename F>
+DbStatus inTransaction(QSqlDatabase& db, F&& steps)
+{
+    if (!db.transaction())
+        return sqlError(QStringLiteral("BEGIN"), db.lastError());
+    DbStatus s = steps();
+    if (!s.ok()) {
+        db.rollback();
+        return s;
+    }
+    if (!db.commit()) {
+        const DbError e = sqlError(QStringLiteral("COMMIT"), db.lastError());
+        db.rollback();
+        return e;
+    }
+    return {};
+}
+
+QString nowIso(const Clock& clock)
+{
+    return clock.now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+QVariant opt(const std::optional<QString>& s)
+{
+    return s ? QVariant(*s) : QVariant();
+}
+
+QVariant opt(const std::optional<qint64>& n)
+{
+    return n ? QVariant(*n) : QVariant();
+}
+
+// A value for LIKE with "\" as its escape character: "%" and "_" match only themselves.
+QString likeLiteral(const QString& value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (QChar c : value) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+DatabaseHelper::DatabaseHelper(ProviderScope& scope)
+    : m_scope(scope)
+    , m_instance(++g_instances)
+    , m_appConnection(QStringLiteral("orvento-app-%1").arg(m_instance))
+{
+}
+
+DatabaseHelper::~DatabaseHelper()
+{
+    closePlatformDatabase();
+    if (m_appOpen)
+        dropConnection(m_appConnection);
+}
+
+void DatabaseHelper::initializePlatform()
+{
+    const QString name = QStringLiteral("orvento-sqlite-init");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        db.open();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+QString DatabaseHelper::dbNameFromPlatform(const QString& nomePiattaforma)
+{
+    if (nomePiattaforma == QLatin1String("Utilizzo Anonimo"))
+        return QStringLiteral("dbOZ_Locale");
+    QString kept;
+    for (QChar c : nomePiattaforma) {
+        const char16_t u = c.unicode();
+        if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9'))
+            kept += c;
+    }
+    return QStringLiteral("dbOZ_") + kept;
+}
+
+QString DatabaseHelper::notInitializedMessage()
+{
+    return QStringLiteral("Database piattaforma non inizializzato. Chiamare initPlatformDatabase() dopo la "
+                          "selezione della piattaforma.");
+}
+
+DbResult<QString> DatabaseHelper::getDatabasePath(const QString& name) const
+{
+    const QString folder = m_scope.platform().folders->applicationSupport();
+    if (!QDir().mkpath(folder))
+        return DbError{DbError::Kind::Sql, QStringLiteral("Impossibile creare la cartella %1").arg(folder)};
+    return QDir(folder).filePath(name + QStringLiteral(".db"));
+}
+
+DbResult<QSqlDatabase> DatabaseHelper::openFile(const QString& fileName, const QString& connectionName)
+{
+    const auto path = getDatabasePath(fileName);
+    if (!path)
+        return path.error();
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    db.setDatabaseName(*path);
+    if (!db.open()) {
+        const DbError e = sqlError(QStringLiteral("Apertura di %1 non riuscita").arg(fileName), db.lastError());
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName);
+        return e;
+    }
+    return db;
+}
+
+void DatabaseHelper::dropConnection(const QString& connectionName)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        if (db.isValid())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Application database
+
+DbResult<QSqlDatabase> DatabaseHelper::databaseApp()
+{
+    return initDatabaseApp();
+}
+
+DbResult<QSqlDatabase> DatabaseHelper::initDatabaseApp()
+{
+    if (m_appOpen)
+        return QSqlDatabase::database(m_appConnection, false);
+    DbStatus status;
+    {
+        auto opened = openFile(QStringLiteral("dbAppOZ"), m_appConnection);
+        if (!opened)
+            return opened.error();
+        QSqlDatabase db = *opened;
+        const auto version = userVersion(db);
+        if (!version) {
+            status = version.error();
+        } else if (*version == 0) {
+            status = createApp(db);
+        } else if (*version == 1) {
+            status = upgradeAppFrom1(db);
+        }
+    }
+    if (!status) {
+        dropConnection(m_appConnection);
+        return status.error();
+    }
+    m_appOpen = true;
+    return QSqlDatabase::database(m_appConnection, false);
+}
+
+DbStatus DatabaseHelper::createApp(QSqlDatabase& db)
+{
+    return inTransaction(db, [&]() -> DbStatus {
+        if (auto s = exec(db, Schema::piattaformaStatement()); !s)
+            return s;
+        return setUserVersion(db, appSchemaVersion);
+    });
+}
+
+DbStatus DatabaseHelper::upgradeAppFrom1(QSqlDatabase& db)
+{
+    static const QStringList steps = {
+        QStringLiteral("ALTER TABLE tblPiattaforma ADD COLUMN PiattaformaFirmaDigitale BOOLEAN NOT NULL DEFAULT 0"),
+        QStringLiteral("ALTER TABLE tblPiattaforma ADD COLUMN PiattaformaNomeDistinta NVARCHAR(50)"),
+        QStringLiteral("ALTER TABLE tblPiattaforma ADD COLUMN PiattaformaImportaDistinta BOOLEAN NOT NULL DEFAULT 0"),
+        QStringLiteral("ALTER TABLE tblPiattaforma ADD COLUMN PiattaformaNomeMatricola NVARCHAR(50)"),
+        QStringLiteral("ALTER TABLE tblPiattaforma ADD COLUMN PiattaformaRegexpMatricola NVARCHAR(100)"),
+        QStringLiteral("ALTER TABLE tblPiattaforma ADD COLUMN PiattaformaTipiTesserati NVARCHAR(50)"),
+        QStringLiteral("UPDATE tblPiattaforma SET PiattaformaFirmaDigitale = 1 WHERE PiattaformaCampo1 = '1'"),
+    };
+    return inTransaction(db, [&]() -> DbStatus {
+        for (const QString& sql : steps) {
+            if (auto s = exec(db, sql); !s)
+                return s;
+        }
+        return setUserVersion(db, appSchemaVersion);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Platform database
+
+DbResult<QSqlDatabase> DatabaseHelper::initPlatformDatabase(const QString& nomePiattaforma)
+{
+    const QString fileName = dbNameFromPlatform(nomePiattaforma);
+    if (m_platformFile && *m_platformFile == fileName)
+        return QSqlDatabase::database(m_platformConnection, false);
+    closePlatformDatabase();
+
+    const QString connection = QStringLiteral("orvento-platform-%1-%2").arg(m_instance).arg(++m_platformSeq);
+    DbStatus status;
+    {
+        auto opened = openFile(fileName, connection);
+        if (!opened)
+            return opened.error();
+        QSqlDatabase db = *opened;
+        const auto version = userVersion(db);
+        if (!version)
+            status = version.error();
+        else if (*version == 0)
+            status = createPlatform(db);
+        if (status)
+            status = openingSteps(db);
+    }
+    if (!status) {
+        dropConnection(connection);
+        return status.error();
+    }
+    m_platformConnection = connection;
+    m_platformFile = fileName;
+    return QSqlDatabase::database(m_platformConnection, false);
+}
+
+void DatabaseHelper::closePlatformDatabase()
+{
+    if (m_platformFile)
+        dropConnection(m_platformConnection);
+    m_platformConnection.clear();
+    m_platformFile.reset();
+}
+
+DbResult<QSqlDatabase> DatabaseHelper::database() const
+{
+    if (!m_platformFile)
+        return DbError{DbError::Kind::State, notInitializedMessage()};
+    return QSqlDatabase::database(m_platformConnection, false);
+}
+
+DbStatus DatabaseHelper::createPlatform(QSqlDatabase& db)
+{
+    auto tables = inTransaction(db, [&]() -> DbStatus {
+        // One statement per exec: the driver runs only the first statement of a text.
+        for (const QString& sql : Schema::platformStatements()) {
+            if (auto s = exec(db, sql); !s)
+                return s;
+        }
+        return {};
+    });
+    if (!tables)
+        return tables;
+    return inTransaction(db, [&]() -> DbStatus {
+        for (const auto& [nome, valore] : Schema::defaultVars()) {
+            if (auto s = exec(db, QStringLiteral("INSERT INTO tblVar (VarNome, VarValore) VALUES (?, ?)"),
+                              {nome, valore});
+                !s)
+                return s;
+        }
+        return setUserVersion(db, platformSchemaVersion);
+    });
+}
+
+DbStatus DatabaseHelper::openingSteps(QSqlDatabase& db)
+{
+    // Missing tables are created here.
+    for (const QString& sql : Schema::platformStatements()) {
+        if (auto s = exec(db, sql); !s)
+            return s;
+    }
+
+    // Column migration: every column that a definition holds and the file lacks is added,
+    // nullable (a NOT NULL column cannot be added to a table that has rows). Tables only grow.
+    static const QRegularExpression tableRe(QStringLiteral("CREATE\\s+TABLE\\s+IF\\s+NOT\\s+EXISTS\\s+(\\w+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression columnsRe(QStringLiteral("\\((.*)\\)"),
+                                              QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression notNullRe(QStringLiteral("\\bNOT\\s+NULL\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    static const QStringList skipped = {QStringLiteral("PRIMARY"), QStringLiteral("UNIQUE"),
+                                        QStringLiteral("FOREIGN"), QStringLiteral("CHECK"),
+                                        QStringLiteral("CONSTRAINT")};
+
+    for (const QString& sql : Schema::platformStatements()) {
+        const auto tm = tableRe.match(sql);
+        if (!tm.hasMatch())
+            continue;
+        const QString table = tm.captured(1);
+        QStringList existing;
+        {
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
+                return sqlError(QStringLiteral("PRAGMA table_info(%1)").arg(table), q.lastError());
+            const int nameIndex = q.record().indexOf(QStringLiteral("name"));
+            while (q.next())
+                existing << q.value(nameIndex).toString();
+        }
+        const auto cm = columnsRe.match(sql);
+        if (!cm.hasMatch())
+            continue;
+        for (const QString& rawPiece : cm.captured(1).split(QLatin1Char(','))) {
+            const QString piece = rawPiece.trimmed();
+            if (piece.isEmpty())
+                continue;
+            const QString upper = piece.toUpper();
+            if (std::any_of(skipped.begin(), skipped.end(), [&](const QString& k) { return upper.startsWith(k); }))
+                continue;
+            const QStringList words = piece.split(spaces, Qt::SkipEmptyParts);
+            if (words.size() < 2)
+                continue;
+            if (existing.contains(words.first()))
+                continue;
+            QString definition = piece;
+            definition.remove(notNullRe);
+            definition = definition.replace(spaces, QStringLiteral(" ")).trimmed();
+            QSqlQuery alter(db);
+            // A column SQLite cannot add (a key, a non-constant default) is left out.
+            alter.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, definition));
+        }
+    }
+
+    protectLegacyCredentials(db);
+    return {};
+}
+
+// A file written before credentials were protected holds them in clear: protect them now.
+void DatabaseHelper::protectLegacyCredentials(QSqlDatabase& db)
+{
+    const struct {
+        const char* table;
+        const char* column;
+    } columns[] = {{"tblAccount", "AccountPassword"}, {"tblUfficialeGara", "UfficialeGaraInfoCertPin"}};
+    for (const auto& c : columns) {
+        const QString table = QLatin1String(c.table);
+        const QString column = QLatin1String(c.column);
+        QList<std::pair<qint64, QString>> legacy;
+        {
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %1 IS NOT NULL AND %1 <> ''").arg(column, table)))
+                continue;
+            while (q.next()) {
+                const QString value = q.value(1).toString();
+                if (!SecretProtector::isProtected(value))
+                    legacy.append({q.value(0).toLongLong(), value});
+            }
+        }
+        for (const auto& [rowid, value] : legacy) {
+            const QVariant stored = protectSecret(value);
+            if (stored.isNull())
+                continue; // cannot protect now: keep the value readable and try again next time
+            (void)exec(db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?").arg(table, column), {stored, rowid});
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Credentials
+
+bool DatabaseHelper::isCredentialColumn(const QString& column)
+{
+    return column == QLatin1String("AccountPassword") || column == QLatin1String("UfficialeGaraInfoCertPin");
+}
+
+QVariant DatabaseHelper::protectSecret(const std::optional<QString>& clear) const
+{
+    if (!clear)
+        return QVariant();
+    const auto& protector = m_scope.platform().secretProtector;
+    if (!protector)
+        return QVariant();
+    const auto stored = protector->protect(*clear);
+    return stored ? QVariant(*stored) : QVariant();
+}
+
+std::optional<QString> DatabaseHelper::unprotectSecret(const QVariant& stored) const
+{
+    if (!RowReader::present(stored))
+        return std::nullopt;
+    const QString text = stored.toString();
+    if (!SecretProtector::isProtected(text))
+        return text;
+    const auto& protector = m_scope.platform().secretProtector;
+    if (!protector)
+        return std::nullopt;
+    return protector->unprotect(text);
+}
+
+QVariantMap DatabaseHelper::rowMap(const QSqlQuery& query) const
+{
+    QVariantMap row = rowToMap(query);
+    for (auto it = row.begin(); it != row.end(); ++it) {
+        if (isCredentialColumn(it.key()) && RowReader::present(it.value())) {
+            const auto clear = unprotectSecret(it.value());
+            it.value() = clear ? QVariant(*clear) : QVariant();
+        }
+    }
+    return row;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Statements on the platform connection
+
+DbResult<qint64> DatabaseHelper::execPlatform(const QString& sql, const QVariantList& values, bool wantInsertId)
+{
+    auto db = database();
+    if (!db)
+        return db.error();
+    QSqlQuery q(*db);
+    if (!q.prepare(sql))
+        return sqlError(sql, q.lastError());
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        return sqlError(sql, q.lastError());
+    return wantInsertId ? q.lastInsertId().toLongLong() : qint64(q.numRowsAffected());
+}
+
+DbResult<qint64> DatabaseHelper::addSincronizzazione(qint64 garaId, const QString& dati)
+{
+    const qint64 nowSeconds = m_scope.clock().nowMs() / 1000;
+    return execPlatform(QStringLiteral("INSERT INTO tblSincro (SincroRifGara, SincroDataOra, SincroDati, "
+                                       "SincroInElaborazione, SincroTentativo, SincroCompletata) "
+                                       "VALUES (?, ?, ?, 0, 1, 0)"),
+                        {garaId, nowSeconds, dati}, true);
+}
+
+DbResult<std::optional<qint64>> DatabaseHelper::getUltimoSincroId(qint64 garaId, const QString& csr)
+{
+    auto db = database();
+    if (!db)
+        return db.error();
+    QSqlQuery q(*db);
+    const QString sql = QStringLiteral("SELECT SincroId FROM tblSincro WHERE SincroRifGara = ? AND SincroDati "
+                                       "LIKE ? ESCAPE '\\' ORDER BY SincroId DESC LIMIT 1");
+    if (!q.prepare(sql))
+        return sqlError(sql, q.lastError());
+    q.addBindValue(garaId);
+    q.addBindValue(QStringLiteral("csr=") + likeLiteral(csr) + QStringLiteral("&%"));
+    if (!q.exec())
+        return sqlError(sql, q.lastError());
+    if (!q.next())
+        return std::optional<qint64>();
+    return std::optional<qint64>(q.value(0).toLongLong());
+}
+
+DbResult<std::optional<Sincro>> DatabaseHelper::getProssimaSincronizzazione(qint64 garaId)
+{
+    auto db = database();
+    if (!db)
+        return db.error();
+    QSqlQuery q(*db);
+    const QString sql = QStringLiteral("SELECT * FROM tblSincro WHERE SincroCompletata = 0 AND SincroRifGara = ? "
+                                       "ORDER BY SincroId ASC LIMIT 1");
+    if (!q.prepare(sql))
+        return sqlError(sql, q.lastError());
+    q.addBindValue(garaId);
+    if (!q.exec())
+        return sqlError(sql, q.lastError());
+    if (!q.next())
+        return std::optional<Sincro>();
+    auto s = Sincro::fromMap(rowToMap(q));
+    if (!s)
+        return s.error();
+    return std::optional<Sincro>(std::move(*s));
+}
+
+DbStatus DatabaseHelper::setSincroInElaborazione(qint64 sincroId)
+{
+    auto r = execPlatform(QStringLiteral("UPDATE tblSincro SET SincroInElaborazione = 1, "
+                                         "SincroDataOraInizioElaborazione = ? WHERE SincroId = ?"),
+                          {m_scope.clock().nowMs(), sincroId});
+    return r ? DbStatus() : DbStatus(r.error());
+}
+
+DbStatus DatabaseHelper::setSincroCompletata(qint64 sincroId)
+{
+    auto r = execPlatform(QStringLiteral("UPDATE tblSincro SET SincroInElaborazione = 0, SincroCompletata = 1, "
+                                         "SincroDataOraFineElaborazione = ? WHERE SincroId = ?"),
+                          {m_scope.clock().nowMs(), sincroId});
+    return r ? DbStatus() : DbStatus(r.error());
+}
+
+DbStatus DatabaseHelper::setSincroErrore(qint64 sincroId, const QString& errore, qint64 tentativo)
+{
+    auto r = execPlatform(QStringLiteral("UPDATE tblSincro SET SincroInElaborazione = 0, SincroError = ?, "
+                                         "SincroTentativo = ?, SincroDataOraFineElaborazione = ? WHERE SincroId = ?"),
+                          {errore.left(50), tentativo, m_scope.clock().nowMs(), sincroId});
+    return r ? DbStatus() : DbStatus(r.error());
+}
+
+DbStatus DatabaseHelper::setTentativoSincronizzazione(qint64 sincroId, qint64 tentativo)
+{
+    auto r = execPlatform(QStringLiteral("UPDATE tblSincro SET SincroTentativo = ? WHERE SincroId = ?"),
+                          {tentativo, sincroId});
+    return r ? DbStatus() : DbStatus(r.error());
+}
+
+DbStatus DatabaseHelper::aggiornaDatiSincronizzazione(qint64 sincroId, const QString& dati)
+{
+    auto r = execPlatform(QStringLiteral("UPDATE tblSincro SET SincroDati = ? WHERE SincroId = ?"), {dati, sincroId});
+    return r ? DbStatus() : DbStatus(r.error());
+}
+
+DbResult<bool> DatabaseHelper::esisteSincronizzazione(qint64 sincroId, qint64 garaId)
+{
+    auto db = database();
+    if (!db)
+        return db.error();
+    QSqlQuery q(*db);
+    const QString sql = QStringLiteral("SELECT SincroId FROM tblSincro WHERE SincroId = ? AND SincroRifGara = ? LIMIT 1");
+    if (!q.prepare(sql))
+        return sqlError(sql, q.lastError());
+    q.addBindValue(sincroId);
+    q.addBindValue(garaId);
+    if (!q.exec())
+        return sqlError(sql, q.lastError());
+    return q.next();
+}
+
+DbStatus DatabaseHelper::resetSincronizzazione(qint64 sincroId)
+{
+    auto r = execPlatform(QStringLiteral("UPDATE tblSincro SET SincroInElaborazione = 0, SincroCompletata = 0, "
+                                         "SincroError = NULL, SincroDataOraInizioElaborazione = NULL, "
+                                         "SincroDataOraFineElaborazione = NULL WHERE SincroId = ?"),
+                          {sincroId});
+    return r ? DbStatus() : DbStatus(r.error());
+}
+
+DbStatus DatabaseHelper::sistemaSincroAppese()
+{
+    auto r = execPlatform(QStringLiteral("UPDATE tblSincro SET SincroInElaborazione=0, "
+                                         "SincroDataOraInizioElaborazione=null WHERE SincroDataOraFineElaborazione "
+                                         "IS NULL AND SincroInElaborazione=1 AND SincroDataOraInizioElaborazione < ?"),
+                          {m_scope.clock().nowMs()});
+    return r ? DbStatus() : DbStatus(r.error());
+}
+
+DbResult<qint64> DatabaseHelper::countSincronizzazioniPendenti(qint64 garaId)
+{
+    auto db = database();
+    if (!db)
+        return db.error();
+    QSqlQuery q(*db);
+    const QString sql = QStringLiteral("SELECT COUNT(*) as count FROM tblSincro WHERE SincroRifGara = ? AND "
+                                       "SincroCompletata = 0");
+    if (!q.prepare(sql))
+        return sqlError(sql, q.lastError());
+    q.addBindValue(garaId);
+    if (!q.exec())
+        return sqlError(sql, q.lastError());
+    if (!q.next())
+        return qint64(0);
+    return RowReader::asIntOrNull(q.value(0)).value_or(0);
+}
+
+DbResult<QList<Sincro>> DatabaseHelper::getAllSincronizzazioniForGara(qint64 garaId)
+{
+    auto db = database();
+    if (!db)
+        return db.error();
+    QSqlQuery q(*db);
+    const QString sql = QStringLiteral("SELECT * FROM tblSincro WHERE SincroRifGara = ? ORDER BY SincroId DESC");
+    if (!q.prepare(sql))
+        return sqlError(sql, q.lastError());
+    q.addBindValue(garaId);
+    if (!q.exec())
+        return sqlError(sql, q.lastError());
+    QList<Sincro> out;
+    while (q.next()) {
+        auto s = Sincro::fromMap(rowToMap(q));
+        if (!s)
+            return s.error();
+        out.append(std::move(*s));
+    }
+    return out;
+}
+
+DbStatus DatabaseHelper::deleteSincronizzazione(qint64 sincroId)
+{
+    auto r = execPlatform(QStringLiteral("DELETE FROM tblSincro WHERE SincroId = ?"), {sincroId});
+    return r ? DbStatus() : DbStatus(r.error());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings, notes, colour presets
+
+DbResult<QMap<QString, QString>> DatabaseHelper::getAllVars()
+{
+    auto db = database();
+    if (!db)
+        return db.error();
+    QSqlQuery q(*db);
+    const QString sql = QStringLiteral("SELECT VarNome, VarValore FROM tblVar");
+    if (!q.exec(sql))
+        return sqlError(sql, q.lastError());
+    QMap<QString, QString> vars;
+    while (q.next())
+        vars.insert(q.value(0).toString(), q.isNull(1) ? QString() : q.value(1).toString());
+    return vars;
+}
+
+DbStatus DatabaseHelper::setVar(const QString& nome, const QString& valore)
+{
+    return setVarBatch(QList<std::pair<QString, QString>>{{nome, valore}});
+}
+
+DbStatus DatabaseHelper::setVarBatch(const QList<std::pair<QString, QString>>& vars)
+{
+    auto opened = database();
+    if (!opened)
+        return opened.error();
+    if (vars.isEmpty())
+        return {};
+    QSqlDatabase db = *opened;
+    auto write = [&]() -> DbStatus {
+        for (const auto& [nome, valore] : vars) {
+            QSqlQuery update(db);
+            if (!update.prepare(QStringLiteral("UPDATE tblVar SET VarValore = ? WHERE VarNome = ?")))
+                return sqlError(QStringLiteral("UPDATE tblVar"), update.lastError());
+            update.addBindValue(valore);
+            update.addBindValue(nome);
+            if (!update.exec())
+                return sqlError(QStringLiteral("UPDATE tblVar"), update.lastError());
+            if (update.numRowsAffected() > 0)
+                continue;
+            if (auto s = exec(db, QStringLiteral("INSERT INTO tblVar (VarNome, VarValore) VALUES (?, ?)"), {nome, valore});
+                !s)
+                return s;
+        }
+        return {};
+    };
+    if (vars.size() == 1)
+        return write();
+    return inTransaction(db, write);
+}
+
+DbStatus DatabaseHelper::setVarBatch(const QMap<QString, QString>& vars)
+{
+    QList<std::pair<QString, QString>> list;
+    for (auto it = vars.begin(); it != vars.end(); ++it)
+        list.append({it.key(), it.value()});
+    return setVarBatch(list);
+}
+
+DbResult<qint64> DatabaseHelper::insertNotaGara(qint64 garaId, qint64 utenteId, std::optional<qint64> setNumero,
+                                                const std::optional<QString>& punteggio, const QString& cosa,
+                                                bool casa, const std::optional<QString>& ab, const QString& vars)
+{
+    return execPlatform(QStringLiteral("INSERT INTO tblNoteGara (NoteGaraRifGara, NoteGaraRifUtente, NoteGaraDataOra, "
+                                       "NoteGaraSetNumero, NoteGaraPunteggio, NoteGaraCosa, NoteGaraCasa, NoteGaraAB, "
+                                       "NoteGaraVars) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                        {garaId, utenteId, nowIso(m_scope.clock()), opt(setNumero), opt(punteggio), cosa,
+                         qint64(casa ? 1 : 0), opt(ab), vars},
+                        true);
+}
+
+DbResult<qint64> DatabaseHelper::countNoteGara(qint64 garaId)
+{
+    auto db = database();
+    if (!db)
+        return db.error();
+    QSqlQuery q(*db);
+    const QString sql = QStringLiteral("SELECT COUNT(*) as count FROM tblNoteGara WHERE NoteGaraRifGara = ?");
+    if (!q.prepare(sql))
+        return sqlError(sql, q.lastError());
+    q.addBindValue(garaId);
+    if (!q.exec())
+        return sqlError(sql, q.lastError());
+    if (!q.next())
+        return qint64(0);
+    return RowReader::asIntOrNull(q.value(0)).value_or(0);
+}
+
+DbResult<QList<QVariantMap>> DatabaseHelper::getAllColorPresets()
+{
+    auto db = database();
+    if (!db)
+        return db.error();
+    QSqlQuery q(*db);
+    const QString sql = QStringLiteral("SELECT * FROM tblColorPreset ORDER BY ColorPresetId ASC");
+    if (!q.exec(sql))
+        return sqlError(sql, q.lastError());
+    QList<QVariantMap> rows;
+    while (q.next())
+        rows.append(rowToMap(q));
+    return rows;
+}
+
+DbResult<qint64> DatabaseHelper::insertColorPreset(const QVariantMap& row)
+{
+    const QStringList allowed = Schema::columnsOf(QStringLiteral("tblColorPreset"));
+    QStringList columns;
+    QStringList marks;
+    QVariantList values;
+    for (auto it = row.begin(); it != row.end(); ++it) {
+        // Column names come from the caller's map: only the table's own names go into the text.
+        if (!allowed.contains(it.key()))
+            return DbError{DbError::Kind::Sql, QStringLiteral("Colonna sconosciuta in tblColorPreset: %1").arg(it.key())};
+        columns << it.key();
+        marks << QStringLiteral("?");
+        values << it.value();
+    }
+    if (columns.isEmpty())
+        return execPlatform(QStringLiteral("INSERT INTO tblColorPreset DEFAULT VALUES"), {}, true);
+    return execPlatform(QStringLiteral("INSERT INTO tblColorPreset (%1) VALUES (%2)")
+                            .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                        values, true);
+}
+
+DbStatus DatabaseHelper::deleteColorPreset(qint64 colorPresetId)
+{
+    auto r = execPlatform(QStringLiteral("DELETE FROM tblColorPreset WHERE ColorPresetId = ?"), {colorPresetId});
+    return r ? DbStatus() : DbStatus(r.error());
+}

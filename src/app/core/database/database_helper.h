@@ -1,0 +1,142 @@
+#pragma once
+// The single owner of the local storage (one per scope: `scope.get<DatabaseHelper>()`).
+//
+// Two SQLite connections (QtSql, QSQLITE) on the UI thread:
+//  - the application database `dbAppOZ` (the platforms chosen on this computer), opened on first
+//    use and kept for the life of the helper;
+//  - the platform database of the platform in use (`dbOZ_Locale` for the anonymous use, else
+//    `dbOZ_` + the platform name's ASCII letters and digits), switched when the platform changes.
+//
+// Take the connection from `databaseApp()` / `database()` for each batch of statements and do not
+// keep the QSqlDatabase beyond it: a platform switch closes the old connection, after which
+// statements on a kept handle fail.
+//
+// Every expected failure is a value (DbResult / DbStatus). `database()` and every platform-table
+// operation give a state error (DbError::Kind::State) while no platform database is open.
+//
+// The two credential columns (AccountPassword, UfficialeGaraInfoCertPin) hold their values
+// protected for this user (platform SecretProtector): write them with `protectSecret`, read rows
+// with `rowMap`, which opens them (a value that can no longer be opened reads as missing).
+
+#include "core/database/db_result.h"
+#include "models/sincro.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <optional>
+#include <utility>
+
+class ProviderScope;
+class QSqlQuery;
+
+class DatabaseHelper : public QObject {
+    Q_OBJECT
+public:
+    explicit DatabaseHelper(ProviderScope& scope);
+    ~DatabaseHelper() override;
+
+    static constexpr int appSchemaVersion = 2;
+    static constexpr int platformSchemaVersion = 1;
+
+    // Loads the SQLite driver once (a throw-away in-memory database). Called at start-up.
+    static void initializePlatform();
+
+    // The platform database's file name without extension.
+    static QString dbNameFromPlatform(const QString& nomePiattaforma);
+
+    // The full path of `name` + ".db" in the application-support folder (created when missing).
+    DbResult<QString> getDatabasePath(const QString& name) const;
+
+    // The application connection, opened (created or upgraded) on first use.
+    DbResult<QSqlDatabase> databaseApp();
+    DbResult<QSqlDatabase> initDatabaseApp();
+
+    // Opens the platform's database (closing another one), creating and migrating it as needed.
+    // A second call for the same file returns the open connection unchanged.
+    DbResult<QSqlDatabase> initPlatformDatabase(const QString& nomePiattaforma);
+    // Closes the platform connection if any and forgets it; never fails.
+    void closePlatformDatabase();
+
+    // The open platform connection, or the state error.
+    DbResult<QSqlDatabase> database() const;
+    bool hasPlatformDatabase() const { return m_platformFile.has_value(); }
+    // The file name (without extension) of the open platform database.
+    std::optional<QString> platformDatabaseName() const { return m_platformFile; }
+
+    static QString notInitializedMessage();
+
+    // --- Credential columns ---
+    // The stored form of a credential: protected text, or NULL for none (also when it cannot be
+    // protected: a credential is never stored in clear).
+    QVariant protectSecret(const std::optional<QString>& clear) const;
+    // The clear text of a stored credential; none when missing or no longer readable.
+    std::optional<QString> unprotectSecret(const QVariant& stored) const;
+    // The query's current row keyed by column name (SQL NULL as a missing value), with the
+    // credential columns opened.
+    QVariantMap rowMap(const QSqlQuery& query) const;
+    static bool isCredentialColumn(const QString& column);
+
+    // --- Synchronisation queue (tblSincro) ---
+    DbResult<qint64> addSincronizzazione(qint64 garaId, const QString& dati);
+    // The newest item of the match whose payload begins with "csr=" + csr + "&".
+    DbResult<std::optional<qint64>> getUltimoSincroId(qint64 garaId, const QString& csr);
+    DbResult<std::optional<Sincro>> getProssimaSincronizzazione(qint64 garaId);
+    DbStatus setSincroInElaborazione(qint64 sincroId);
+    DbStatus setSincroCompletata(qint64 sincroId);
+    DbStatus setSincroErrore(qint64 sincroId, const QString& errore, qint64 tentativo);
+    DbStatus setTentativoSincronizzazione(qint64 sincroId, qint64 tentativo);
+    DbStatus aggiornaDatiSincronizzazione(qint64 sincroId, const QString& dati);
+    DbResult<bool> esisteSincronizzazione(qint64 sincroId, qint64 garaId);
+    DbStatus resetSincronizzazione(qint64 sincroId);
+    // Releases items left in progress by an attempt that never ended.
+    DbStatus sistemaSincroAppese();
+    DbResult<qint64> countSincronizzazioniPendenti(qint64 garaId);
+    // Newest first.
+    DbResult<QList<Sincro>> getAllSincronizzazioniForGara(qint64 garaId);
+    DbStatus deleteSincronizzazione(qint64 sincroId);
+
+    // --- Settings (tblVar) ---
+    DbResult<QMap<QString, QString>> getAllVars();
+    DbStatus setVar(const QString& nome, const QString& valore);
+    // All entries in one transaction, in the given order: every entry is written or none is.
+    DbStatus setVarBatch(const QList<std::pair<QString, QString>>& vars);
+    DbStatus setVarBatch(const QMap<QString, QString>& vars);
+
+    // --- Match notes (tblNoteGara) ---
+    DbResult<qint64> insertNotaGara(qint64 garaId, qint64 utenteId, std::optional<qint64> setNumero,
+                                    const std::optional<QString>& punteggio, const QString& cosa, bool casa,
+                                    const std::optional<QString>& ab, const QString& vars);
+    DbResult<qint64> countNoteGara(qint64 garaId);
+
+    // --- Colour presets (tblColorPreset) ---
+    DbResult<QList<QVariantMap>> getAllColorPresets();
+    // Inserts the row as given (keys must be columns of tblColorPreset).
+    DbResult<qint64> insertColorPreset(const QVariantMap& row);
+    DbStatus deleteColorPreset(qint64 colorPresetId);
+
+private:
+    DbResult<QSqlDatabase> openFile(const QString& fileName, const QString& connectionName);
+    DbStatus createApp(QSqlDatabase& db);
+    DbStatus upgradeAppFrom1(QSqlDatabase& db);
+    DbStatus createPlatform(QSqlDatabase& db);
+    DbStatus openingSteps(QSqlDatabase& db);
+    void protectLegacyCredentials(QSqlDatabase& db);
+    static void dropConnection(const QString& connectionName);
+
+    // Runs one statement with bound values on the platform connection.
+    DbResult<qint64> execPlatform(const QString& sql, const QVariantList& values, bool wantInsertId = false);
+
+    ProviderScope& m_scope;
+    int m_instance;
+    QString m_appConnection;
+    bool m_appOpen = false;
+    QString m_platformConnection;
+    std::optional<QString> m_platformFile;
+    int m_platformSeq = 0;
+};

@@ -1,0 +1,137 @@
+#pragma once
+// The one HTTP client of the application: GET and POST with the application's User-Agent and a
+// time limit on the whole response, one log line per request (secret query values masked),
+// decoding of answer bodies, and Italian explanations of network failures.
+//
+// All requests are asynchronous (QCoro tasks) and are made on the UI thread. A non-2xx status is
+// not a failure here: the response is handed back and the caller judges the status.
+//
+//   auto r = co_await scope.get<ApiClient>().get(QUrl(Endpoints::sync(dominio) + query));
+//   if (!r.ok()) return ApiClient::descriviErrore(*r.error);
+//   const QString text = r.response.testo();
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <optional>
+
+class ProviderScope;
+class QNetworkAccessManager;
+
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+// Form fields in the order they are sent.
+using FormFields = QList<QPair<QString, QString>>;
+
+// What kind of failure ended a request; callers test it to choose what to tell the user.
+enum class NetErrorKind {
+    Timeout, // the time limit on the whole response passed
+    Tls,     // the TLS handshake failed (a refused server certificate, among others)
+    Socket,  // connecting or the connection failed
+    Http,    // the HTTP exchange itself failed (protocol, redirects)
+    Format,  // an answer that cannot be read (raised by callers that parse the body)
+    Other,
+};
+
+struct NetError {
+    NetErrorKind kind = NetErrorKind::Other;
+    QString typeName;      // short name of the failure's type, for the log
+    QString message;       // the failure's text, secret query values already masked
+    int systemCode = 0;    // socket errors: the system's error code when known, else 0
+    QString systemMessage; // socket errors: the system's message for that code
+    QString certificate;   // TLS: description of the last refused server certificate, if any
+
+    // Text of the failure as logged and stored: the message, never a secret.
+    QString text() const { return message; }
+
+    static NetError timeout(int ms);
+    // For callers that fail to parse an answer (JSON and the like).
+    static NetError format(const QString& message);
+    static NetError other(const QString& message);
+};
+
+struct HttpResponse {
+    int statusCode = 0;
+    HttpHeaders headers;
+    QByteArray body;
+
+    // The first header of that name, compared without regard to case; empty when absent.
+    QByteArray header(const QByteArray& name) const;
+    // The body as text: Latin-1 when the content type declares a charset other than UTF-8,
+    // otherwise strict UTF-8 with Latin-1 as fallback for bytes that are not valid UTF-8.
+    QString testo() const;
+};
+
+struct ApiResult {
+    HttpResponse response;
+    std::optional<NetError> error;
+    bool ok() const { return !error.has_value(); }
+};
+
+struct ApiGetOptions {
+    QNetworkAccessManager* client = nullptr; // null: a short-lived client for this request
+    std::chrono::milliseconds timeout{30000}; // nominal, scaled by the Clock
+};
+
+struct ApiPostOptions {
+    QNetworkAccessManager* client = nullptr; // null: a short-lived client for this request
+    HttpHeaders headers; // sent after the User-Agent; one of the same name replaces it
+    std::chrono::milliseconds timeout{30000}; // nominal, scaled by the Clock
+};
+
+class ApiClient : public QObject {
+    Q_OBJECT
+public:
+    explicit ApiClient(ProviderScope& scope);
+    ~ApiClient() override;
+
+    static constexpr std::chrono::milliseconds kDefaultTimeout{30000};
+
+    // Builds the User-Agent from the application version and the system version, and logs it.
+    void initUserAgent();
+    QString userAgent() const;
+
+    using GetOptions = ApiGetOptions;
+    using PostOptions = ApiPostOptions;
+
+    QCoro::Task<ApiResult> get(QUrl url, GetOptions options = {});
+    // A form, sent "application/x-www-form-urlencoded; charset=utf-8".
+    QCoro::Task<ApiResult> post(QUrl url, FormFields fields, PostOptions options = {});
+    // A text body, sent as UTF-8 under the content type the caller names in `headers`.
+    QCoro::Task<ApiResult> post(QUrl url, QString body, PostOptions options = {});
+    // GET, or POST with the query left in the URL and no body when the URL has 1500 characters or
+    // more; through this instance's own client.
+    QCoro::Task<ApiResult> request(QString url);
+
+    // A client with the process-wide settings (proxy rule, certificate handling); the caller owns it.
+    QNetworkAccessManager* createClient(QObject* parent = nullptr);
+
+    // The URL as text, the values of the secret-bearing query keys replaced by "***".
+    static QString maskUrl(const QUrl& url);
+    // Any text (a failure message) with the secret query values of the URLs inside masked.
+    static QString maskText(const QString& text);
+    // An Italian explanation of the failure for the user.
+    static QString descriviErrore(const NetError& error);
+    // "a=1&b=%C3%A8" as an HTML form encodes it (blanks as "+").
+    static QByteArray formEncode(const FormFields& fields);
+    // The failure for a QNetworkReply::NetworkError and its error string (masked here); `certificate`
+    // is the last refused server certificate, named in TLS failures.
+    static NetError fromReplyError(int qtError, const QString& errorString,
+                                   const QString& certificate = {});
+    // Whether a query key's value is a secret that is never logged.
+    static bool isSecretKey(const QString& key);
+
+private:
+    QCoro::Task<ApiResult> send(QByteArray method, QUrl url, QByteArray body, HttpHeaders headers,
+                                QNetworkAccessManager* client, std::chrono::milliseconds timeout);
+
+    ProviderScope& m_scope;
+    QString m_userAgent;
+    QNetworkAccessManager* m_client = nullptr; // the instance's own client, for `request`
+};

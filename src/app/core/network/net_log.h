@@ -1,0 +1,28 @@
+#pragma once
+// The network layer's door to the application log: every line the HTTP client, the network
+// configuration and the error log write goes through here, so that the destination is chosen in
+// one place. Observers (diagnostics, tests) can follow the lines through `logged`.
+
+#include <QObject>
+#include <QString>
+
+class ProviderScope;
+
+class NetLog : public QObject {
+    Q_OBJECT
+public:
+    explicit NetLog(ProviderScope& scope);
+
+    void log(const QString& message, const QString& tag);
+    // "message | type: text" as one line, with the tag (default "ERR").
+    void logError(const QString& message, const QString& type, const QString& text,
+                  const QString& tag = QStringLiteral("ERR"));
+    // Path of the application log's file, empty when it has none.
+    QString filePath() const;
+
+signals:
+    void logged(const QString& message, const QString& tag);
+
+private:
+    ProviderScope& m_scope;
+};

@@ -1,0 +1,294 @@
+#include "core/network/api_client.h"
+#include "core/network/endpoints.h"
+#include "core/network/net_log.h"
+#include "fake_platform.h"
+#include "fake_server.h"
+
+#include <QNetworkReply>
+#include <QTcpServer>
+#include <QtTest>
+
+#include <qcoro/qcorotask.h>
+
+namespace {
+
+// Collects the lines the network layer logs.
+struct LogCapture {
+    explicit LogCapture(ProviderScope& scope)
+    {
+        QObject::connect(&scope.get<NetLog>(), &NetLog::logged, &scope.get<NetLog>(),
+                         [this](const QString& message, const QString& tag) { lines << tag + QStringLiteral("|") + message; });
+    }
+    QStringList lines;
+    QString joined() const { return lines.join(QLatin1Char('\n')); }
+};
+
+// A port on 127.0.0.1 where nothing listens.
+quint16 closedPort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = s.serverPort();
+    s.close();
+    return port;
+}
+
+} // namespace
+
+class TestApiClient : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void userAgentAndMaskedLogLine()
+    {
+        TestScope s(1.0);
+        LogCapture log(*s);
+        FakeServer server;
+        server.reply(QStringLiteral("/Orvento/loginApp.asp"), FakeResponse::json("{}"));
+        auto& api = s->get<ApiClient>();
+        QCOMPARE(api.userAgent(), QStringLiteral("OrventoDastrel/" ORVENTO_TEST_VERSION));
+        api.initUserAgent();
+        const QString expectedUa = QStringLiteral("OrventoDastrel/" ORVENTO_TEST_VERSION " (Windows; 10.0.22631)");
+        QCOMPARE(api.userAgent(), expectedUa);
+        QVERIFY(log.lines.contains(QStringLiteral("HTTP|User-Agent: ") + expectedUa));
+
+        const QString url = Endpoints::login(server.baseUrl())
+                            + QStringLiteral("?user=mario&PIN=1234&pwd=segreta&GaraId=55&pwd=altra");
+        const ApiResult r = QCoro::waitFor(api.get(QUrl(url)));
+        QVERIFY(r.ok());
+        QCOMPARE(server.requests().first().header("User-Agent"), expectedUa.toUtf8());
+        // The server gets the real values; the log never does.
+        QCOMPARE(server.requests().first().queryValue(QStringLiteral("PIN")), QStringLiteral("1234"));
+        const QString line = log.lines.last();
+        QVERIFY2(line.startsWith(QStringLiteral("HTTP|GET ") + server.baseUrl()
+                                 + QStringLiteral("/Orvento/loginApp.asp?user=mario&PIN=***&pwd=***&GaraId=55 -> 200 [")),
+                 qPrintable(line));
+        QVERIFY2(line.endsWith(QStringLiteral("ms] 2 byte")), qPrintable(line));
+        QVERIFY(!log.joined().contains(QStringLiteral("1234")));
+        QVERIFY(!log.joined().contains(QStringLiteral("segreta")));
+    }
+
+    void userAgentWithoutSystemVersion()
+    {
+        TestScope s(1.0);
+        s.platform->fakeSystemInfo->version.clear();
+        auto& api = s->get<ApiClient>();
+        api.initUserAgent();
+        QCOMPARE(api.userAgent(), QStringLiteral("OrventoDastrel/" ORVENTO_TEST_VERSION " (Unknown)"));
+    }
+
+    void maskUrl_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("masked");
+        QTest::newRow("no query") << "https://p.it/Orvento/Sync.asp" << "https://p.it/Orvento/Sync.asp";
+        QTest::newRow("capital PIN") << "https://p.it/a.asp?PIN=99&GaraId=3" << "https://p.it/a.asp?PIN=***&GaraId=3";
+        QTest::newRow("every secret key")
+            << "http://h/x?pass=a&password=b&pwd=c&token=d&psw=e&pin=f&otp=g&pc=h&csr=i&csrcrypt=j&ok=k"
+            << "http://h/x?pass=***&password=***&pwd=***&token=***&psw=***&pin=***&otp=***&pc=***&csr=***&csrcrypt=***&ok=k";
+        QTest::newRow("repeated key keeps first place, last value")
+            << "http://h/x?a=1&b=2&a=3" << "http://h/x?a=3&b=2";
+    }
+    void maskUrl()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, masked);
+        QCOMPARE(ApiClient::maskUrl(QUrl(url)), masked);
+    }
+
+    void failureTexts_data()
+    {
+        QTest::addColumn<int>("qtError");
+        QTest::addColumn<QString>("certificate");
+        QTest::addColumn<QString>("text");
+        const QString tls = QStringLiteral(
+            "Errore di sicurezza TLS: il certificato del server non è riconosciuto come attendibile da "
+            "questo dispositivo.\nPossibili cause: antivirus con scansione HTTPS attiva, certificati radice "
+            "di Windows non aggiornati, oppure data/ora del PC errata.");
+        QTest::newRow("tls") << int(QNetworkReply::SslHandshakeFailedError) << QString() << tls;
+        QTest::newRow("tls with refused certificate")
+            << int(QNetworkReply::SslHandshakeFailedError) << QStringLiteral("host h:443 | soggetto: CN=x")
+            << tls + QStringLiteral("\nCertificato: host h:443 | soggetto: CN=x");
+        QTest::newRow("dns") << int(QNetworkReply::HostNotFoundError) << QString()
+                             << QStringLiteral("DNS: impossibile risolvere il nome del server.\nPossibili cause: "
+                                               "DNS di sistema non funzionante o filtrato (il browser può "
+                                               "funzionare lo stesso se usa il DNS sicuro).");
+        QTest::newRow("connect timed out")
+            << int(QNetworkReply::TimeoutError) << QString()
+            << QStringLiteral("Connessione scaduta: nessuna risposta dal server sulla porta 443.\nPossibili "
+                              "cause: firewall aziendale o antivirus che blocca l'applicazione.");
+        QTest::newRow("refused") << int(QNetworkReply::ConnectionRefusedError) << QString()
+                                 << QStringLiteral("Connessione rifiutata dal server o dal proxy configurato.");
+        QTest::newRow("proxy refused") << int(QNetworkReply::ProxyConnectionRefusedError) << QString()
+                                       << QStringLiteral("Connessione rifiutata dal server o dal proxy configurato.");
+        QTest::newRow("other socket") << int(QNetworkReply::RemoteHostClosedError) << QString()
+                                      << QStringLiteral("Errore di connessione di rete: boom");
+        QTest::newRow("http protocol") << int(QNetworkReply::ProtocolFailure) << QString()
+                                       << QStringLiteral("Errore HTTP: boom");
+        QTest::newRow("anything else") << int(QNetworkReply::UnknownContentError + 1000) << QString()
+                                       << QStringLiteral("boom");
+    }
+    void failureTexts()
+    {
+        QFETCH(int, qtError);
+        QFETCH(QString, certificate);
+        QFETCH(QString, text);
+        QCOMPARE(ApiClient::descriviErrore(ApiClient::fromReplyError(qtError, QStringLiteral("boom"), certificate)),
+                 text);
+    }
+
+    void formatAndTimeoutTexts()
+    {
+        QCOMPARE(ApiClient::descriviErrore(NetError::format(QStringLiteral("JSON"))),
+                 QStringLiteral("Risposta del server non valida (formato inatteso). Possibile pagina di blocco "
+                                "inserita da un proxy o da un filtro web."));
+        NetError socket;
+        socket.kind = NetErrorKind::Socket;
+        socket.message = QStringLiteral("No route to host");
+        socket.systemCode = 10065;
+        socket.systemMessage = QStringLiteral("Host irraggiungibile");
+        QCOMPARE(ApiClient::descriviErrore(socket),
+                 QStringLiteral("Errore di connessione di rete: No route to host (codice 10065: Host irraggiungibile)"));
+    }
+
+    // Real failures over loopback: each ends as the kind its explanation is chosen by, and the
+    // logged failure never shows a secret even though Qt's own error text names the full URL.
+    void realFailures()
+    {
+        TestScope s(0.05); // 30 s -> 1.5 s
+        LogCapture log(*s);
+        FakeServer server;
+        server.reply(QStringLiteral("/slow"), FakeResponse::json("{}").delayed(10000));
+        server.reply(QStringLiteral("/drop"), FakeResponse::dropped());
+        server.reply(QStringLiteral("/garbage"), FakeResponse{.raw = "NONSENSE\r\n\r\n"});
+        auto& api = s->get<ApiClient>();
+
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("device not open")));
+        const ApiResult slow = QCoro::waitFor(api.get(QUrl(server.url(QStringLiteral("/slow?pin=4321")))));
+        QVERIFY(!slow.ok());
+        QCOMPARE(slow.error->kind, NetErrorKind::Timeout);
+        QVERIFY(ApiClient::descriviErrore(*slow.error).startsWith(QStringLiteral("Timeout: il server non ha risposto")));
+        QVERIFY2(log.lines.last().contains(QStringLiteral("/slow?pin=*** -> FALLITA [")), qPrintable(log.lines.last()));
+        QVERIFY(log.lines.last().contains(QStringLiteral("ms] TimeoutError: ")));
+
+        const ApiResult refused = QCoro::waitFor(
+            api.get(QUrl(QStringLiteral("http://127.0.0.1:%1/x?pwd=4321").arg(closedPort()))));
+        QVERIFY(!refused.ok());
+        QCOMPARE(ApiClient::descriviErrore(*refused.error),
+                 QStringLiteral("Connessione rifiutata dal server o dal proxy configurato."));
+
+        const ApiResult dropped = QCoro::waitFor(api.get(QUrl(server.url(QStringLiteral("/drop?token=4321")))));
+        QVERIFY(!dropped.ok());
+        QCOMPARE(dropped.error->kind, NetErrorKind::Socket);
+        QVERIFY(ApiClient::descriviErrore(*dropped.error).startsWith(QStringLiteral("Errore di connessione di rete: ")));
+        QVERIFY(!dropped.error->text().contains(QStringLiteral("4321")));
+
+        const ApiResult garbage = QCoro::waitFor(api.get(QUrl(server.url(QStringLiteral("/garbage?otp=4321")))));
+        QVERIFY(!garbage.ok());
+        QVERIFY(!ApiClient::descriviErrore(*garbage.error).contains(QStringLiteral("4321")));
+
+        QVERIFY2(!log.joined().contains(QStringLiteral("4321")), qPrintable(log.joined()));
+    }
+
+    void failingStatusIsAResponse_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("407") << 407 << QStringLiteral(" | il proxy richiede autenticazione (non supportata)");
+        QTest::newRow("403") << 403 << QStringLiteral(" | richiesta bloccata (proxy/firewall o filtro server)");
+        QTest::newRow("500") << 500 << QString();
+        QTest::newRow("404") << 404 << QString();
+    }
+    void failingStatusIsAResponse()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, note);
+        TestScope s(1.0);
+        LogCapture log(*s);
+        FakeServer server;
+        server.reply(QStringLiteral("/p"), FakeResponse::html("<html>no</html>", status));
+        const ApiResult r = QCoro::waitFor(s->get<ApiClient>().get(QUrl(server.url(QStringLiteral("/p")))));
+        QVERIFY(r.ok());
+        QCOMPARE(r.response.statusCode, status);
+        QCOMPARE(r.response.testo(), QStringLiteral("<html>no</html>"));
+        QVERIFY2(log.lines.last().endsWith(QStringLiteral("ms] 15 byte") + note), qPrintable(log.lines.last()));
+    }
+
+    void postFormAndHeaders()
+    {
+        TestScope s(1.0);
+        FakeServer server;
+        server.reply(QStringLiteral("/f"), FakeResponse::text("ok"));
+        auto& api = s->get<ApiClient>();
+        api.initUserAgent();
+        const FormFields fields{{QStringLiteral("Nome"), QStringLiteral("Niccolò & C")},
+                                {QStringLiteral("Vuoto"), QString()},
+                                {QStringLiteral("Segni"), QStringLiteral("a+b=c/d")}};
+        ApiClient::PostOptions opts;
+        opts.headers.emplaceBack("User-Agent", "Altro/1");
+        opts.headers.emplaceBack("X-Extra", "si");
+        const ApiResult r = QCoro::waitFor(api.post(QUrl(server.url(QStringLiteral("/f"))), fields, opts));
+        QVERIFY(r.ok());
+        const FakeRequest req = server.requests().first();
+        QCOMPARE(req.method, QByteArray("POST"));
+        QCOMPARE(req.header("Content-Type"), QByteArray("application/x-www-form-urlencoded; charset=utf-8"));
+        QCOMPARE(req.header("User-Agent"), QByteArray("Altro/1"));
+        QCOMPARE(req.header("X-Extra"), QByteArray("si"));
+        QCOMPARE(req.body, QByteArray("Nome=Niccol%C3%B2+%26+C&Vuoto=&Segni=a%2Bb%3Dc%2Fd"));
+        QCOMPARE(req.formFields().value(QStringLiteral("Nome")), QStringLiteral("Niccolò & C"));
+
+        ApiClient::PostOptions textOpts;
+        textOpts.headers.emplaceBack("Content-Type", "application/x-www-form-urlencoded");
+        QVERIFY(QCoro::waitFor(api.post(QUrl(server.url(QStringLiteral("/f"))), QStringLiteral("a=è"), textOpts)).ok());
+        QCOMPARE(server.requests().last().body, QByteArray("a=\xC3\xA8"));
+        QCOMPARE(server.requests().last().header("User-Agent"), api.userAgent().toUtf8());
+    }
+
+    void requestChoosesMethodByLength()
+    {
+        TestScope s(1.0);
+        FakeServer server;
+        server.reply(QStringLiteral("/r"), FakeResponse::text("ok"));
+        auto& api = s->get<ApiClient>();
+        const QString base = server.url(QStringLiteral("/r?q="));
+        const QString at1499 = base + QString(1499 - base.size(), QLatin1Char('x'));
+        const QString at1500 = base + QString(1500 - base.size(), QLatin1Char('x'));
+        QVERIFY(QCoro::waitFor(api.request(at1499)).ok());
+        QVERIFY(QCoro::waitFor(api.request(at1500)).ok());
+        const auto reqs = server.requests();
+        QCOMPARE(reqs[0].method, QByteArray("GET"));
+        QCOMPARE(reqs[1].method, QByteArray("POST"));
+        QCOMPARE(reqs[1].body, QByteArray());
+        QCOMPARE(reqs[1].queryValue(QStringLiteral("q")).size(), 1500 - base.size());
+    }
+
+    void bodyDecoding_data()
+    {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("text");
+        const QByteArray utf8 = "perch\xC3\xA9";
+        const QByteArray latin1 = "perch\xE9";
+        QTest::newRow("iso-8859-1") << QByteArray("text/html; charset=ISO-8859-1") << latin1 << QStringLiteral("perché");
+        QTest::newRow("windows-1252 read as latin-1") << QByteArray("text/html; charset=windows-1252") << latin1
+                                                      << QStringLiteral("perché");
+        QTest::newRow("mixed case utf-8") << QByteArray("application/json; Charset=UTF-8") << utf8
+                                          << QStringLiteral("perché");
+        QTest::newRow("utf8 alias") << QByteArray("text/plain;charset=utf8") << utf8 << QStringLiteral("perché");
+        QTest::newRow("no charset, utf-8") << QByteArray("application/json") << utf8 << QStringLiteral("perché");
+        QTest::newRow("no charset, invalid utf-8") << QByteArray() << latin1 << QStringLiteral("perché");
+    }
+    void bodyDecoding()
+    {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, text);
+        HttpResponse r;
+        if (!contentType.isEmpty())
+            r.headers.emplaceBack("content-type", contentType);
+        r.body = body;
+        QCOMPARE(r.testo(), text);
+    }
+};
+
+QTEST_MAIN(TestApiClient)
+#include "test_api_client.moc"

@@ -1,0 +1,267 @@
+// The operations of the synchronisation queue on a real platform database.
+
+#include "core/database/database_helper.h"
+#include "fake_platform.h"
+
+#include <QSqlQuery>
+#include <QTest>
+
+namespace {
+
+// A scope on a manual clock so that the stored times are known.
+struct QueueFixture {
+    QueueFixture()
+        : platform(std::make_shared<FakePlatform>())
+        , clock(std::make_shared<ManualClock>(QDateTime::fromMSecsSinceEpoch(1'767'000'000'123)))
+        , scope(platform, clock)
+        , helper(scope.get<DatabaseHelper>())
+    {
+        const auto db = helper.initPlatformDatabase(QStringLiteral("Coda"));
+        if (!db)
+            qFatal("%s", qPrintable(db.errorMessage()));
+    }
+    QVariantMap row(qint64 id)
+    {
+        QSqlQuery q(*helper.database());
+        q.prepare(QStringLiteral("SELECT * FROM tblSincro WHERE SincroId = ?"));
+        q.addBindValue(id);
+        q.exec();
+        return q.next() ? helper.rowMap(q) : QVariantMap();
+    }
+    void exec(const QString& sql)
+    {
+        QSqlQuery q(*helper.database());
+        QVERIFY(q.exec(sql));
+    }
+    std::shared_ptr<FakePlatform> platform;
+    std::shared_ptr<ManualClock> clock;
+    ProviderScope scope;
+    DatabaseHelper& helper;
+};
+
+} // namespace
+
+class TestSyncQueue : public QObject {
+    Q_OBJECT
+private slots:
+    void newItemIsPending();
+    void lifeOfAnItem();
+    void errorTextIsCut_data();
+    void errorTextIsCut();
+    void nextItemIsOldestUnfinishedOfTheMatch();
+    void staleItemsAreReleased();
+    void countsAndLists();
+    void previousItemByUnlockCode();
+    void wildcardsInUnlockCodeDoNotChain();
+    void missingIdsChangeNothing();
+};
+
+void TestSyncQueue::newItemIsPending()
+{
+    QueueFixture f;
+    const auto id = f.helper.addSincronizzazione(345, QStringLiteral("csr=&act=x"));
+    QVERIFY2(id.ok(), qPrintable(id.errorMessage()));
+    const QVariantMap r = f.row(*id);
+    QCOMPARE(r.value(QStringLiteral("SincroDataOra")).toLongLong(), 1'767'000'000);
+    QCOMPARE(r.value(QStringLiteral("SincroInElaborazione")).toInt(), 0);
+    QCOMPARE(r.value(QStringLiteral("SincroTentativo")).toInt(), 1);
+    QCOMPARE(r.value(QStringLiteral("SincroCompletata")).toInt(), 0);
+    QVERIFY(!r.value(QStringLiteral("SincroDataOraInizioElaborazione")).isValid());
+
+    const auto s = Sincro::fromMap(r);
+    QVERIFY(s.ok());
+    QCOMPARE(s->dataOra, QStringLiteral("1767000000"));
+    QVERIFY(!s->error);
+    QVERIFY(!s->dataOraFineElaborazione);
+    QVERIFY(!s->completata);
+    QCOMPARE(s->dati, QStringLiteral("csr=&act=x"));
+
+    Sincro twelve = *s;
+    twelve.id = 12;
+    QCOMPARE(twelve.toString(), QStringLiteral("Sincro(id: 12, gara: 345, completata: false, tentativo: 1)"));
+}
+
+void TestSyncQueue::lifeOfAnItem()
+{
+    QueueFixture f;
+    const qint64 id = *f.helper.addSincronizzazione(7, QStringLiteral("csr=&a=1"));
+
+    QVERIFY(f.helper.setSincroInElaborazione(id).ok());
+    QCOMPARE(f.row(id).value(QStringLiteral("SincroInElaborazione")).toInt(), 1);
+    QCOMPARE(f.row(id).value(QStringLiteral("SincroDataOraInizioElaborazione")).toLongLong(), f.clock->nowMs());
+
+    f.clock->advanceMs(250);
+    QVERIFY(f.helper.setSincroErrore(id, QStringLiteral("Timeout"), 2).ok());
+    auto s = *Sincro::fromMap(f.row(id));
+    QCOMPARE(s.error, QStringLiteral("Timeout"));
+    QCOMPARE(s.tentativo, 2);
+    QCOMPARE(s.dataOraFineElaborazione, QString::number(f.clock->nowMs()));
+    QCOMPARE(f.row(id).value(QStringLiteral("SincroInElaborazione")).toInt(), 0);
+
+    QVERIFY(f.helper.setTentativoSincronizzazione(id, 3).ok());
+    QVERIFY(f.helper.aggiornaDatiSincronizzazione(id, QStringLiteral("csr=&a=2")).ok());
+    QVERIFY(f.helper.setSincroCompletata(id).ok());
+    s = *Sincro::fromMap(f.row(id));
+    QVERIFY(s.completata);
+    QCOMPARE(s.tentativo, 3);
+    QCOMPARE(s.dati, QStringLiteral("csr=&a=2"));
+    QVERIFY(!f.helper.getProssimaSincronizzazione(7)->has_value());
+
+    // A reset makes a completed item pending again, attempts unchanged, times and error cleared.
+    QVERIFY(f.helper.resetSincronizzazione(id).ok());
+    const QVariantMap r = f.row(id);
+    s = *Sincro::fromMap(r);
+    QVERIFY(!s.completata);
+    QCOMPARE(s.tentativo, 3);
+    QVERIFY(!s.error);
+    QVERIFY(!s.dataOraFineElaborazione);
+    QVERIFY(!r.value(QStringLiteral("SincroDataOraInizioElaborazione")).isValid());
+
+    QVERIFY(*f.helper.esisteSincronizzazione(id, 7));
+    QVERIFY(!*f.helper.esisteSincronizzazione(id, 8));
+    QVERIFY(f.helper.deleteSincronizzazione(id).ok());
+    QVERIFY(!*f.helper.esisteSincronizzazione(id, 7));
+}
+
+void TestSyncQueue::errorTextIsCut_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("stored");
+    const QString sixty = QString(50, QLatin1Char('a')) + QString(10, QLatin1Char('b'));
+    QTest::newRow("60 characters") << sixty << QString(50, QLatin1Char('a'));
+    QTest::newRow("50 characters") << QString(50, QLatin1Char('c')) << QString(50, QLatin1Char('c'));
+    QTest::newRow("short") << QStringLiteral("Errore") << QStringLiteral("Errore");
+}
+
+void TestSyncQueue::errorTextIsCut()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, stored);
+    QueueFixture f;
+    const qint64 id = *f.helper.addSincronizzazione(1, QStringLiteral("csr=&"));
+    QVERIFY(f.helper.setSincroErrore(id, text, 2).ok());
+    QCOMPARE(Sincro::fromMap(f.row(id))->error, stored);
+}
+
+void TestSyncQueue::nextItemIsOldestUnfinishedOfTheMatch()
+{
+    QueueFixture f;
+    QVERIFY(!f.helper.getProssimaSincronizzazione(1)->has_value());
+    const qint64 other = *f.helper.addSincronizzazione(2, QStringLiteral("csr=&o=1"));
+    const qint64 first = *f.helper.addSincronizzazione(1, QStringLiteral("csr=&n=1"));
+    const qint64 second = *f.helper.addSincronizzazione(1, QStringLiteral("csr=&n=2"));
+    Q_UNUSED(other);
+
+    // An item left in progress (the repair has not run) is still the next one.
+    QVERIFY(f.helper.setSincroInElaborazione(first).ok());
+    QCOMPARE((*f.helper.getProssimaSincronizzazione(1))->id, first);
+    // A failing item blocks the ones queued after it.
+    QVERIFY(f.helper.setSincroErrore(first, QStringLiteral("x"), 5).ok());
+    QCOMPARE((*f.helper.getProssimaSincronizzazione(1))->id, first);
+
+    QVERIFY(f.helper.setSincroCompletata(first).ok());
+    QCOMPARE((*f.helper.getProssimaSincronizzazione(1))->id, second);
+    QVERIFY(f.helper.setSincroCompletata(second).ok());
+    QVERIFY(!f.helper.getProssimaSincronizzazione(1)->has_value());
+}
+
+void TestSyncQueue::staleItemsAreReleased()
+{
+    QueueFixture f;
+    const qint64 stale = *f.helper.addSincronizzazione(1, QStringLiteral("csr=&"));
+    const qint64 ended = *f.helper.addSincronizzazione(1, QStringLiteral("csr=&"));
+    const qint64 noStart = *f.helper.addSincronizzazione(1, QStringLiteral("csr=&"));
+    const qint64 done = *f.helper.addSincronizzazione(1, QStringLiteral("csr=&"));
+    const qint64 otherMatch = *f.helper.addSincronizzazione(9, QStringLiteral("csr=&"));
+
+    QVERIFY(f.helper.setSincroInElaborazione(stale).ok());
+    QVERIFY(f.helper.setSincroErrore(stale, QStringLiteral("vecchio"), 4).ok());
+    QVERIFY(f.helper.setSincroInElaborazione(stale).ok()); // in progress again, end time kept from before
+    f.exec(QStringLiteral("UPDATE tblSincro SET SincroDataOraFineElaborazione = NULL WHERE SincroId = %1").arg(stale));
+    QVERIFY(f.helper.setSincroInElaborazione(ended).ok());
+    f.exec(QStringLiteral("UPDATE tblSincro SET SincroDataOraFineElaborazione = 5 WHERE SincroId = %1").arg(ended));
+    f.exec(QStringLiteral("UPDATE tblSincro SET SincroInElaborazione = 1 WHERE SincroId = %1").arg(noStart));
+    QVERIFY(f.helper.setSincroInElaborazione(done).ok());
+    QVERIFY(f.helper.setSincroCompletata(done).ok());
+    QVERIFY(f.helper.setSincroInElaborazione(otherMatch).ok());
+
+    f.clock->advanceMs(1);
+    QVERIFY(f.helper.sistemaSincroAppese().ok());
+
+    QCOMPARE(f.row(stale).value(QStringLiteral("SincroInElaborazione")).toInt(), 0);
+    QVERIFY(!f.row(stale).value(QStringLiteral("SincroDataOraInizioElaborazione")).isValid());
+    QCOMPARE(f.row(stale).value(QStringLiteral("SincroError")).toString(), QStringLiteral("vecchio"));
+    QCOMPARE(f.row(stale).value(QStringLiteral("SincroTentativo")).toInt(), 4);
+    QCOMPARE(f.row(otherMatch).value(QStringLiteral("SincroInElaborazione")).toInt(), 0);
+    QCOMPARE(f.row(ended).value(QStringLiteral("SincroInElaborazione")).toInt(), 1);
+    QCOMPARE(f.row(noStart).value(QStringLiteral("SincroInElaborazione")).toInt(), 1);
+    QCOMPARE(f.row(done).value(QStringLiteral("SincroCompletata")).toInt(), 1);
+}
+
+void TestSyncQueue::countsAndLists()
+{
+    QueueFixture f;
+    QCOMPARE(*f.helper.countSincronizzazioniPendenti(1), 0);
+    const qint64 a = *f.helper.addSincronizzazione(1, QStringLiteral("csr=&a"));
+    const qint64 b = *f.helper.addSincronizzazione(1, QStringLiteral("csr=&b"));
+    const qint64 c = *f.helper.addSincronizzazione(1, QStringLiteral("csr=&c"));
+    QVERIFY(f.helper.addSincronizzazione(2, QStringLiteral("csr=&z")).ok());
+    QVERIFY(f.helper.setSincroCompletata(a).ok());
+    QVERIFY(f.helper.setSincroInElaborazione(b).ok());
+    QVERIFY(f.helper.setSincroErrore(c, QStringLiteral("e"), 2).ok());
+    // In progress and failed items are unfinished.
+    QCOMPARE(*f.helper.countSincronizzazioniPendenti(1), 2);
+
+    const auto all = f.helper.getAllSincronizzazioniForGara(1);
+    QVERIFY(all.ok());
+    QList<qint64> ids;
+    for (const Sincro& s : *all)
+        ids << *s.id;
+    QCOMPARE(ids, (QList<qint64>{c, b, a}));
+}
+
+void TestSyncQueue::previousItemByUnlockCode()
+{
+    QueueFixture f;
+    QVERIFY(!f.helper.getUltimoSincroId(1, QStringLiteral("ABC"))->has_value());
+    const qint64 noCode = *f.helper.addSincronizzazione(1, QStringLiteral("csr=&x=1"));
+    const qint64 abc1 = *f.helper.addSincronizzazione(1, QStringLiteral("csr=ABC&x=2"));
+    const qint64 abc2 = *f.helper.addSincronizzazione(1, QStringLiteral("csr=ABC&x=3"));
+    QVERIFY(f.helper.addSincronizzazione(2, QStringLiteral("csr=ABC&x=4")).ok());
+    QVERIFY(f.helper.addSincronizzazione(1, QStringLiteral("csr=ABCD&x=5")).ok());
+    Q_UNUSED(abc1);
+
+    QCOMPARE(**f.helper.getUltimoSincroId(1, QStringLiteral("ABC")), abc2);
+    QCOMPARE(**f.helper.getUltimoSincroId(1, QString()), noCode);
+    QVERIFY(!f.helper.getUltimoSincroId(1, QStringLiteral("XYZ"))->has_value());
+    QVERIFY(!f.helper.getUltimoSincroId(3, QStringLiteral("ABC"))->has_value());
+}
+
+void TestSyncQueue::wildcardsInUnlockCodeDoNotChain()
+{
+    QueueFixture f;
+    const qint64 plain = *f.helper.addSincronizzazione(1, QStringLiteral("csr=A1B&x=1"));
+    Q_UNUSED(plain);
+    // "_" and "%" in the code match only themselves.
+    QVERIFY(!f.helper.getUltimoSincroId(1, QStringLiteral("A_B"))->has_value());
+    QVERIFY(!f.helper.getUltimoSincroId(1, QStringLiteral("%"))->has_value());
+    QVERIFY(!f.helper.getUltimoSincroId(1, QStringLiteral("A%"))->has_value());
+    const qint64 underscore = *f.helper.addSincronizzazione(1, QStringLiteral("csr=A_B&x=2"));
+    const qint64 backslash = *f.helper.addSincronizzazione(1, QStringLiteral("csr=A\\B&x=3"));
+    QCOMPARE(**f.helper.getUltimoSincroId(1, QStringLiteral("A_B")), underscore);
+    QCOMPARE(**f.helper.getUltimoSincroId(1, QStringLiteral("A\\B")), backslash);
+    // A value with a quote stays a bound value.
+    QVERIFY(!f.helper.getUltimoSincroId(1, QStringLiteral("' OR 1=1 --"))->has_value());
+}
+
+void TestSyncQueue::missingIdsChangeNothing()
+{
+    QueueFixture f;
+    QVERIFY(f.helper.setSincroCompletata(999).ok());
+    QVERIFY(f.helper.resetSincronizzazione(999).ok());
+    QVERIFY(f.helper.deleteSincronizzazione(999).ok());
+    QCOMPARE(*f.helper.countSincronizzazioniPendenti(999), 0);
+}
+
+QTEST_GUILESS_MAIN(TestSyncQueue)
+#include "test_sync_queue.moc"
