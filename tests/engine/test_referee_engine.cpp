@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include <qcorotask.h>
+#include <qcorosignal.h>
 
 namespace {
 
@@ -83,6 +84,7 @@ class TestRefereeEngine : public QObject {
     {
         RefereeNotifier& e = f.engine();
         e.loadGaraData(EngineFixture::kGaraId);
+        QCOMPARE(e.state().errorMessage.value_or(QString()), QString());
         QCOMPARE(e.state().sets.size(), 1);
         f.formazioni(1);
         QCOMPARE(e.setPossessoPalla(servizio), QString());

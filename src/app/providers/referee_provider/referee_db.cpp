@@ -19,8 +19,13 @@ QSqlQuery prepara(QSqlDatabase& db, const QString& sql, const QVariantList& valo
     q.setForwardOnly(true);
     if (!q.prepare(sql))
         fallisci(q);
-    for (const QVariant& v : valori)
-        q.addBindValue(v);
+    for (const QVariant& v : valori) {
+        // An empty text is a text: only an invalid QVariant stands for NULL.
+        if (v.typeId() == QMetaType::QString && v.toString().isNull())
+            q.addBindValue(QStringLiteral(""));
+        else
+            q.addBindValue(v);
+    }
     if (!q.exec())
         fallisci(q);
     return q;

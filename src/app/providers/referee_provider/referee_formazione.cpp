@@ -5,6 +5,7 @@
 
 #include "core/network/sync_service.h"
 #include "providers/note_gara_provider.h"
+#include "providers/provider_scope.h"
 #include "providers/referee_provider/referee_rules.h"
 
 using namespace RefereeRules;

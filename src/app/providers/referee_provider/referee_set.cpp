@@ -258,20 +258,36 @@ QString RefereeNotifier::annullaFineSet()
     if (!garaCorrente())
         return {};
     publish(m_state.copyWith({.clearFineSetPending = true}));
-    return annullaUltimoScout();
+    const QString errore = annullaUltimoScout();
+    if (!errore.isEmpty()) {
+        // Nothing was undone: the stored score still ends the set, so the end stays pending.
+        try {
+            _ricontrollaFineSet();
+        } catch (const RefereeErrore&) {
+        }
+    }
+    return errore;
 }
 
 QString RefereeNotifier::annullaFineSetPrecedente()
 {
     if (!garaCorrente() || m_state.currentSetNumber < 2)
         return {};
-    publish(m_state.copyWith({.currentSetNumber = m_state.currentSetNumber - 1, .clearFineSetPending = true}));
+    const int n = m_state.currentSetNumber;
+    publish(m_state.copyWith({.currentSetNumber = n - 1, .clearFineSetPending = true}));
+    QString errore;
     try {
         _reloadCurrentSetData();
+        errore = annullaUltimoScout();
+        if (!errore.isEmpty()) {
+            // Nothing was undone: stay on the set in hand.
+            publish(m_state.copyWith({.currentSetNumber = n}));
+            _reloadCurrentSetData();
+        }
     } catch (const RefereeErrore& e) {
-        return e.testo;
+        errore = e.testo;
     }
-    return annullaUltimoScout();
+    return errore;
 }
 
 DbResult<int> RefereeNotifier::creaGoldenSet(const Gara& gara)
