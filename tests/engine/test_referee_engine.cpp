@@ -437,6 +437,7 @@ private Q_SLOTS:
         QCOMPARE(items.size(), 1);
         QCOMPARE(EngineFixture::parametro(items[0], "cosa"), QStringLiteral("ModificaFormazioneAtleta"));
         QCOMPARE(EngineFixture::parametro(items[0], "Punteggio"), QStringLiteral("null"));
+        QCOMPARE(EngineFixture::parametro(items[0], "DataOra"), QStringLiteral("'20260307 18:00:00'"));
         QCOMPARE(EngineFixture::parametro(items[0], "vars"), QStringLiteral("AtletaId_In=7&AtletaId_Out=13"));
         QCOMPARE(EngineFixture::parametro(items[0], "AtletaId_In"), QStringLiteral("7"));
         QCOMPARE(EngineFixture::parametro(items[0], "AtletaId_Out"), QStringLiteral("13"));
@@ -495,6 +496,10 @@ private Q_SLOTS:
         QCOMPARE(e.state().setVintiCasa(), 3);
         QCOMPARE(e.state().sets.size(), 3);
         QCOMPARE(e.state().currentSetNumber, 3);
+        // Loaded again, a finished match shows its last set, with no end pending.
+        e.loadGaraData(EngineFixture::kGaraId);
+        QCOMPARE(e.state().currentSetNumber, 3);
+        QVERIFY(!e.state().fineSetPending);
         // The finished match refuses further points.
         QCOMPARE(punto(f, "C"), QString());
         QCOMPARE(e.state().currentSet()->puntiCasa.value_or(0), 25);
