@@ -2,12 +2,13 @@
 // The entry of the application library: brings the process-wide services up in order, installs
 // the error hooks, then runs the root of the UI.
 
+#include <QApplication>
 #include <QSize>
 #include <QString>
 
 #include <memory>
 
-class QApplication;
+class ErrorHooks;
 
 // Where the host wants the application's window.
 struct HostWindow {
@@ -16,7 +17,16 @@ struct HostWindow {
     QSize size{1280, 800};
 };
 
-// Creates the UI engine (the QApplication subclass with the UI error hook in `notify`).
+// The UI engine: a QApplication whose event dispatch turns an exception escaping an event handler
+// into a UI error report instead of letting it cross the event loop.
+class OrventoApplication : public QApplication {
+    Q_OBJECT
+public:
+    OrventoApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// Creates the UI engine.
 std::unique_ptr<QApplication> createApplication(int& argc, char** argv);
 
 // Runs the start-up and the message loop until the window closes; returns the exit code.

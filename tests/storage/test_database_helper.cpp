@@ -4,6 +4,7 @@
 #include "core/database/schema.h"
 #include "fake_platform.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSqlError>
@@ -82,6 +83,7 @@ private slots:
     void applicationDatabaseUpgradeFromVersion1();
     void helpersOfSeveralScopesCoexist();
     void openFailureRecordsNoConnection();
+    void statementsOfOtherSubsystems();
 };
 
 void TestDatabaseHelper::fileNames_data()
@@ -202,7 +204,17 @@ void TestDatabaseHelper::switchingPlatformClosesTheOldConnection()
     QVERIFY(helper.setVar(QStringLiteral("Chiave"), QStringLiteral("uno")).ok());
     const QString oldConnection = helper.database()->connectionName();
 
-    QVERIFY(helper.initPlatformDatabase(QStringLiteral("Due")).ok());
+    {
+        // A handle kept across the switch: closed at once, its statements fail.
+        QSqlDatabase kept = *helper.database();
+        QVERIFY(helper.initPlatformDatabase(QStringLiteral("Due")).ok());
+        QVERIFY(!kept.isOpen());
+        QSqlQuery q(kept);
+        QTest::ignoreMessage(QtWarningMsg, "QSqlQuery::exec: database not open");
+        QVERIFY(!q.exec(QStringLiteral("SELECT 1")));
+    }
+    // The old connection is removed once the running code has let go of it.
+    QCoreApplication::processEvents();
     QVERIFY(!QSqlDatabase::contains(oldConnection));
     QVERIFY(!helper.getAllVars()->contains(QStringLiteral("Chiave")));
 
@@ -343,6 +355,42 @@ void TestDatabaseHelper::openFailureRecordsNoConnection()
     QVERIFY(!db.isStateError());
     QVERIFY(!helper.hasPlatformDatabase());
     QVERIFY(helper.database().isStateError());
+}
+
+void TestDatabaseHelper::statementsOfOtherSubsystems()
+{
+    TestScope ts;
+    auto& helper = ts->get<DatabaseHelper>();
+    QVERIFY(helper.select(QStringLiteral("SELECT 1")).isStateError());
+    QVERIFY(helper.initPlatformDatabase(QStringLiteral("P")).ok());
+
+    const auto id = helper.insert(QStringLiteral("INSERT INTO tblSet (SetRifGara, SetNumero, SetSquadraSxAB, "
+                                                 "SetPossessoPallaAB, SetDecisivo, SetTerminato, SetStato) "
+                                                 "VALUES (?, ?, ?, ?, 0, 0, 0)"),
+                                  {qint64(5), qint64(1), QStringLiteral("A"), QStringLiteral("B")});
+    QVERIFY2(id.ok(), qPrintable(id.errorMessage()));
+    QCOMPARE(*helper.execute(QStringLiteral("UPDATE tblSet SET SetPuntiCasa = ? WHERE SetRifGara = ?"), {qint64(3), qint64(5)}),
+             1);
+    const auto rows = helper.select(QStringLiteral("SELECT * FROM tblSet WHERE SetId = ?"), {*id});
+    QCOMPARE(rows->size(), 1);
+    QCOMPARE(rows->first().value(QStringLiteral("SetPuntiCasa")).toLongLong(), 3);
+    QVERIFY(!rows->first().value(QStringLiteral("SetPuntiOspite")).isValid());
+
+    // A transaction is all or nothing.
+    const DbStatus failed = helper.transaction([&]() -> DbStatus {
+        if (auto r = helper.execute(QStringLiteral("UPDATE tblSet SET SetPuntiCasa = 10")); !r)
+            return r.error();
+        auto bad = helper.execute(QStringLiteral("UPDATE tblSet SET SetNumero = NULL"));
+        return bad ? DbStatus() : DbStatus(bad.error());
+    });
+    QVERIFY(!failed.ok());
+    QCOMPARE(helper.select(QStringLiteral("SELECT SetPuntiCasa FROM tblSet"))->first().value("SetPuntiCasa").toInt(), 3);
+    QVERIFY(helper.transaction([&]() -> DbStatus {
+                      auto r = helper.execute(QStringLiteral("UPDATE tblSet SET SetPuntiCasa = 11"));
+                      return r ? DbStatus() : DbStatus(r.error());
+                  })
+                .ok());
+    QCOMPARE(helper.select(QStringLiteral("SELECT SetPuntiCasa FROM tblSet"))->first().value("SetPuntiCasa").toInt(), 11);
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseHelper)

@@ -11,9 +11,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -111,7 +113,8 @@ DatabaseHelper::~DatabaseHelper()
 {
     closePlatformDatabase();
     if (m_appOpen)
-        dropConnection(m_appConnection);
+        retireConnection(m_appConnection);
+    removeRetired();
 }
 
 void DatabaseHelper::initializePlatform()
@@ -169,7 +172,18 @@ DbResult<QSqlDatabase> DatabaseHelper::openFile(const QString& fileName, const Q
     return db;
 }
 
-void DatabaseHelper::dropConnection(const QString& connectionName)
+void DatabaseHelper::retireConnection(const QString& connectionName)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        if (db.isValid())
+            db.close();
+    }
+    m_retired << connectionName;
+    QTimer::singleShot(0, this, &DatabaseHelper::removeRetired);
+}
+
+void DatabaseHelper::removeNow(const QString& connectionName)
 {
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName, false);
@@ -177,6 +191,13 @@ void DatabaseHelper::dropConnection(const QString& connectionName)
             db.close();
     }
     QSqlDatabase::removeDatabase(connectionName);
+}
+
+void DatabaseHelper::removeRetired()
+{
+    const QStringList names = std::exchange(m_retired, {});
+    for (const QString& name : names)
+        QSqlDatabase::removeDatabase(name);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -207,7 +228,7 @@ DbResult<QSqlDatabase> DatabaseHelper::initDatabaseApp()
         }
     }
     if (!status) {
-        dropConnection(m_appConnection);
+        removeNow(m_appConnection);
         return status.error();
     }
     m_appOpen = true;
@@ -269,7 +290,7 @@ DbResult<QSqlDatabase> DatabaseHelper::initPlatformDatabase(const QString& nomeP
             status = openingSteps(db);
     }
     if (!status) {
-        dropConnection(connection);
+        removeNow(connection);
         return status.error();
     }
     m_platformConnection = connection;
@@ -280,7 +301,7 @@ DbResult<QSqlDatabase> DatabaseHelper::initPlatformDatabase(const QString& nomeP
 void DatabaseHelper::closePlatformDatabase()
 {
     if (m_platformFile)
-        dropConnection(m_platformConnection);
+        retireConnection(m_platformConnection);
     m_platformConnection.clear();
     m_platformFile.reset();
 }
@@ -468,6 +489,43 @@ DbResult<qint64> DatabaseHelper::execPlatform(const QString& sql, const QVariant
     if (!q.exec())
         return sqlError(sql, q.lastError());
     return wantInsertId ? q.lastInsertId().toLongLong() : qint64(q.numRowsAffected());
+}
+
+DbResult<QList<QVariantMap>> DatabaseHelper::select(const QString& sql, const QVariantList& values)
+{
+    auto db = database();
+    if (!db)
+        return db.error();
+    QSqlQuery q(*db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        return sqlError(sql, q.lastError());
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        return sqlError(sql, q.lastError());
+    QList<QVariantMap> rows;
+    while (q.next())
+        rows.append(rowMap(q));
+    return rows;
+}
+
+DbResult<qint64> DatabaseHelper::execute(const QString& sql, const QVariantList& values)
+{
+    return execPlatform(sql, values, false);
+}
+
+DbResult<qint64> DatabaseHelper::insert(const QString& sql, const QVariantList& values)
+{
+    return execPlatform(sql, values, true);
+}
+
+DbStatus DatabaseHelper::transaction(const std::function<DbStatus()>& steps)
+{
+    auto db = database();
+    if (!db)
+        return db.error();
+    return inTransaction(*db, steps);
 }
 
 DbResult<qint64> DatabaseHelper::addSincronizzazione(qint64 garaId, const QString& dati)

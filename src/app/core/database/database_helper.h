@@ -26,9 +26,11 @@
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -82,6 +84,17 @@ public:
     QVariantMap rowMap(const QSqlQuery& query) const;
     static bool isCredentialColumn(const QString& column);
 
+    // --- Statements of the other subsystems on the platform connection (values always bound) ---
+    // The rows of a query, keyed by column name (credential columns opened).
+    DbResult<QList<QVariantMap>> select(const QString& sql, const QVariantList& values = {});
+    // Runs a statement; gives the number of rows changed.
+    DbResult<qint64> execute(const QString& sql, const QVariantList& values = {});
+    // Runs an INSERT; gives the new row id.
+    DbResult<qint64> insert(const QString& sql, const QVariantList& values = {});
+    // Runs `steps` in one transaction: committed when they succeed, rolled back on their first
+    // failure (which is returned). Not nestable.
+    DbStatus transaction(const std::function<DbStatus()>& steps);
+
     // --- Synchronisation queue (tblSincro) ---
     DbResult<qint64> addSincronizzazione(qint64 garaId, const QString& dati);
     // The newest item of the match whose payload begins with "csr=" + csr + "&".
@@ -127,7 +140,12 @@ private:
     DbStatus createPlatform(QSqlDatabase& db);
     DbStatus openingSteps(QSqlDatabase& db);
     void protectLegacyCredentials(QSqlDatabase& db);
-    static void dropConnection(const QString& connectionName);
+    // Closes a connection at once (statements on kept handles fail from then on) and removes it
+    // once the handles of the running code are gone, on the next turn of the event loop.
+    void retireConnection(const QString& connectionName);
+    void removeRetired();
+    // For a connection that failed to open: nobody else holds it.
+    static void removeNow(const QString& connectionName);
 
     // Runs one statement with bound values on the platform connection.
     DbResult<qint64> execPlatform(const QString& sql, const QVariantList& values, bool wantInsertId = false);
@@ -139,4 +157,5 @@ private:
     QString m_platformConnection;
     std::optional<QString> m_platformFile;
     int m_platformSeq = 0;
+    QStringList m_retired;
 };

@@ -31,6 +31,7 @@ public:
     }
 
     bool ok() const { return m_value.has_value(); }
+    // Success, not the value: for DbResult<bool> test `r && *r`.
     explicit operator bool() const { return ok(); }
 
     // The value; only when ok().

@@ -1,0 +1,52 @@
+#pragma once
+// The root of the UI: the splash for a fixed 3 seconds while the saved platform loads, then the
+// router's pages for the rest of the process. It also swallows the system Back action (on a
+// desktop: the mouse Back button and Alt+Left) and kicks the synchroniser when the application
+// returns to the foreground.
+
+#include <QPointer>
+#include <QWidget>
+
+#include "features/splash/splash_screen.h"
+
+class Messenger;
+class ProviderScope;
+class QStackedWidget;
+
+class Orvento : public QWidget {
+    Q_OBJECT
+public:
+    explicit Orvento(ProviderScope& scope, QWidget* parent = nullptr);
+    ~Orvento() override;
+
+    // True once the splash has ended (never reset).
+    bool isReady() const { return m_ready; }
+    SplashScreen* splash() const { return m_splash; }
+    Messenger* messenger() const { return m_messenger; }
+
+    // The notice shown for the system Back action.
+    static QString avvisoIndietro()
+    {
+        return QStringLiteral("Il tasto Indietro non \u00e8 attivo: usa i pulsanti dell'app");
+    }
+    // Handles one system Back action: always consumed.
+    void handleBack();
+
+signals:
+    void ready();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void deferredStart();
+    void onSplashDone();
+    void onApplicationStateChanged(Qt::ApplicationState state);
+
+    ProviderScope& m_scope;
+    QStackedWidget* m_stack = nullptr;
+    QPointer<SplashScreen> m_splash;
+    Messenger* m_messenger = nullptr;
+    bool m_ready = false;
+    Qt::ApplicationState m_lastState;
+};

@@ -1,0 +1,116 @@
+#include "core/theme/app_theme.h"
+
+#include "core/theme/color_manager.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QStyleFactory>
+
+namespace {
+
+// Light tones of the application's blue, as a tonal palette would give them.
+const QColor kPrimary(0x15, 0x65, 0xC0);
+const QColor kOnPrimary(0xFF, 0xFF, 0xFF);
+const QColor kSurface(0xFA, 0xF9, 0xFF);
+const QColor kSurfaceVariant(0xE0, 0xE2, 0xEC);
+const QColor kOnSurface(0x1A, 0x1B, 0x20);
+const QColor kOnSurfaceVariant(0x44, 0x47, 0x4F);
+const QColor kOutline(0x74, 0x77, 0x7F);
+
+} // namespace
+
+AppThemeData AppTheme::lightTheme()
+{
+    AppThemeData t;
+    t.style = QStringLiteral("Fusion");
+
+    QPalette p;
+    p.setColor(QPalette::Window, kSurface);
+    p.setColor(QPalette::WindowText, kOnSurface);
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::AlternateBase, kSurfaceVariant);
+    p.setColor(QPalette::Text, kOnSurface);
+    p.setColor(QPalette::PlaceholderText, kOnSurfaceVariant);
+    p.setColor(QPalette::Button, kSurface);
+    p.setColor(QPalette::ButtonText, kPrimary);
+    p.setColor(QPalette::BrightText, Qt::white);
+    p.setColor(QPalette::Highlight, kPrimary);
+    p.setColor(QPalette::HighlightedText, kOnPrimary);
+    p.setColor(QPalette::Link, kPrimary);
+    p.setColor(QPalette::ToolTipBase, kOnSurface);
+    p.setColor(QPalette::ToolTipText, Qt::white);
+    p.setColor(QPalette::Light, Qt::white);
+    p.setColor(QPalette::Midlight, kSurfaceVariant);
+    p.setColor(QPalette::Mid, kOutline);
+    p.setColor(QPalette::Dark, kOnSurfaceVariant);
+    p.setColor(QPalette::Shadow, QColor(0, 0, 0, 80));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x1A, 0x1B, 0x20, 0x61));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x1A, 0x1B, 0x20, 0x61));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x1A, 0x1B, 0x20, 0x61));
+    t.palette = p;
+
+    const QString primary = ColorManager::colorToHex(kPrimary);
+    const QString variant = ColorManager::colorToHex(kSurfaceVariant);
+    const QString outline = ColorManager::colorToHex(kOutline);
+    t.styleSheet = QStringLiteral(
+        // Title bars of screens: centred title on the surface, a slight shadow line below.
+        "QWidget#titleBar { background: %1; border-bottom: 2px solid %3; }\n"
+        "QLabel#titleBarTitle { font-size: 20px; }\n"
+        // Cards: raised panels with a margin of 8.
+        "QFrame[card=\"true\"] { background: white; border: 1px solid %3; border-radius: 12px;"
+        " margin: 8px; }\n"
+        // Text fields: filled, outlined, radius 8, inner space 16 x 12.
+        "QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDateEdit {"
+        " background: %3; border: 1px solid %4; border-radius: 8px; padding: 12px 16px; }\n"
+        "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus,"
+        " QSpinBox:focus, QDateEdit:focus { border: 2px solid %2; }\n"
+        // Raised buttons: inner space 24 x 12, radius 8.
+        "QPushButton { background: %2; color: white; border: none; border-radius: 8px;"
+        " padding: 12px 24px; font-weight: 500; }\n"
+        "QPushButton:hover { background: #1e74d6; }\n"
+        "QPushButton:pressed { background: #0f4f99; }\n"
+        "QPushButton:disabled { background: %3; color: #8a8c94; }\n"
+        "QPushButton[flat=\"true\"] { background: transparent; color: %2; padding: 8px 12px; }\n"
+        "QToolTip { color: white; background: #1a1b20; border: none; padding: 4px 8px; }\n")
+                       .arg(QStringLiteral("#faf9ff"), primary, variant, outline);
+
+    QFont font = QApplication::font();
+    const QString family = loadFonts();
+    if (!family.isEmpty())
+        font.setFamily(family);
+    font.setPointSizeF(10.5);
+    t.font = font;
+    return t;
+}
+
+void AppTheme::apply(QApplication& app, const AppThemeData& theme)
+{
+    if (QStyle* style = QStyleFactory::create(theme.style))
+        QApplication::setStyle(style);
+    QApplication::setPalette(theme.palette);
+    QApplication::setFont(theme.font);
+    app.setStyleSheet(theme.styleSheet);
+}
+
+QString AppTheme::loadFonts()
+{
+    static QString loaded = [] {
+        if (QFontDatabase::families().contains(QStringLiteral("Roboto")))
+            return QStringLiteral("Roboto");
+        const QDir dir(QStringLiteral("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF"));
+        QString family;
+        for (const char* name : {"Roboto-Regular.ttf", "Roboto-Bold.ttf", "Roboto-Medium.ttf"}) {
+            const QString path = dir.filePath(QString::fromLatin1(name));
+            if (!QFileInfo::exists(path))
+                continue;
+            const int id = QFontDatabase::addApplicationFont(path);
+            const QStringList families = QFontDatabase::applicationFontFamilies(id);
+            if (family.isEmpty() && !families.isEmpty())
+                family = families.first();
+        }
+        return family;
+    }();
+    return loaded;
+}

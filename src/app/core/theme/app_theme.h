@@ -1,0 +1,27 @@
+#pragma once
+// The one visual theme of the application: Fusion, a light palette derived from the
+// application's blue, and a style sheet for title bars, cards, text fields and buttons.
+
+#include <QFont>
+#include <QPalette>
+#include <QString>
+
+class QApplication;
+
+struct AppThemeData {
+    QString style;      // the widget style ("Fusion")
+    QPalette palette;
+    QString styleSheet;
+    QFont font;
+};
+
+class AppTheme {
+public:
+    // A new value at each call.
+    static AppThemeData lightTheme();
+    // Installs the theme on the application (style, palette, style sheet, font).
+    static void apply(QApplication& app, const AppThemeData& theme);
+    // Loads the Roboto family of the system into the application's fonts when it is installed;
+    // returns the family to use.
+    static QString loadFonts();
+};

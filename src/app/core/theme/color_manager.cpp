@@ -1,0 +1,48 @@
+#include "core/theme/color_manager.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString expandShort(const QString& text)
+{
+    if (text.size() != 3)
+        return text;
+    QString out;
+    for (const QChar c : text)
+        out += QString(2, c);
+    return out;
+}
+
+} // namespace
+
+QColor ColorManager::hexToColor(const QString& hex)
+{
+    QString text = hex;
+    text.remove(QLatin1Char('#'));
+    text = expandShort(text);
+    static const QRegularExpression sixHex(QStringLiteral("^[0-9A-Fa-f]{6}$"));
+    if (!sixHex.match(text).hasMatch())
+        return appBlue();
+    const uint v = text.toUInt(nullptr, 16);
+    return QColor((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+}
+
+QString ColorManager::colorToHex(const QColor& color)
+{
+    auto channel = [](double fraction) {
+        const int v = static_cast<int>(std::lround(fraction * 255.0));
+        return QString::number(std::clamp(v, 0, 255), 16).rightJustified(2, QLatin1Char('0'));
+    };
+    return QLatin1Char('#') + channel(color.redF()) + channel(color.greenF()) + channel(color.blueF());
+}
+
+QString ColorManager::normalizeHex(const QString& hex)
+{
+    QString text = hex;
+    text.remove(QLatin1Char('#'));
+    return QLatin1Char('#') + expandShort(text.toLower());
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Colour texts of the settings ("#" and three or six hexadecimal digits) to colours and back.
+
+#include <QColor>
+#include <QString>
+
+class ColorManager {
+public:
+    // The application's blue: theme seed, dialog headers, and the fallback of `hexToColor`.
+    static QColor appBlue() { return QColor(0x15, 0x65, 0xC0); }
+
+    // An opaque colour; any text that is not 3 or 6 hexadecimal digits (after dropping "#")
+    // gives the application's blue.
+    static QColor hexToColor(const QString& hex);
+    // "#rrggbb", lower case; the opacity is ignored.
+    static QString colorToHex(const QColor& color);
+    // The comparable form: "#" + lower-case text, three digits expanded to six. No validation.
+    static QString normalizeHex(const QString& hex);
+};

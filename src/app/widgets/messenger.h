@@ -1,0 +1,35 @@
+#pragma once
+// The host of the short notices at the bottom of the window (a snack bar). The root owns one;
+// screens reach it with `Messenger::of(this)`.
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QTimer;
+
+class Messenger : public QWidget {
+    Q_OBJECT
+public:
+    // Lies over `host` (usually the root), along its bottom edge.
+    explicit Messenger(QWidget* host);
+
+    // Shows `text` for `durationMs`, replacing the notice shown now.
+    void showNotice(const QString& text, int durationMs);
+    // Hides the notice shown now, if any.
+    void hideCurrent();
+    // The text shown now; empty when none is.
+    QString currentText() const;
+
+    // The messenger of the window that holds `widget`; null when it has none (e.g. the splash).
+    static Messenger* of(const QWidget* widget);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void place();
+
+    QLabel* m_label = nullptr;
+    QTimer* m_timer = nullptr;
+};
