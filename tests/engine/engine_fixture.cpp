@@ -36,6 +36,9 @@ bool EngineFixture::crea(const QVariantMap& colonneGara)
         qWarning() << conn.errorMessage();
         return false;
     }
+    // A real file, without waiting for the disk on every commit: the tests check rows, not
+    // durability, and stay fast.
+    sql(QStringLiteral("PRAGMA synchronous = OFF"));
     QVariantMap colonne = colonneBase();
     for (auto it = colonneGara.cbegin(); it != colonneGara.cend(); ++it)
         colonne.insert(it.key(), it.value());
