@@ -6,6 +6,7 @@
 #include "fake_platform.h"
 #include "fake_server.h"
 
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpServer>
 #include <QtTest>
@@ -201,6 +202,25 @@ private Q_SLOTS:
         QVERIFY(!ApiClient::descriviErrore(*garbage.error).contains(QStringLiteral("4321")));
 
         QVERIFY2(!log.joined().contains(QStringLiteral("4321")), qPrintable(log.joined()));
+    }
+
+    // The synchroniser closes its per-item client when it gives up; a request still running on it
+    // ends as a failure instead of waiting for ever.
+    void callerClientClosedMidRequest()
+    {
+        TestScope s(1.0);
+        FakeServer server;
+        server.reply(QStringLiteral("/slow"), FakeResponse::json("{}").delayed(5000));
+        auto& api = s->get<ApiClient>();
+        QNetworkAccessManager* client = api.createClient();
+        QTimer::singleShot(100, client, [client] { delete client; });
+        ApiClient::GetOptions opts;
+        opts.client = client;
+        QElapsedTimer t;
+        t.start();
+        const ApiResult r = QCoro::waitFor(api.get(QUrl(server.url(QStringLiteral("/slow"))), opts));
+        QVERIFY(!r.ok());
+        QVERIFY(t.elapsed() < 4000);
     }
 
     void failingStatusIsAResponse_data()
