@@ -1,6 +1,10 @@
 // The root of the UI: the splash's fixed time, the hand-over to the router, and the system Back
 // action swallowed with its notice.
 #include "app.h"
+#include "core/network/api_client.h"
+#include "core/utils/app_log.h"
+#include "core/utils/error_hooks.h"
+#include "main.h"
 #include "core/constants/app_constants.h"
 #include "core/database/database_helper.h"
 #include "features/auth/platform_selection_screen.h"
@@ -92,6 +96,35 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<HomeScreen*>(router.currentPage()));
         QVERIFY(router.shell());
         QCOMPARE(router.shell()->path(), QStringLiteral("/"));
+    }
+
+    void startUpInOrder()
+    {
+        TestScope scope(0.01);
+        std::unique_ptr<QWidget> window;
+        bool failed = false;
+        HostWindow host;
+        host.size = QSize(1024, 700);
+        auto task = appMain(*scope, host, window, failed);
+        QTRY_VERIFY(window);
+        QVERIFY(!failed);
+        QVERIFY(scope->get<AppLog>().isInitialised());
+        QCOMPARE(AppConstants::versione(), QStringLiteral("4.2.7+26"));
+        QCOMPARE(ErrorHooks::installed(), &scope->get<ErrorHooks>());
+        QCOMPARE(scope.platform->fakeSystemUi->calls,
+                 (QStringList{"immersive", "bars", "landscape", "wake:on"}));
+        QVERIFY(scope->get<ApiClient>().userAgent().startsWith(QStringLiteral("OrventoDastrel/4.2.7+26 (Windows; ")));
+        QCOMPARE(window->windowTitle(), QStringLiteral("orvento"));
+        QCOMPARE(window->size(), QSize(1024, 700));
+        QVERIFY(window->isVisible());
+        auto* root = window->findChild<Orvento*>();
+        QVERIFY(root);
+        QCOMPARE(ProviderScope::of(root), scope.scope.get());
+        QTRY_VERIFY(root->isReady());
+        screenshot(window.get(), QStringLiteral("startup.png"));
+        // No database is opened by the start-up itself: the root's deferred step opens them.
+        QVERIFY(scope->get<DatabaseHelper>().platformDatabaseName() == std::nullopt);
+        window.reset();
     }
 
     void splashEndsOnlyWhileShown()

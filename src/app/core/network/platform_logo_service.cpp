@@ -3,6 +3,7 @@
 #include "core/network/endpoints.h"
 #include "core/network/network_config.h"
 #include "platform/platform.h"
+#include "providers/auth_provider.h"
 #include "providers/provider_scope.h"
 
 #include <QDir>
@@ -99,12 +100,21 @@ QCoro::Task<std::optional<QString>> PlatformLogoService::downloadAndCacheLogo(QS
 PlatformLogoProvider::PlatformLogoProvider(ProviderScope& scope)
     : m_scope(scope)
 {
+    // Only the name of the platform in use matters; other session changes leave the logo alone.
+    auto& auth = scope.get<AuthNotifier>();
+    auto follow = [this, &auth] {
+        const auto& p = auth.state().piattaforma;
+        setPlatformName(p ? p->nome.value_or(QString()) : std::optional<QString>());
+    };
+    connect(&auth, &AuthNotifier::changed, this, follow);
+    follow();
 }
 
 void PlatformLogoProvider::setPlatformName(const std::optional<QString>& nome)
 {
-    if (nome == m_name && (m_loading || m_path))
+    if (m_started && nome == m_name)
         return;
+    m_started = true;
     m_name = nome;
     const int generation = ++m_generation;
     if (!nome || nome->isEmpty() || *nome == kAnonymous) {

@@ -42,8 +42,9 @@ private:
     QString m_centralServer;
 };
 
-// The logo file of the platform in use: none for no platform, an empty name or the anonymous
-// platform; else the cached file, downloaded when missing. Recomputed whenever the name changes.
+// The logo file of the platform in use (`platformLogoProvider`): none for no platform, an empty
+// name or the anonymous platform; else the cached file, downloaded when missing. It follows the
+// session's platform name and is recomputed only when that name changes.
 class PlatformLogoProvider : public QObject {
     Q_OBJECT
 public:
@@ -63,5 +64,6 @@ private:
     std::optional<QString> m_name;
     std::optional<QString> m_path;
     bool m_loading = false;
+    bool m_started = false;
     int m_generation = 0;
 };

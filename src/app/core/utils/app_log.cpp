@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QSysInfo>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -112,6 +113,16 @@ QString AppLog::_timestamp() const
 void AppLog::log(const QString& message, const QString& tag)
 {
     const QString line = _timestamp() + QStringLiteral(" [") + tag + QStringLiteral("] ") + message;
+    if (QThread::currentThread() != thread()) {
+        // A worker thread (the scoreboard server): the line joins the chain on the log's thread.
+        QMetaObject::invokeMethod(this, [this, line] { appendFormatted(line); }, Qt::QueuedConnection);
+        return;
+    }
+    appendFormatted(line);
+}
+
+void AppLog::appendFormatted(const QString& line)
+{
     if (m_initialised) {
         _accoda(line);
         return;
