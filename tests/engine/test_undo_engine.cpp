@@ -387,6 +387,39 @@ private Q_SLOTS:
         QCOMPARE(par(f.coda(sincro).first(), "RefertoOsservazioneTesto"), QStringLiteral("n° 2 - n° 7 SOST. ECCEZ."));
     }
 
+    // The footer's undo runs through the single-action guard: a press while it runs is dropped.
+    void undoThroughTheGuard()
+    {
+        EngineFixture f;
+        QVERIFY(f.crea());
+        RefereeNotifier& e = f.engine();
+        QVERIFY(avviaSet(f));
+        portaA(f, 3, 2);
+        const qint64 primo = f.righe(QStringLiteral("SELECT MIN(ScoutId) FROM tblScout WHERE ScoutAzioneTipo = 'PT'"))
+                                 .first()
+                                 .first()
+                                 .toLongLong();
+        int rifiutate = 0;
+        int passi = 0;
+        const EsitoAzione esito = attendi(e.eseguiAzioneUtente([&]() -> QCoro::Task<QString> {
+            const EsitoAnnullamento a = co_await e.annullaFinoAScout(primo, [&]() -> QCoro::Task<void> {
+                const EsitoAzione seconda = co_await e.eseguiAzioneUtente([&]() -> QCoro::Task<QString> {
+                    co_return e.registraPunto(QStringLiteral("C"));
+                });
+                rifiutate += seconda.eseguita ? 0 : 1;
+            });
+            passi = a.passi;
+            co_return a.errore;
+        }));
+        QVERIFY(esito.eseguita);
+        QCOMPARE(esito.errore, QString());
+        QCOMPARE(passi, 5);
+        QCOMPARE(rifiutate, 5);
+        QVERIFY(!e.isBusy());
+        QCOMPARE(f.eventi(1).size(), 1); // only the set start is left
+        QCOMPARE(e.state().currentSet()->puntiCasa.value_or(0) + e.state().currentSet()->puntiOspite.value_or(0), 0);
+    }
+
     // A whole match with substitutions, libero exchanges, time-outs and sanctions, undone back to
     // 0-0 and played again to the same log.
     void fullMatchUndoneAndReplayed()
