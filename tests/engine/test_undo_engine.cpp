@@ -332,6 +332,48 @@ private Q_SLOTS:
         QCOMPARE(f.gara().stato, 1);
     }
 
+    // A match lost before its first rally, and a match ended from an observation, taken back.
+    void matchLossBeforeStartAndMatchEndUndone()
+    {
+        EngineFixture f;
+        QVERIFY(f.crea());
+        RefereeNotifier& e = f.engine();
+        e.loadGaraData(EngineFixture::kGaraId);
+        f.formazioni(1);
+        e._reloadCurrentSetData();
+        const QString righePrima = istantanea(f);
+        const QString statoPrima = statoMotore(e.state());
+        QCOMPARE(e._registraPerditaGara(QStringLiteral("O")), QString());
+        QCOMPARE(e.state().currentSetNumber, 3);
+        const EsitoAnnullamento esito = attendi(e.annullaFinoAScout(idDi(f, "PG")));
+        QCOMPARE(esito.errore, QString());
+        QCOMPARE(istantanea(f), righePrima);
+        QCOMPARE(statoMotore(e.state()), statoPrima);
+        QCOMPARE(f.gara().stato, 0);
+        QCOMPARE(f.gara().rifStatoReferto, 1);
+
+        QVERIFY(avviaSet(f));
+        portaA(f, 4, 2);
+        const QString righeInGioco = istantanea(f);
+        Osservazione o;
+        o.rifGara = EngineFixture::kGaraId;
+        o.numeroSet = 1;
+        o.testo = QStringLiteral("Gara sospesa");
+        const auto terminata = e.salvaOsservazione(o, std::nullopt, 3);
+        QVERIFY(terminata && *terminata);
+        QCOMPARE(f.gara().rifStatoReferto, 3);
+        const qint64 sincro = f.ultimoSincro();
+        QCOMPARE(e.annullaUltimoScout(), QString());
+        QCOMPARE(istantanea(f), righeInGioco);
+        QCOMPARE(f.scope->get<CurrentGaraProvider>().state()->rifStatoReferto, 2);
+        const QStringList coda = f.coda(sincro);
+        QCOMPARE(coda.size(), 2); // the observation, then the event
+        QCOMPARE(par(coda[0], "cosa"), QStringLiteral("EliminaOsservazione"));
+        QCOMPARE(par(coda[1], "ScoutAzioneTipo"), QStringLiteral("'GT'"));
+        QVERIFY(par(coda[1], "ScoutNumeroSet").isNull());
+        QVERIFY(par(coda[1], "ScoutDataOra").isNull());
+    }
+
     void undoRefusals()
     {
         EngineFixture f;

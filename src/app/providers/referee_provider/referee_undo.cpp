@@ -341,7 +341,10 @@ std::optional<Scout> RefereeNotifier::annullaUnEvento(const Gara& gara, int nume
     } else if (eCodice(ev, "PG")) {
         const qint64 prima = num("rifstatorefertoprec").value_or(2);
         if (prima < 2) {
-            d.esegui(QStringLiteral("UPDATE tblGara SET GaraDataOraInizio = NULL, GaraRifStatoReferto = ? WHERE GaraId = ?"),
+            // Lost before play began: the match goes back to not started (the set ends taken back
+            // before this event reopened it as a match in play).
+            d.esegui(QStringLiteral("UPDATE tblGara SET GaraDataOraInizio = NULL, GaraRifStatoReferto = ?, GaraStato = 0 "
+                                    "WHERE GaraId = ?"),
                      {prima, g});
             d.esegui(QStringLiteral("UPDATE tblSet SET SetStato = 0, SetTerminato = 0, SetDataOraInizio = NULL WHERE "
                                     "SetRifGara = ?"),
