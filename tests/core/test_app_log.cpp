@@ -156,6 +156,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("size");
         QTest::newRow("3000") << 3000;
         QTest::newRow("3001") << 3001;
+        QTest::newRow("large") << 40000;
     }
     void tail()
     {

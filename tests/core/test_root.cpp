@@ -160,7 +160,7 @@ private Q_SLOTS:
 
         // During the splash: consumed, nothing shown.
         QKeyEvent altLeft(QEvent::KeyPress, Qt::Key_Left, Qt::AltModifier);
-        QVERIFY(!QApplication::sendEvent(root.splash(), &altLeft) || altLeft.isAccepted());
+        QVERIFY(QApplication::sendEvent(root.splash(), &altLeft)); // consumed by the root
         QVERIFY(!root.messenger());
 
         QTRY_VERIFY(root.isReady());

@@ -219,9 +219,27 @@ QString AppLog::getTail()
     QFile f(m_file);
     if (!f.open(QIODevice::ReadOnly))
         return QStringLiteral("Impossibile leggere il log: ") + f.errorString();
-    const QString text = QString::fromUtf8(f.readAll());
     constexpr qsizetype kTail = 3000;
-    if (text.size() > kTail)
+    // The log is never rotated while the application runs: read only its end. 4 bytes per
+    // character at most, so the last 12,000 bytes always hold the last 3,000 characters.
+    constexpr qint64 kTailBytes = 4 * kTail;
+    QByteArray bytes;
+    bool cut = false;
+    if (f.size() > kTailBytes) {
+        if (!f.seek(f.size() - kTailBytes))
+            return QStringLiteral("Impossibile leggere il log: ") + f.errorString();
+        bytes = f.read(kTailBytes);
+        // Start at a character boundary.
+        qsizetype start = 0;
+        while (start < bytes.size() && (static_cast<unsigned char>(bytes[start]) & 0xC0) == 0x80)
+            ++start;
+        bytes.remove(0, start);
+        cut = true;
+    } else {
+        bytes = f.readAll();
+    }
+    const QString text = QString::fromUtf8(bytes);
+    if (cut || text.size() > kTail)
         return QStringLiteral("...\n") + text.right(kTail);
     return text;
 }
