@@ -1,10 +1,12 @@
 #include "core/constants/app_constants.h"
+#include "core/database/database_helper.h"
 #include "core/network/api_client.h"
-#include "core/utils/app_log.h"
 #include "core/network/endpoints.h"
 #include "core/network/net_log.h"
+#include "core/utils/app_log.h"
 #include "fake_platform.h"
 #include "fake_server.h"
+#include "providers/config_provider.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -293,6 +295,31 @@ private Q_SLOTS:
         QCOMPARE(reqs[1].method, QByteArray("POST"));
         QCOMPARE(reqs[1].body, QByteArray());
         QCOMPARE(reqs[1].queryValue(QStringLiteral("q")).size(), 1500 - base.size());
+    }
+
+    void pageAddresses()
+    {
+        const QString d = QStringLiteral("https://portale.it");
+        QCOMPARE(Endpoints::login(d), QStringLiteral("https://portale.it/Orvento/loginApp.asp"));
+        QCOMPARE(Endpoints::datiPerReferto(d), QStringLiteral("https://portale.it/Orvento/DatiPerReferto.asp"));
+        QCOMPARE(Endpoints::sync(d), QStringLiteral("https://portale.it/Orvento/Sync.asp"));
+        QCOMPARE(Endpoints::sincronizzazioni(d), QStringLiteral("https://portale.it/Orvento/Sincronizzazioni.asp"));
+        QCOMPARE(Endpoints::elaboraGaraTerminata(d), QStringLiteral("https://portale.it/Orvento/ElaboraGaraTerminata.asp"));
+        QCOMPARE(Endpoints::firmaDigitale(d), QStringLiteral("https://portale.it/Orvento/FirmaDigitale.asp"));
+        QCOMPARE(Endpoints::caricaGaraTest(d), QStringLiteral("https://portale.it/Orvento/CaricaGaraTest.asp"));
+        QCOMPARE(Endpoints::ricezioneErroriApp(d), QStringLiteral("https://portale.it/Orvento/RicezioneErroriApp.asp"));
+        QCOMPARE(Endpoints::elencoPiattaforme(QStringLiteral("https://c.it"), QStringLiteral("4.2.0.7")),
+                 QStringLiteral("https://c.it/ElencoPiattaforme.asp?act=piattaforme&versione=4.2.0.7"));
+        QCOMPARE(Endpoints::elencoPiattaforme(QStringLiteral("https://c.it"), QStringLiteral("4.2.0.7"), QStringLiteral("a b")),
+                 QStringLiteral("https://c.it/ElencoPiattaforme.asp?act=piattaforme&versione=4.2.0.7&io=a%20b"));
+
+        // The central server is a setting of the platform in use, with a default.
+        TestScope s(1.0);
+        QCOMPARE(Endpoints::centralServer(*s), Endpoints::kDefaultCentralServer);
+        QVERIFY(s->get<DatabaseHelper>().initPlatformDatabase(QStringLiteral("P")).ok());
+        s->get<ConfigNotifier>().build();
+        s->get<ConfigNotifier>().updateVar(Endpoints::kCentralServerKey, QStringLiteral("http://127.0.0.1:9"));
+        QCOMPARE(Endpoints::centralServer(*s), QStringLiteral("http://127.0.0.1:9"));
     }
 
     void bodyDecoding_data()

@@ -40,6 +40,13 @@ public:
 
     DbStatus notaInsertPersonaSJ(bool isCasa, const Gara& gara, const QString& matricola, const QString& nome,
                                  const QString& dataNascita, const QString& sesso);
+    // The same, with the date (as entered) and the sex possibly missing.
+    DbStatus notaInsertPersonaSJ(bool isCasa, const std::optional<QString>& dataNascita, const Gara& gara,
+                                 const QString& matricola, const QString& nome, const std::optional<QString>& sesso)
+    {
+        return notaInsertPersonaSJ(isCasa, gara, matricola, nome, dataNascita.value_or(QString()),
+                                   sesso.value_or(QString()));
+    }
     DbStatus notaInsertAtleta(bool isCasa, const Gara& gara, const QString& matricola, const QString& nome,
                               int numeroMaglia, bool capitano, bool libero1, bool libero2);
     DbStatus notaModificaAtleta(bool isCasa, const Gara& gara, const QString& matricola, int numeroMaglia,

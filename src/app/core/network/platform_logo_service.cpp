@@ -26,8 +26,12 @@ const QString kAnonymous = QStringLiteral("Utilizzo Anonimo");
 
 PlatformLogoService::PlatformLogoService(ProviderScope& scope)
     : m_scope(scope)
-    , m_centralServer(Endpoints::kDefaultCentralServer)
 {
+}
+
+QString PlatformLogoService::centralServer() const
+{
+    return m_centralServer.isEmpty() ? Endpoints::centralServer(m_scope) : m_centralServer;
 }
 
 bool PlatformLogoService::isSafeName(const QString& nome)
@@ -83,7 +87,7 @@ QCoro::Task<std::optional<QString>> PlatformLogoService::downloadAndCacheLogo(QS
         co_return path;
 
     std::unique_ptr<QNetworkAccessManager> client(m_scope.get<NetworkConfig>().createHttpClient());
-    QNetworkReply* reply = client->get(QNetworkRequest(QUrl(Endpoints::logo(m_centralServer, nome))));
+    QNetworkReply* reply = client->get(QNetworkRequest(QUrl(Endpoints::logo(centralServer(), nome))));
     co_await reply;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status != 200 || !reply->isOpen())

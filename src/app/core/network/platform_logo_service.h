@@ -21,9 +21,9 @@ class PlatformLogoService : public QObject {
 public:
     explicit PlatformLogoService(ProviderScope& scope);
 
-    // The central server's base address (default: Endpoints::kDefaultCentralServer).
+    // The central server's base address: the one set here, else the setting (Endpoints::centralServer).
     void setCentralServer(const QString& base) { m_centralServer = base; }
-    QString centralServer() const { return m_centralServer; }
+    QString centralServer() const;
 
     // The logo file's path when it exists.
     std::optional<QString> getCachedLogoPath(const QString& nomePiattaforma) const;
