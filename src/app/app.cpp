@@ -4,6 +4,7 @@
 #include "core/utils/fire_and_forget.h"
 #include "features/splash/splash_screen.h"
 #include "platform/platform.h"
+#include "providers/auth_provider.h"
 #include "providers/provider_scope.h"
 #include "router/app_router.h"
 #include "widgets/messenger.h"
@@ -35,7 +36,7 @@ void kickSynchroniser(ProviderScope& scope)
 // The saved session, loaded while the splash shows; not awaited.
 void loadSavedSession(ProviderScope& scope)
 {
-    (void)scope;
+    fireAndForget(scope.get<AuthNotifier>().loadSavedPlatform());
 }
 
 bool isBackEvent(const QEvent* event)

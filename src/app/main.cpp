@@ -2,9 +2,13 @@
 
 #include "app.h"
 #include "core/constants/app_constants.h"
+#include "core/database/database_helper.h"
+#include "core/network/api_client.h"
+#include "core/network/network_config.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_log.h"
 #include "core/utils/error_hooks.h"
+#include "core/utils/error_logger.h"
 #include "core/utils/fire_and_forget.h"
 #include "platform/platform.h"
 #include "providers/provider_scope.h"
@@ -46,6 +50,7 @@ class MainWindow : public QWidget {
 public:
     MainWindow(const HostWindow& host, ProviderScope& scope)
     {
+        setObjectName(QStringLiteral("MainWindow"));
         ProviderScope::attach(this, &scope);
         setWindowTitle(host.title);
         resize(host.size);
@@ -55,14 +60,19 @@ public:
     }
 };
 
-// Steps after the hooks: an error that escapes them reaches the unhandled-error hook, and the
-// root is then not run.
+// The steps after the hooks; what escapes them ends the start-up.
 QCoro::Task<> avviaServizi(ProviderScope& scope, const HostWindow& host, std::unique_ptr<QWidget>& window)
 {
-    // The error log starts here, not awaited, and takes over the hooks' reports:
-    // hooks.setRecorder(...ErrorLogger::logError...); fireAndForget(ErrorLogger::init()).
+    // The error log starts here and takes over the hooks' reports.
+    ErrorLogger& errori = scope.get<ErrorLogger>();
+    scope.get<ErrorHooks>().setRecorder([&errori](const ErrorReport& r) {
+        errori.logError(r.message, r.stack.isEmpty() ? std::nullopt : std::optional<QString>(r.stack),
+                        r.tipo, {.modulo = r.modulo, .widget = r.widget});
+    });
+    errori.init();
 
-    // System UI: immersive full screen, transparent bars, landscape only, screen kept awake.
+    // System UI: immersive full screen, transparent bars, landscape only, screen kept awake; none
+    // of them awaited (no-ops on a Linux desktop).
     if (const auto& ui = scope.platform().systemUi) {
         ui->setImmersiveSticky();
         ui->setTransparentBars();
@@ -70,53 +80,62 @@ QCoro::Task<> avviaServizi(ProviderScope& scope, const HostWindow& host, std::un
         ui->setWakeLock(true);
     }
 
-    // The SQLite layer, the HTTP User-Agent and the network configuration (awaited) join here:
-    // DatabaseHelper::initializePlatform(); ApiClient::initUserAgent();
-    // co_await NetworkConfig::init().
+    // The SQLite layer (no database is opened here), the User-Agent with the version read above,
+    // and the network configuration, awaited.
+    DatabaseHelper::initializePlatform();
+    scope.get<ApiClient>().initUserAgent();
+    co_await scope.get<NetworkConfig>().init();
 
-    // The root of the UI, in the state container.
+    // The root of the UI, in the state container: light theme, Italian locale.
     AppTheme::apply(*qApp, AppTheme::lightTheme());
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
     window = std::make_unique<MainWindow>(host, scope);
     window->show();
-    co_return;
-}
-
-QCoro::Task<> avviaServiziProtetti(ProviderScope& scope, const HostWindow& host,
-                                   std::unique_ptr<QWidget>& window, bool& fallito)
-{
-    try {
-        co_await avviaServizi(scope, host, window);
-    } catch (...) {
-        fallito = true;
-        if (ErrorHooks* hooks = ErrorHooks::installed())
-            hooks->unhandledError(std::current_exception());
-        QCoreApplication::exit(1);
-    }
 }
 
 } // namespace
 
-int runApplication(const HostWindow& host)
+QCoro::Task<> appMain(ProviderScope& scope, const HostWindow& host, std::unique_ptr<QWidget>& window,
+                      bool& failed)
 {
-    // The UI bindings are the QApplication the host created.
-    ProviderScope scope;
-
-    // The application log first, so that every later step can log; then the installed version.
-    AppLog& log = scope.get<AppLog>();
-    log.init();
+    // The UI bindings are the QApplication the host created. The application log first, so that
+    // every later step can log; then the installed version.
+    scope.get<AppLog>().init();
     AppConstants::initVersione();
 
-    // The two hooks: UI errors (escaping an event handler) and unhandled errors (escaping a
-    // fire-and-forget coroutine, or the start-up itself from here on).
-    ErrorHooks hooks(scope);
+    // The two hooks: UI errors (escaping an event handler, caught by the application's notify)
+    // and unhandled errors (escaping a fire-and-forget coroutine, or the start-up from here on).
+    ErrorHooks& hooks = scope.get<ErrorHooks>();
     hooks.install();
 
+    try {
+        co_await avviaServizi(scope, host, window);
+    } catch (...) {
+        failed = true;
+        window.reset();
+        hooks.unhandledError(std::current_exception());
+    }
+}
+
+int runApplication(const HostWindow& host)
+{
+    ProviderScope scope;
     std::unique_ptr<QWidget> window;
-    bool fallito = false;
-    fireAndForget(avviaServiziProtetti(scope, host, window, fallito));
-    const int rc = fallito ? 1 : QApplication::exec();
+    bool failed = false;
+    bool running = false;
+    fireAndForget([](ProviderScope& s, const HostWindow& h, std::unique_ptr<QWidget>& w, bool& f,
+                     bool& r) -> QCoro::Task<> {
+        co_await appMain(s, h, w, f);
+        // The root is not run after a failed start-up: nothing is left to show.
+        if (f && r)
+            QCoreApplication::exit(1);
+    }(scope, host, window, failed, running));
+    int rc = 1;
+    if (!failed) {
+        running = true;
+        rc = QApplication::exec();
+    }
     window.reset();
-    log.flush();
+    scope.get<AppLog>().flush();
     return rc;
 }

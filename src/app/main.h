@@ -5,10 +5,13 @@
 #include <QApplication>
 #include <QSize>
 #include <QString>
+#include <QWidget>
+
+#include <QCoroTask>
 
 #include <memory>
 
-class ErrorHooks;
+class ProviderScope;
 
 // Where the host wants the application's window.
 struct HostWindow {
@@ -28,6 +31,13 @@ public:
 
 // Creates the UI engine.
 std::unique_ptr<QApplication> createApplication(int& argc, char** argv);
+
+// The start-up, in order: the application log, the installed version, the two error hooks, the
+// error log, the system UI, the SQLite layer, the User-Agent, the network configuration, and last
+// the root of the UI in `window`. An error after the hooks are installed is recorded by the
+// unhandled-error hook; `window` then stays empty and `failed` is set.
+QCoro::Task<> appMain(ProviderScope& scope, const HostWindow& host, std::unique_ptr<QWidget>& window,
+                      bool& failed);
 
 // Runs the start-up and the message loop until the window closes; returns the exit code.
 int runApplication(const HostWindow& window);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -155,6 +156,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("size");
         QTest::newRow("3000") << 3000;
         QTest::newRow("3001") << 3001;
+        QTest::newRow("large") << 40000;
     }
     void tail()
     {
@@ -186,6 +188,22 @@ private Q_SLOTS:
         fx.log().init();
         fx.log().log(QStringLiteral("appena scritto"), QStringLiteral("LOG"));
         QVERIFY(fx.log().getTail().endsWith(QStringLiteral("[LOG] appena scritto\n")));
+    }
+
+    void linesFromAWorkerThreadKeepTheirOrder()
+    {
+        LogFixture fx;
+        fx.log().init();
+        AppLog* log = &fx.log();
+        std::unique_ptr<QThread> worker(QThread::create([log] {
+            for (int i = 0; i < 50; ++i)
+                log->log(QStringLiteral("dal thread %1").arg(i), QStringLiteral("TABELLONE"));
+        }));
+        worker->start();
+        QVERIFY(worker->wait(5000));
+        QTRY_VERIFY(fx.read().contains(QStringLiteral("[TABELLONE] dal thread 49\n")));
+        const QString text = fx.read();
+        QVERIFY(text.indexOf(QStringLiteral("dal thread 3\n")) < text.indexOf(QStringLiteral("dal thread 4\n")));
     }
 
     void logErrorKeeps12StackLines()

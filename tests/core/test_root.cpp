@@ -1,10 +1,17 @@
 // The root of the UI: the splash's fixed time, the hand-over to the router, and the system Back
 // action swallowed with its notice.
 #include "app.h"
+#include "core/network/api_client.h"
+#include "core/utils/app_log.h"
+#include "core/utils/error_hooks.h"
+#include "main.h"
 #include "core/constants/app_constants.h"
+#include "core/database/database_helper.h"
 #include "features/auth/platform_selection_screen.h"
+#include "features/home/home_screen.h"
 #include "features/splash/splash_screen.h"
 #include "fake_platform.h"
+#include "providers/auth_provider.h"
 #include "router/app_router.h"
 #include "widgets/messenger.h"
 
@@ -13,6 +20,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProcessEnvironment>
+#include <QSqlQuery>
 #include <QtTest>
 
 namespace {
@@ -42,7 +50,7 @@ class TestRoot : public QObject {
 private Q_SLOTS:
     void splashForItsFixedTimeThenThePlatformChoice()
     {
-        TestScope scope(0.1); // 3 s -> 300 ms
+        TestScope scope(0.5); // 3 s -> 1.5 s: long enough to look at it before it ends
         Orvento root(*scope);
         root.resize(1280, 800);
         root.show();
@@ -51,11 +59,14 @@ private Q_SLOTS:
         QCOMPARE(root.splash()->findChild<QLabel*>(QStringLiteral("splashTitle"))->text(), QStringLiteral("Orvento"));
         QCOMPARE(root.splash()->findChild<QLabel*>(QStringLiteral("splashVersion"))->text(), AppConstants::versione());
         QVERIFY(!root.splash()->findChild<QLabel*>(QStringLiteral("splashLogo"))->pixmap().isNull());
+        // The saved session has loaded at once (a fresh installation: no platform); the splash
+        // still counts its full, fixed time.
+        QTRY_VERIFY(scope->has<AuthNotifier>() && !scope->get<AuthNotifier>().state().isLoading);
+        QVERIFY(!root.isReady());
+        QVERIFY(root.splash()->isCounting());
+        QCOMPARE(root.splash()->delayMs(), scope->clock().ms(3000));
         QTRY_VERIFY(root.splash()->titleOpacity() > 0.0);
-        QTest::qWait(60);
         screenshot(&root, QStringLiteral("splash.png"));
-        QTest::qWait(40);
-        QVERIFY(!root.isReady()); // ~100 ms in: the splash is still there
         QTRY_VERIFY_WITH_TIMEOUT(root.isReady(), 3000);
         QTRY_VERIFY(!root.splash()); // released
         AppRouter& router = scope->get<AppRouter>();
@@ -63,6 +74,57 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<PlatformSelectionScreen*>(router.currentPage()));
         QVERIFY(router.currentPage()->isVisible());
         screenshot(&root, QStringLiteral("piattaforma.png"));
+    }
+
+    void savedAnonymousPlatformOpensHome()
+    {
+        TestScope scope(0.01);
+        {
+            DatabaseHelper& db = scope->get<DatabaseHelper>();
+            auto app = db.initDatabaseApp();
+            QVERIFY(app.ok());
+            QSqlQuery q(*app);
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO tblPiattaforma (PiattaformaNome, PiattaformaInUso) "
+                                          "VALUES ('Utilizzo Anonimo', 1)")));
+        }
+        Orvento root(*scope);
+        root.resize(1280, 800);
+        root.show();
+        QTRY_VERIFY(root.isReady());
+        AppRouter& router = scope->get<AppRouter>();
+        QCOMPARE(router.location(), QStringLiteral("/"));
+        QVERIFY(qobject_cast<HomeScreen*>(router.currentPage()));
+        QVERIFY(router.shell());
+        QCOMPARE(router.shell()->path(), QStringLiteral("/"));
+    }
+
+    void startUpInOrder()
+    {
+        TestScope scope(0.01);
+        std::unique_ptr<QWidget> window;
+        bool failed = false;
+        HostWindow host;
+        host.size = QSize(1024, 700);
+        auto task = appMain(*scope, host, window, failed);
+        QTRY_VERIFY(window);
+        QVERIFY(!failed);
+        QVERIFY(scope->get<AppLog>().isInitialised());
+        QCOMPARE(AppConstants::versione(), QStringLiteral("4.2.7+26"));
+        QCOMPARE(ErrorHooks::installed(), &scope->get<ErrorHooks>());
+        QCOMPARE(scope.platform->fakeSystemUi->calls,
+                 (QStringList{"immersive", "bars", "landscape", "wake:on"}));
+        QVERIFY(scope->get<ApiClient>().userAgent().startsWith(QStringLiteral("OrventoDastrel/4.2.7+26 (Windows; ")));
+        QCOMPARE(window->windowTitle(), QStringLiteral("orvento"));
+        QCOMPARE(window->size(), QSize(1024, 700));
+        QVERIFY(window->isVisible());
+        auto* root = window->findChild<Orvento*>();
+        QVERIFY(root);
+        QCOMPARE(ProviderScope::of(root), scope.scope.get());
+        QTRY_VERIFY(root->isReady());
+        screenshot(window.get(), QStringLiteral("startup.png"));
+        // No database is opened by the start-up itself: the root's deferred step opens them.
+        QVERIFY(scope->get<DatabaseHelper>().platformDatabaseName() == std::nullopt);
+        window.reset();
     }
 
     void splashEndsOnlyWhileShown()
@@ -98,7 +160,7 @@ private Q_SLOTS:
 
         // During the splash: consumed, nothing shown.
         QKeyEvent altLeft(QEvent::KeyPress, Qt::Key_Left, Qt::AltModifier);
-        QVERIFY(!QApplication::sendEvent(root.splash(), &altLeft) || altLeft.isAccepted());
+        QVERIFY(QApplication::sendEvent(root.splash(), &altLeft)); // consumed by the root
         QVERIFY(!root.messenger());
 
         QTRY_VERIFY(root.isReady());

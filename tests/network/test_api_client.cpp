@@ -1,9 +1,14 @@
+#include "core/constants/app_constants.h"
+#include "core/database/database_helper.h"
 #include "core/network/api_client.h"
 #include "core/network/endpoints.h"
 #include "core/network/net_log.h"
+#include "core/utils/app_log.h"
 #include "fake_platform.h"
 #include "fake_server.h"
+#include "providers/config_provider.h"
 
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpServer>
 #include <QtTest>
@@ -41,13 +46,16 @@ private Q_SLOTS:
     void userAgentAndMaskedLogLine()
     {
         TestScope s(1.0);
+        s->get<AppLog>().init();
         LogCapture log(*s);
         FakeServer server;
         server.reply(QStringLiteral("/Orvento/loginApp.asp"), FakeResponse::json("{}"));
         auto& api = s->get<ApiClient>();
-        QCOMPARE(api.userAgent(), QStringLiteral("OrventoDastrel/" ORVENTO_TEST_VERSION));
+        QCOMPARE(api.userAgent(), QStringLiteral("OrventoDastrel/4.2.7")); // the built-in version
+        AppConstants::initVersioneDa(QStringLiteral("4.2.7+26"));
+        QCOMPARE(api.userAgent(), QStringLiteral("OrventoDastrel/4.2.7+26"));
         api.initUserAgent();
-        const QString expectedUa = QStringLiteral("OrventoDastrel/" ORVENTO_TEST_VERSION " (Windows; 10.0.22631)");
+        const QString expectedUa = QStringLiteral("OrventoDastrel/4.2.7+26 (Windows; 10.0.22631)");
         QCOMPARE(api.userAgent(), expectedUa);
         QVERIFY(log.lines.contains(QStringLiteral("HTTP|User-Agent: ") + expectedUa));
 
@@ -65,6 +73,15 @@ private Q_SLOTS:
         QVERIFY2(line.endsWith(QStringLiteral("ms] 2 byte")), qPrintable(line));
         QVERIFY(!log.joined().contains(QStringLiteral("1234")));
         QVERIFY(!log.joined().contains(QStringLiteral("segreta")));
+
+        // The same lines reach the application log's file.
+        s->get<AppLog>().flush();
+        QFile file(*s->get<AppLog>().filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString written = QString::fromUtf8(file.readAll());
+        QVERIFY(written.contains(QStringLiteral(" [HTTP] User-Agent: ") + expectedUa));
+        QVERIFY(written.contains(QStringLiteral("PIN=***&pwd=***&GaraId=55 -> 200 [")));
+        QVERIFY(!written.contains(QStringLiteral("segreta")));
     }
 
     void userAgentWithoutSystemVersion()
@@ -73,7 +90,7 @@ private Q_SLOTS:
         s.platform->fakeSystemInfo->version.clear();
         auto& api = s->get<ApiClient>();
         api.initUserAgent();
-        QCOMPARE(api.userAgent(), QStringLiteral("OrventoDastrel/" ORVENTO_TEST_VERSION " (Unknown)"));
+        QCOMPARE(api.userAgent(), QStringLiteral("OrventoDastrel/") + AppConstants::versione() + QStringLiteral(" (Unknown)"));
     }
 
     void maskUrl_data()
@@ -189,6 +206,25 @@ private Q_SLOTS:
         QVERIFY2(!log.joined().contains(QStringLiteral("4321")), qPrintable(log.joined()));
     }
 
+    // The synchroniser closes its per-item client when it gives up; a request still running on it
+    // ends as a failure instead of waiting for ever.
+    void callerClientClosedMidRequest()
+    {
+        TestScope s(1.0);
+        FakeServer server;
+        server.reply(QStringLiteral("/slow"), FakeResponse::json("{}").delayed(5000));
+        auto& api = s->get<ApiClient>();
+        QNetworkAccessManager* client = api.createClient();
+        QTimer::singleShot(100, client, [client] { delete client; });
+        ApiClient::GetOptions opts;
+        opts.client = client;
+        QElapsedTimer t;
+        t.start();
+        const ApiResult r = QCoro::waitFor(api.get(QUrl(server.url(QStringLiteral("/slow"))), opts));
+        QVERIFY(!r.ok());
+        QVERIFY(t.elapsed() < 4000);
+    }
+
     void failingStatusIsAResponse_data()
     {
         QTest::addColumn<int>("status");
@@ -259,6 +295,31 @@ private Q_SLOTS:
         QCOMPARE(reqs[1].method, QByteArray("POST"));
         QCOMPARE(reqs[1].body, QByteArray());
         QCOMPARE(reqs[1].queryValue(QStringLiteral("q")).size(), 1500 - base.size());
+    }
+
+    void pageAddresses()
+    {
+        const QString d = QStringLiteral("https://portale.it");
+        QCOMPARE(Endpoints::login(d), QStringLiteral("https://portale.it/Orvento/loginApp.asp"));
+        QCOMPARE(Endpoints::datiPerReferto(d), QStringLiteral("https://portale.it/Orvento/DatiPerReferto.asp"));
+        QCOMPARE(Endpoints::sync(d), QStringLiteral("https://portale.it/Orvento/Sync.asp"));
+        QCOMPARE(Endpoints::sincronizzazioni(d), QStringLiteral("https://portale.it/Orvento/Sincronizzazioni.asp"));
+        QCOMPARE(Endpoints::elaboraGaraTerminata(d), QStringLiteral("https://portale.it/Orvento/ElaboraGaraTerminata.asp"));
+        QCOMPARE(Endpoints::firmaDigitale(d), QStringLiteral("https://portale.it/Orvento/FirmaDigitale.asp"));
+        QCOMPARE(Endpoints::caricaGaraTest(d), QStringLiteral("https://portale.it/Orvento/CaricaGaraTest.asp"));
+        QCOMPARE(Endpoints::ricezioneErroriApp(d), QStringLiteral("https://portale.it/Orvento/RicezioneErroriApp.asp"));
+        QCOMPARE(Endpoints::elencoPiattaforme(QStringLiteral("https://c.it"), QStringLiteral("4.2.0.7")),
+                 QStringLiteral("https://c.it/ElencoPiattaforme.asp?act=piattaforme&versione=4.2.0.7"));
+        QCOMPARE(Endpoints::elencoPiattaforme(QStringLiteral("https://c.it"), QStringLiteral("4.2.0.7"), QStringLiteral("a b")),
+                 QStringLiteral("https://c.it/ElencoPiattaforme.asp?act=piattaforme&versione=4.2.0.7&io=a%20b"));
+
+        // The central server is a setting of the platform in use, with a default.
+        TestScope s(1.0);
+        QCOMPARE(Endpoints::centralServer(*s), Endpoints::kDefaultCentralServer);
+        QVERIFY(s->get<DatabaseHelper>().initPlatformDatabase(QStringLiteral("P")).ok());
+        s->get<ConfigNotifier>().build();
+        s->get<ConfigNotifier>().updateVar(Endpoints::kCentralServerKey, QStringLiteral("http://127.0.0.1:9"));
+        QCOMPARE(Endpoints::centralServer(*s), QStringLiteral("http://127.0.0.1:9"));
     }
 
     void bodyDecoding_data()

@@ -1,4 +1,5 @@
 #include "core/network/platform_logo_service.h"
+#include "providers/auth_provider.h"
 #include "fake_platform.h"
 #include "fake_server.h"
 
@@ -121,6 +122,37 @@ private Q_SLOTS:
         provider.setPlatformName(QStringLiteral("A")); // from the cache now
         QTRY_VERIFY(provider.state().has_value());
         QCOMPARE(server.requests().size(), 1);
+    }
+
+    // The holder follows the session's platform; other session changes leave the logo alone, so a
+    // logo that could not be downloaded is not asked for again until the platform changes.
+    void providerWatchesTheSessionPlatform()
+    {
+        TestScope s(1.0);
+        FakeServer server;
+        s->get<PlatformLogoService>().setCentralServer(server.baseUrl());
+        auto& auth = s->get<AuthNotifier>();
+        auto& provider = s->get<PlatformLogoProvider>();
+        QVERIFY(!provider.state());
+
+        AuthState state;
+        state.piattaforma = Piattaforma{};
+        state.piattaforma->nome = QStringLiteral("B");
+        state.piattaforma->dominio = QStringLiteral("https://b.it");
+        auth.publish(state);
+        QTRY_COMPARE(server.count(QStringLiteral("/img/Logo_B.png")), 1); // 404: no logo
+        QTRY_VERIFY(!provider.isLoading());
+        QVERIFY(!provider.state());
+        state.isLoading = true;
+        auth.publish(state);
+        QTest::qWait(50);
+        QCOMPARE(server.count(QStringLiteral("/img/Logo_B.png")), 1);
+
+        server.reply(QStringLiteral("/img/Logo_C.png"), FakeResponse::text(kPng, 200, "image/png"));
+        state.piattaforma->nome = QStringLiteral("C");
+        auth.publish(state);
+        QTRY_VERIFY(provider.state().has_value());
+        QVERIFY(provider.state()->endsWith(QStringLiteral("Logo_C.png")));
     }
 };
 

@@ -17,6 +17,8 @@
 #include "models/ufficiale_gara.h"
 #include "models/validazione_giocatori.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 #include <functional>
@@ -235,6 +237,12 @@ void TestRowModels::garaTolerantNumbers()
 
 void TestRowModels::garaDefaultsAndFlags()
 {
+    // A map decoded from the server's JSON keeps whole numbers whole.
+    const QJsonObject json = QJsonDocument::fromJson(R"({"GaraId": 12, "GaraNumero": 7, "GaraCodice": "X"})").object();
+    const auto fromJson = Gara::fromMap(json.toVariantMap());
+    QVERIFY2(fromJson.ok(), qPrintable(fromJson.errorMessage()));
+    QCOMPARE(fromJson->numero, std::optional<qint64>(7));
+
     const Gara g = *Gara::fromMap(garaRow());
     QCOMPARE(g.id, 1001);
     QCOMPARE(g.rifStatoReferto, 0);

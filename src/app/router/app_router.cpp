@@ -11,6 +11,7 @@
 #include "features/risultato_finale/risultato_finale_screen.h"
 #include "features/tesserati/tesserati_screen.h"
 #include "features/utility/utility_screen.h"
+#include "providers/auth_provider.h"
 #include "providers/provider_scope.h"
 #include "router/route_error_screen.h"
 #include "widgets/app_shell.h"
@@ -22,6 +23,11 @@ AppRouter::AppRouter(ProviderScope& scope)
 {
     m_current.location = QStringLiteral("/");
     m_current.path = QStringLiteral("/");
+    // Every publication of the session throws the pages away and starts again at "/".
+    AuthNotifier& auth = scope.get<AuthNotifier>();
+    m_session = Routes::gateOf(auth.state());
+    connect(&auth, &AuthNotifier::changed, this,
+            [this, &auth] { setSession(Routes::gateOf(auth.state())); });
 }
 
 AppRouter::~AppRouter() = default;

@@ -34,8 +34,8 @@ public:
     QWidget* currentPage() const { return m_page; }
     AppShell* shell() const { return m_shell; }
 
-    // The session as the redirect reads it. Setting a new one rebuilds the router (the pages are
-    // discarded and navigation starts again at "/").
+    // The session as the redirect reads it, followed from `AuthNotifier`. Setting a new one
+    // rebuilds the router (the pages are discarded and navigation starts again at "/").
     SessionGate session() const { return m_session; }
     void setSession(SessionGate session);
 

@@ -1,5 +1,7 @@
 #include "router/routes.h"
 
+#include "providers/auth_provider.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
@@ -17,6 +19,11 @@ std::optional<QString> redirect(const QString& path, SessionGate session)
     if (session.puoUsareApp)
         return path == piattaforma ? std::optional<QString>(home) : std::nullopt;
     return path == home ? std::nullopt : std::optional<QString>(home);
+}
+
+SessionGate gateOf(const AuthState& state)
+{
+    return SessionGate{state.piattaforma.has_value(), state.puoUsareApp()};
 }
 
 std::optional<int> parseGaraId(const QString& text)
@@ -116,6 +123,11 @@ RouteTarget resolve(const QString& location, SessionGate session)
     t.path = s.path;
     match(t, s.query);
     return t;
+}
+
+RouteTarget resolve(const QString& location, const AuthState& state)
+{
+    return resolve(location, gateOf(state));
 }
 
 } // namespace Routes

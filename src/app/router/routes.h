@@ -6,6 +6,8 @@
 
 #include <optional>
 
+struct AuthState;
+
 enum class RouteId {
     piattaforma, // "/piattaforma", outside the shell
     home,        // "/"
@@ -49,8 +51,12 @@ namespace Routes {
 // none to let the navigation proceed.
 std::optional<QString> redirect(const QString& path, SessionGate session);
 
+// The session's gate as the redirect reads it.
+SessionGate gateOf(const AuthState& state);
+
 // A location, after the redirect, and the screen it shows.
 RouteTarget resolve(const QString& location, SessionGate session);
+RouteTarget resolve(const QString& location, const AuthState& state);
 
 // A whole number with an optional sign ("-3", "+12"); none otherwise (also out of range).
 std::optional<int> parseGaraId(const QString& text);

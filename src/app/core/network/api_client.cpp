@@ -1,5 +1,6 @@
 #include "core/network/api_client.h"
 
+#include "core/constants/app_constants.h"
 #include "core/network/net_log.h"
 #include "core/network/network_config.h"
 #include "platform/platform.h"
@@ -15,7 +16,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 
-#include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorosignal.h>
 
 #include <memory>
 
@@ -27,7 +28,7 @@ const char* const kSecretKeys[] = {"pass", "password", "pwd", "token", "psw",
 // The application version as read at start.
 QString applicationVersion()
 {
-    return QStringLiteral(ORVENTO_VERSION);
+    return AppConstants::versione();
 }
 
 // Bytes that an HTML form leaves as they are.
@@ -391,15 +392,26 @@ QCoro::Task<ApiResult> ApiClient::send(QByteArray method, QUrl url, QByteArray b
     if (connectMs < limitMs)
         connecting.start(connectMs);
 
+    QPointer<ApiClient> self(this);
     if (!reply->isFinished()) {
-        QNetworkReply* pending = reply.data();
-        co_await pending;
+        // Wakes on the reply's end, and also when the reply is destroyed with its client (a
+        // caller closing its client mid-request), which a plain wait on `finished` never sees.
+        QTimer wake;
+        wake.setSingleShot(true);
+        QObject::connect(reply, &QNetworkReply::finished, &wake, [&wake] { wake.start(0); });
+        QObject::connect(reply, &QObject::destroyed, &wake, [&wake] { wake.start(0); });
+        co_await qCoro(&wake, &QTimer::timeout);
     }
     whole.stop();
     connecting.stop();
     const qint64 elapsed = stopwatch.elapsed();
 
     ApiResult result;
+    if (!self || !reply) {
+        // The client (the caller's, or this scope) went away while the request ran.
+        result.error = NetError::other(QStringLiteral("richiesta interrotta"));
+        co_return result;
+    }
     const auto error = reply->error();
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;

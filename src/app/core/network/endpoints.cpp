@@ -1,9 +1,19 @@
 #include "core/network/endpoints.h"
 
+#include "providers/config_provider.h"
+#include "providers/provider_scope.h"
+
 #include <QUrl>
 
 const QString Endpoints::kDefaultCentralServer = QStringLiteral("https://www.orvento.it");
 const QString Endpoints::kCentralServerKey = QStringLiteral("ServerCentrale");
+
+QString Endpoints::centralServer(ProviderScope& scope)
+{
+    const QString configured =
+        ConfigHelpers::getString(scope.get<ConfigNotifier>().vars(), kCentralServerKey).trimmed();
+    return configured.isEmpty() ? kDefaultCentralServer : configured;
+}
 
 QString Endpoints::login(const QString& d) { return d + QStringLiteral("/Orvento/loginApp.asp"); }
 QString Endpoints::datiPerReferto(const QString& d) { return d + QStringLiteral("/Orvento/DatiPerReferto.asp"); }

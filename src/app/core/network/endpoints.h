@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class ProviderScope;
+
 class Endpoints {
 public:
     static QString login(const QString& dominio);
@@ -19,6 +21,8 @@ public:
     static const QString kDefaultCentralServer;
     // Settings key of the central server's base address.
     static const QString kCentralServerKey;
+    // The central server's base address: the setting when present and not blank, else the default.
+    static QString centralServer(ProviderScope& scope);
 
     // The list of platforms: base + "/ElencoPiattaforme.asp?act=piattaforme&versione=" + version
     // (+ "&io=" + word while the operator mode is on). The values are percent-encoded.

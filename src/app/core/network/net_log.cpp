@@ -1,8 +1,7 @@
 #include "core/network/net_log.h"
 
+#include "core/utils/app_log.h"
 #include "providers/provider_scope.h"
-
-#include <QDebug>
 
 NetLog::NetLog(ProviderScope& scope)
     : m_scope(scope)
@@ -11,17 +10,18 @@ NetLog::NetLog(ProviderScope& scope)
 
 void NetLog::log(const QString& message, const QString& tag)
 {
-    qInfo().noquote() << QStringLiteral("[%1] %2").arg(tag, message);
+    m_scope.get<AppLog>().log(message, tag);
     emit logged(message, tag);
 }
 
 void NetLog::logError(const QString& message, const QString& type, const QString& text,
                       const QString& tag)
 {
-    log(message + QStringLiteral(" | ") + type + QStringLiteral(": ") + text, tag);
+    m_scope.get<AppLog>().logError(message, type, text, QString(), tag);
+    emit logged(message + QStringLiteral(" | ") + type + QStringLiteral(": ") + text, tag);
 }
 
 QString NetLog::filePath() const
 {
-    return {};
+    return m_scope.get<AppLog>().filePath().value_or(QString());
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The network layer's door to the application log: every line the HTTP client, the network
-// configuration and the error log write goes through here, so that the destination is chosen in
-// one place. Observers (diagnostics, tests) can follow the lines through `logged`.
+// The network layer's door to the application log (`AppLog`): every line the HTTP client and the
+// network configuration write goes through here. Observers (diagnostics, tests) can follow the
+// lines through `logged`.
 
 #include <QObject>
 #include <QString>

@@ -3,6 +3,7 @@
 #include "core/network/endpoints.h"
 #include "core/network/network_config.h"
 #include "platform/platform.h"
+#include "providers/auth_provider.h"
 #include "providers/provider_scope.h"
 
 #include <QDir>
@@ -25,8 +26,12 @@ const QString kAnonymous = QStringLiteral("Utilizzo Anonimo");
 
 PlatformLogoService::PlatformLogoService(ProviderScope& scope)
     : m_scope(scope)
-    , m_centralServer(Endpoints::kDefaultCentralServer)
 {
+}
+
+QString PlatformLogoService::centralServer() const
+{
+    return m_centralServer.isEmpty() ? Endpoints::centralServer(m_scope) : m_centralServer;
 }
 
 bool PlatformLogoService::isSafeName(const QString& nome)
@@ -82,7 +87,7 @@ QCoro::Task<std::optional<QString>> PlatformLogoService::downloadAndCacheLogo(QS
         co_return path;
 
     std::unique_ptr<QNetworkAccessManager> client(m_scope.get<NetworkConfig>().createHttpClient());
-    QNetworkReply* reply = client->get(QNetworkRequest(QUrl(Endpoints::logo(m_centralServer, nome))));
+    QNetworkReply* reply = client->get(QNetworkRequest(QUrl(Endpoints::logo(centralServer(), nome))));
     co_await reply;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status != 200 || !reply->isOpen())
@@ -99,12 +104,21 @@ QCoro::Task<std::optional<QString>> PlatformLogoService::downloadAndCacheLogo(QS
 PlatformLogoProvider::PlatformLogoProvider(ProviderScope& scope)
     : m_scope(scope)
 {
+    // Only the name of the platform in use matters; other session changes leave the logo alone.
+    auto& auth = scope.get<AuthNotifier>();
+    auto follow = [this, &auth] {
+        const auto& p = auth.state().piattaforma;
+        setPlatformName(p ? p->nome.value_or(QString()) : std::optional<QString>());
+    };
+    connect(&auth, &AuthNotifier::changed, this, follow);
+    follow();
 }
 
 void PlatformLogoProvider::setPlatformName(const std::optional<QString>& nome)
 {
-    if (nome == m_name && (m_loading || m_path))
+    if (m_started && nome == m_name)
         return;
+    m_started = true;
     m_name = nome;
     const int generation = ++m_generation;
     if (!nome || nome->isEmpty() || *nome == kAnonymous) {

@@ -21,9 +21,9 @@ class PlatformLogoService : public QObject {
 public:
     explicit PlatformLogoService(ProviderScope& scope);
 
-    // The central server's base address (default: Endpoints::kDefaultCentralServer).
+    // The central server's base address: the one set here, else the setting (Endpoints::centralServer).
     void setCentralServer(const QString& base) { m_centralServer = base; }
-    QString centralServer() const { return m_centralServer; }
+    QString centralServer() const;
 
     // The logo file's path when it exists.
     std::optional<QString> getCachedLogoPath(const QString& nomePiattaforma) const;
@@ -42,8 +42,9 @@ private:
     QString m_centralServer;
 };
 
-// The logo file of the platform in use: none for no platform, an empty name or the anonymous
-// platform; else the cached file, downloaded when missing. Recomputed whenever the name changes.
+// The logo file of the platform in use (`platformLogoProvider`): none for no platform, an empty
+// name or the anonymous platform; else the cached file, downloaded when missing. It follows the
+// session's platform name and is recomputed only when that name changes.
 class PlatformLogoProvider : public QObject {
     Q_OBJECT
 public:
@@ -63,5 +64,6 @@ private:
     std::optional<QString> m_name;
     std::optional<QString> m_path;
     bool m_loading = false;
+    bool m_started = false;
     int m_generation = 0;
 };

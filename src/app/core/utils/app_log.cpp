@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QSysInfo>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -112,6 +113,16 @@ QString AppLog::_timestamp() const
 void AppLog::log(const QString& message, const QString& tag)
 {
     const QString line = _timestamp() + QStringLiteral(" [") + tag + QStringLiteral("] ") + message;
+    if (QThread::currentThread() != thread()) {
+        // A worker thread (the scoreboard server): the line joins the chain on the log's thread.
+        QMetaObject::invokeMethod(this, [this, line] { appendFormatted(line); }, Qt::QueuedConnection);
+        return;
+    }
+    appendFormatted(line);
+}
+
+void AppLog::appendFormatted(const QString& line)
+{
     if (m_initialised) {
         _accoda(line);
         return;
@@ -208,9 +219,27 @@ QString AppLog::getTail()
     QFile f(m_file);
     if (!f.open(QIODevice::ReadOnly))
         return QStringLiteral("Impossibile leggere il log: ") + f.errorString();
-    const QString text = QString::fromUtf8(f.readAll());
     constexpr qsizetype kTail = 3000;
-    if (text.size() > kTail)
+    // The log is never rotated while the application runs: read only its end. 4 bytes per
+    // character at most, so the last 12,000 bytes always hold the last 3,000 characters.
+    constexpr qint64 kTailBytes = 4 * kTail;
+    QByteArray bytes;
+    bool cut = false;
+    if (f.size() > kTailBytes) {
+        if (!f.seek(f.size() - kTailBytes))
+            return QStringLiteral("Impossibile leggere il log: ") + f.errorString();
+        bytes = f.read(kTailBytes);
+        // Start at a character boundary.
+        qsizetype start = 0;
+        while (start < bytes.size() && (static_cast<unsigned char>(bytes[start]) & 0xC0) == 0x80)
+            ++start;
+        bytes.remove(0, start);
+        cut = true;
+    } else {
+        bytes = f.readAll();
+    }
+    const QString text = QString::fromUtf8(bytes);
+    if (cut || text.size() > kTail)
         return QStringLiteral("...\n") + text.right(kTail);
     return text;
 }

@@ -30,7 +30,8 @@ public:
     void init();
     bool isInitialised() const { return m_initialised; }
 
-    // Formats one line now; the file work happens later, in call order.
+    // Formats one line now; the file work happens later, in call order. Callable from any thread
+    // (lines from other threads join the chain on the log's own thread).
     void log(const QString& message, const QString& tag);
 
     // "message | Type: text", then the first 12 lines of `stack` as a second entry.
@@ -63,6 +64,7 @@ private:
     void _ruotaSeNecessario();
     QString _getCartellaBase() const;
     void scheduleFlush();
+    void appendFormatted(const QString& line);
 
     ProviderScope& m_scope;
     QString m_folder;

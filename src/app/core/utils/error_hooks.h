@@ -45,6 +45,7 @@ struct UiErrorReport {
 
 class ErrorHooks {
 public:
+    // One per scope: `scope.get<ErrorHooks>()`.
     explicit ErrorHooks(ProviderScope& scope);
     ~ErrorHooks();
 

@@ -90,6 +90,15 @@ SplashScreen::SplashScreen(ProviderScope& scope, std::function<void()> onDone, Q
     QEasingCurve easeIn(QEasingCurve::BezierSpline);
     easeIn.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(1.0, 1.0), QPointF(1.0, 1.0));
     m_animation->setEasingCurve(easeIn);
+
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        if (!isVisible() || !m_onDone)
+            return;
+        const auto done = std::exchange(m_onDone, nullptr);
+        done();
+    });
 }
 
 qreal SplashScreen::titleOpacity() const
@@ -106,12 +115,17 @@ void SplashScreen::showEvent(QShowEvent* event)
     m_animation->setDuration(qMax(1, m_scope.clock().ms(kFadeMs)));
     m_animation->start();
     // The delay is fixed: it does not wait for whatever loads meanwhile.
-    QTimer::singleShot(m_scope.clock().ms(kDurataMs), this, [this] {
-        if (!isVisible() || !m_onDone)
-            return;
-        const auto done = std::exchange(m_onDone, nullptr);
-        done();
-    });
+    m_timer->start(m_scope.clock().ms(kDurataMs));
+}
+
+bool SplashScreen::isCounting() const
+{
+    return m_timer->isActive();
+}
+
+int SplashScreen::delayMs() const
+{
+    return m_timer->interval();
 }
 
 void SplashScreen::paintEvent(QPaintEvent*)

@@ -10,6 +10,7 @@
 class ProviderScope;
 class QGraphicsOpacityEffect;
 class QPropertyAnimation;
+class QTimer;
 
 class SplashScreen : public QWidget {
     Q_OBJECT
@@ -22,6 +23,9 @@ public:
 
     // The opacity of the title block now (0 to 1).
     qreal titleOpacity() const;
+    // Whether the 3-second count runs, and its length in milliseconds after scaling.
+    bool isCounting() const;
+    int delayMs() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -33,4 +37,5 @@ private:
     bool m_started = false;
     QGraphicsOpacityEffect* m_fade = nullptr;
     QPropertyAnimation* m_animation = nullptr;
+    QTimer* m_timer = nullptr;
 };

@@ -1,0 +1,15 @@
+#include "providers/gara_provider.h"
+
+#include "providers/provider_scope.h"
+
+CurrentGaraProvider::CurrentGaraProvider(ProviderScope& scope)
+{
+    // A platform switch leaves no current match.
+    scope.onPlatformReset(this, [this] { set(std::nullopt); });
+}
+
+void CurrentGaraProvider::set(std::optional<Gara> gara)
+{
+    m_gara = std::move(gara);
+    emit changed();
+}

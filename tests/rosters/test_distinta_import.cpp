@@ -1,0 +1,193 @@
+#include "features/giocatori/distinta_file_picker.h"
+#include "features/giocatori/importa_distinta_dialog.h"
+#include "providers/giocatori_provider.h"
+#include "providers/tesserati_provider.h"
+#include "widgets/messenger.h"
+
+#include "test_tesserati_fixture.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+// Hands over a prepared file instead of opening a native dialog.
+class FakePicker : public DistintaFilePicker {
+public:
+    using DistintaFilePicker::DistintaFilePicker;
+    std::optional<FileScelto> file;
+    QString titolo;
+    QCoro::Task<std::optional<FileScelto>> scegliFile(QWidget*, QString t, QStringList) override
+    {
+        titolo = t;
+        co_return file;
+    }
+};
+
+const char* const kDistinta = "ELENCO PARTECIPANTI ALLA GARA\n"
+                              "Cognome e Nome Data Nascita Matricola\n"
+                              "ROSSI MARIO 01/02/2000 100001\n"
+                              "VERDI ANNA 15/03/2001 300001\n"
+                              "NUOVO GIOCATORE 10/10/2005 400001\n"
+                              "Qualifica\n"
+                              "1° Allenatore\n"
+                              "CORTI LINO 500001\n"
+                              "Dirigente\n"
+                              "NERI ANNA 5678\n";
+
+// The home side of the fixture's match: one captain on the scoresheet, one available athlete.
+struct ImportFixture : RosterFixture {
+    QWidget window;
+    Messenger* messenger = nullptr;
+    FakePicker* picker = nullptr;
+
+    ImportFixture()
+    {
+        persona(true, 1, QStringLiteral("ROSSI MARIO"), QStringLiteral("100001"), false, QStringLiteral("2000-02-01"));
+        atleta(true, QStringLiteral("100001"), 7, true);
+        persona(true, 1, QStringLiteral("VERDI ANNA"), QStringLiteral("300001"), false, QStringLiteral("2001-03-15"));
+        ts->get<GiocatoriNotifier>().caricaDati(garaId);
+        ts->get<TesseratiNotifier>().caricaDati(garaId);
+        picker = new FakePicker(*ts);
+        ts->provide<DistintaFilePicker>(picker);
+        window.resize(1280, 800);
+        messenger = new Messenger(&window);
+        window.show();
+    }
+
+    ImportaDistintaDialog* apri(const QString& nome, const QByteArray& contenuto)
+    {
+        picker->file = FileScelto { nome, nome.section(QLatin1Char('.'), -1), contenuto };
+        QCoro::Task<void> t = mostraImportDistintaDialog(&window, *ts, ImportaDistintaArgs::daStato(*ts, pubblicaGara(), true));
+        Q_UNUSED(t);
+        ImportaDistintaDialog* d = nullptr;
+        if (!QTest::qWaitFor([&] { return (d = window.findChild<ImportaDistintaDialog*>()) != nullptr; }, 5000))
+            return nullptr;
+        return d;
+    }
+
+    QPushButton* bottone(ImportaDistintaDialog* d, const QString& nome)
+    {
+        for (QPushButton* b : d->findChildren<QPushButton*>(nome)) {
+            if (b->isVisibleTo(d))
+                return b;
+        }
+        return nullptr;
+    }
+};
+
+} // namespace
+
+class TestDistintaImport : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void officialsInsertedThroughTheHolder()
+    {
+        ImportFixture f;
+        ImportaDistintaDialog* d = f.apri(QStringLiteral("distinta.txt"), QByteArray(kDistinta));
+        QVERIFY(d);
+        QCOMPARE(f.picker->titolo, QStringLiteral("Seleziona file Distinta"));
+        QCOMPARE(d->giocatoriMatch().size(), 3);
+        QVERIFY(d->giocatoriMatch()[0].level == MatchLevel::referto);
+        QVERIFY(d->giocatoriMatch()[1].level == MatchLevel::disponibile);
+        QVERIFY(d->giocatoriMatch()[2].level == MatchLevel::nuovo);
+        QCOMPARE(d->tesseratiMatch().size(), 2); // D, then 1A
+
+        // An insertion that fails says so and keeps its button.
+        f.ts->get<DatabaseHelper>().closePlatformDatabase();
+        QPushButton* ins = f.bottone(d, QStringLiteral("ins_t_0"));
+        QVERIFY(ins && ins->isEnabled());
+        ins->click();
+        QVERIFY2(d->ultimoAvviso().startsWith(QStringLiteral("Errore: ")), qPrintable(d->ultimoAvviso()));
+        QVERIFY(d->inseriti().isEmpty());
+        QTRY_VERIFY(f.bottone(d, QStringLiteral("ins_t_0")) && f.bottone(d, QStringLiteral("ins_t_0"))->isEnabled());
+
+        // Once the database is back the same button inserts; the next insertion builds on the
+        // match as the first one left it.
+        QVERIFY(f.ts->get<DatabaseHelper>().initPlatformDatabase(QStringLiteral("Prova")).ok());
+        f.bottone(d, QStringLiteral("ins_t_0"))->click();
+        QCOMPARE(d->ultimoAvviso(), QStringLiteral("NERI ANNA assegnato come Dirigente"));
+        QTRY_VERIFY(d->findChild<QWidget*>(QStringLiteral("ok_t_0")));
+        QTRY_VERIFY(!f.bottone(d, QStringLiteral("ins_t_0")));
+        f.bottone(d, QStringLiteral("ins_t_1"))->click();
+        QCOMPARE(d->ultimoAvviso(), QStringLiteral("CORTI LINO assegnato come Allenatore"));
+        const auto gara = f.ts->get<CurrentGaraProvider>().state();
+        QCOMPARE(gara->squadraCasaMatricolaD.value_or(QString()), QStringLiteral("5678"));
+        QCOMPARE(gara->squadraCasaMatricolaA.value_or(QString()), QStringLiteral("500001"));
+        QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblPersona WHERE PersonaSJ = 1 AND PersonaRifTipoPersona = 3")).toInt(), 1);
+        QCOMPARE(f.sincro().size(), 2);
+        d->reject();
+    }
+
+    void playersAskWhatIsMissing()
+    {
+        ImportFixture f;
+        ImportaDistintaDialog* d = f.apri(QStringLiteral("distinta.csv"), QByteArray(kDistinta));
+        QVERIFY(d);
+        // The listed captain is already on the scoresheet: a check, no button.
+        QVERIFY(d->findChild<QWidget*>(QStringLiteral("ok_g_0")));
+
+        // The available athlete has no shirt in a text list: the prompt asks for it. A second
+        // press while the first insertion waits does nothing.
+        QPushButton* ins = f.bottone(d, QStringLiteral("ins_g_1"));
+        QVERIFY(ins);
+        ins->click();
+        QTRY_COMPARE(d->findChildren<DatiMancantiDialog*>().size(), 1);
+        QTRY_VERIFY(!f.bottone(d, QStringLiteral("ins_g_1")) || !f.bottone(d, QStringLiteral("ins_g_1"))->isEnabled());
+        if (QPushButton* b = f.bottone(d, QStringLiteral("ins_g_1")))
+            b->click();
+        QCOMPARE(d->findChildren<DatiMancantiDialog*>().size(), 1);
+        DatiMancantiDialog* prompt = d->findChild<DatiMancantiDialog*>();
+        QVERIFY(!prompt->findChild<QLineEdit*>(QStringLiteral("dataNascita"))); // never asked for an available one
+        prompt->findChild<QPushButton*>(QStringLiteral("ok"))->click();
+        QCOMPARE(prompt->errori(), QStringLiteral("Inserire numero maglia"));
+        prompt->findChild<QLineEdit*>(QStringLiteral("numeroMaglia"))->setText(QStringLiteral("9"));
+        prompt->findChild<QPushButton*>(QStringLiteral("ok"))->click();
+        QTRY_COMPARE(d->ultimoAvviso(), QStringLiteral("VERDI ANNA inserito a referto"));
+        QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblAtleta WHERE AtletaMatricola = '300001'")).toInt(), 1);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT AtletaNumeroMaglia FROM tblAtleta WHERE AtletaMatricola = '300001'")).toInt(), 9);
+        QTRY_VERIFY(d->findChild<QWidget*>(QStringLiteral("ok_g_1")));
+
+        // A new player is created sub judice with the birth date stored year first; cancelling
+        // the prompt writes nothing.
+        f.bottone(d, QStringLiteral("ins_g_2"))->click();
+        QTRY_VERIFY(d->findChild<DatiMancantiDialog*>() && d->findChild<DatiMancantiDialog*>()->isVisible());
+        d->findChild<DatiMancantiDialog*>()->reject();
+        QTRY_VERIFY(f.bottone(d, QStringLiteral("ins_g_2")) && f.bottone(d, QStringLiteral("ins_g_2"))->isEnabled());
+        QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblPersona WHERE PersonaMatricola = '400001'")).toInt(), 0);
+        f.bottone(d, QStringLiteral("ins_g_2"))->click();
+        QTRY_VERIFY(d->findChild<DatiMancantiDialog*>() && d->findChild<DatiMancantiDialog*>()->isVisible());
+        prompt = d->findChild<DatiMancantiDialog*>();
+        prompt->findChild<QLineEdit*>(QStringLiteral("numeroMaglia"))->setText(QStringLiteral("12"));
+        prompt->findChild<QPushButton*>(QStringLiteral("ok"))->click();
+        QTRY_COMPARE(d->ultimoAvviso(), QStringLiteral("NUOVO GIOCATORE inserito a referto"));
+        QCOMPARE(f.scalar(QStringLiteral("SELECT PersonaDataNascita || '|' || PersonaSJ FROM tblPersona WHERE PersonaMatricola = '400001'"))
+                     .toString(),
+                 QStringLiteral("2005-10-10|1"));
+        QCOMPARE(f.scalar(QStringLiteral("SELECT AtletaNumeroMaglia FROM tblAtleta WHERE AtletaMatricola = '400001'")).toInt(), 12);
+        d->reject();
+    }
+
+    void unreadableFileIsReported()
+    {
+        ImportFixture f;
+        f.picker->file = FileScelto { QStringLiteral("rotto.pdf"), QStringLiteral("PDF"), QByteArray("non un pdf") };
+        QCoro::Task<void> t = mostraImportDistintaDialog(&f.window, *f.ts, ImportaDistintaArgs::daStato(*f.ts, f.pubblicaGara(), true));
+        Q_UNUSED(t);
+        QTRY_VERIFY(f.messenger->currentText().startsWith(QStringLiteral("Errore nel parsing del file: ")));
+        QVERIFY(!f.window.findChild<ImportaDistintaDialog*>());
+        QTRY_VERIFY(f.window.findChildren<QDialog*>().isEmpty() || !f.window.findChild<QDialog*>()->isVisible());
+
+        // An empty file ends the import silently.
+        f.messenger->hideCurrent();
+        f.picker->file = FileScelto { QStringLiteral("vuoto.txt"), QStringLiteral("txt"), QByteArray() };
+        QCoro::Task<void> t2 = mostraImportDistintaDialog(&f.window, *f.ts, ImportaDistintaArgs::daStato(*f.ts, f.pubblicaGara(), true));
+        Q_UNUSED(t2);
+        QTest::qWait(50);
+        QVERIFY(!f.window.findChild<ImportaDistintaDialog*>());
+        QVERIFY(f.messenger->currentText().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestDistintaImport)
+#include "test_distinta_import.moc"
