@@ -29,10 +29,10 @@
 
 class ProviderScope;
 
-class SyncService;
+class RefereeCoda;
 
 // One synchronisation item of an action, queued after the action's commit.
-using ElementoCoda = std::function<DbStatus(SyncService&)>;
+using ElementoCoda = std::function<DbStatus(RefereeCoda&)>;
 
 // The outcome of a guarded action.
 struct EsitoAzione {
