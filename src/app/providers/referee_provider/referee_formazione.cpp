@@ -3,8 +3,7 @@
 
 #include "providers/referee_provider/referee_provider.h"
 
-#include "core/network/sync_service.h"
-#include "providers/note_gara_provider.h"
+#include "providers/referee_provider/referee_coda.h"
 #include "providers/provider_scope.h"
 #include "providers/referee_provider/referee_rules.h"
 
@@ -48,7 +47,7 @@ QString RefereeNotifier::insFormazione(const QString& ab, int maglia, int posizi
     }
     const Gara g = *gara;
     const bool casa = ab == l.casaAB;
-    l.coda.append([g, casa, maglia, n, posizione](SyncService& s) {
+    l.coda.append([g, casa, maglia, n, posizione](RefereeCoda& s) {
         return s.queueInsFormazione(g, casa, maglia, n, posizione);
     });
     return concludi(l);
@@ -69,7 +68,7 @@ QString RefereeNotifier::cancFormazione(const QString& ab, int maglia, int posiz
     }
     const Gara g = *gara;
     const bool casa = ab == l.casaAB;
-    l.coda.append([g, casa, maglia, n, posizione](SyncService& s) {
+    l.coda.append([g, casa, maglia, n, posizione](RefereeCoda& s) {
         return s.queueCancFormazione(g, casa, maglia, n, posizione);
     });
     return concludi(l);
@@ -89,7 +88,7 @@ QString RefereeNotifier::svuotaFormazione(const QString& ab)
     }
     const Gara g = *gara;
     const bool casa = ab == l.casaAB;
-    l.coda.append([g, casa, n](SyncService& s) { return s.queueSvuotaFormazione(g, casa, n); });
+    l.coda.append([g, casa, n](RefereeCoda& s) { return s.queueSvuotaFormazione(g, casa, n); });
     return concludi(l);
 }
 
@@ -120,7 +119,7 @@ QString RefereeNotifier::caricaFormazionePrec(const QString& ab, const QList<QPa
     QList<std::pair<int, int>> mappa;
     for (const auto& [posizione, maglia] : posizioneMaglia)
         mappa.append({posizione, maglia});
-    l.coda.append([g, casa, n, mappa](SyncService& s) { return s.queueInsFormazionePrec(g, casa, n, mappa); });
+    l.coda.append([g, casa, n, mappa](RefereeCoda& s) { return s.queueInsFormazionePrec(g, casa, n, mappa); });
     return concludi(l);
 }
 
@@ -166,7 +165,7 @@ QString RefereeNotifier::ruotaFormazioneDX(const QString& ab)
     }
     const Gara g = *gara;
     const bool casa = ab == l.casaAB;
-    l.coda.append([g, casa, n](SyncService& s) { return s.queueRuotaFormazioneDX(g, casa, n); });
+    l.coda.append([g, casa, n](RefereeCoda& s) { return s.queueRuotaFormazioneDX(g, casa, n); });
     return concludi(l);
 }
 
@@ -188,7 +187,7 @@ QString RefereeNotifier::ruotaFormazioneSX(const QString& ab)
     }
     const Gara g = *gara;
     const bool casa = ab == l.casaAB;
-    l.coda.append([g, casa, n](SyncService& s) { return s.queueRuotaFormazioneSX(g, casa, n); });
+    l.coda.append([g, casa, n](RefereeCoda& s) { return s.queueRuotaFormazioneSX(g, casa, n); });
     return concludi(l);
 }
 
@@ -229,7 +228,7 @@ QString RefereeNotifier::modificaFormazioneAtleta(int magliaIn, int magliaOut, b
                          .arg(kDoveSquadra),
                      {magliaIn, gara->id, ab, n, magliaOut});
         }
-        const DbStatus nota = m_scope.get<NoteGaraService>().notaModificaFormazioneAtleta(casa, *gara, magliaIn,
+        const DbStatus nota = RefereeCoda(m_scope).notaModificaFormazioneAtleta(casa, *gara, magliaIn,
                                                                                           magliaOut);
         if (!nota)
             throw RefereeErrore{nota.errorMessage()};
@@ -244,7 +243,7 @@ QString RefereeNotifier::modificaFormazioneAtleta(int magliaIn, int magliaOut, b
                      + QString::number(set->puntiOspite.value_or(0)));
     const QString dataOra = formatDataOraSync(adesso());
     const Gara g = *gara;
-    l.coda.append([g, magliaIn, magliaOut, casa, ab, n, dataOra, punteggio](SyncService& s) {
+    l.coda.append([g, magliaIn, magliaOut, casa, ab, n, dataOra, punteggio](RefereeCoda& s) {
         return s.queueModificaFormazioneAtleta(g, magliaIn, magliaOut, casa, ab, n, dataOra, punteggio);
     });
     return concludi(l);

@@ -1,7 +1,7 @@
 #include "providers/referee_provider/referee_provider.h"
 
 #include "core/database/database_helper.h"
-#include "core/network/sync_service.h"
+#include "providers/referee_provider/referee_coda.h"
 #include "providers/gara_provider.h"
 #include "providers/provider_scope.h"
 #include "providers/referee_provider/referee_rules.h"
@@ -100,7 +100,7 @@ void RefereeNotifier::loadGaraData(qint64 garaId)
                                                        {QStringLiteral("SetPuntiCasa"), 0},
                                                        {QStringLiteral("SetPuntiOspite"), 0}});
                 const Gara g = *gara;
-                erroreCoda = accoda({[g](SyncService& s) { return s.queueInsSet(g, 1, QStringLiteral("A"), false); }});
+                erroreCoda = accoda({[g](RefereeCoda& s) { return s.queueInsSet(g, 1, QStringLiteral("A"), false); }});
                 sets = d.leggiSets(garaId);
             }
         }
@@ -271,14 +271,14 @@ void RefereeNotifier::scriviEvento(Lavoro& l, const Scout& evento, int setStato,
     sync.setStato = setStato;
     sync.setTerminato = setTerminato;
     const Gara gara = l.gara;
-    l.coda.append([gara, sync](SyncService& s) { return s.queueSalvaScout(gara, sync); });
+    l.coda.append([gara, sync](RefereeCoda& s) { return s.queueSalvaScout(gara, sync); });
 }
 
 QString RefereeNotifier::accoda(const QList<ElementoCoda>& coda)
 {
     if (coda.isEmpty())
         return {};
-    SyncService& sync = m_scope.get<SyncService>();
+    RefereeCoda sync(m_scope);
     for (const ElementoCoda& elemento : coda) {
         const DbStatus esito = elemento(sync);
         if (!esito) {

@@ -30,10 +30,10 @@
 
 class ProviderScope;
 
-class SyncService;
+class RefereeCoda;
 
 // One synchronisation item of an action, queued after the action's commit.
-using ElementoCoda = std::function<DbStatus(SyncService&)>;
+using ElementoCoda = std::function<DbStatus(RefereeCoda&)>;
 
 // The outcome of an undo back to a chosen event.
 struct EsitoAnnullamento {

@@ -2,7 +2,7 @@
 
 #include "providers/referee_provider/referee_provider.h"
 
-#include "core/network/sync_service.h"
+#include "providers/referee_provider/referee_coda.h"
 #include "models/row_reader.h"
 #include "providers/referee_provider/referee_rules.h"
 
@@ -24,7 +24,7 @@ QString RefereeNotifier::setPossessoPalla(const QString& ab)
     }
     const Gara g = *gara;
     const int n = l.numeroSet;
-    l.coda.append([g, n, ab](SyncService& s) { return s.queuePossessoPalla(g, n, ab); });
+    l.coda.append([g, n, ab](RefereeCoda& s) { return s.queuePossessoPalla(g, n, ab); });
     return concludi(l);
 }
 
@@ -87,7 +87,7 @@ QString RefereeNotifier::iniziaSet(const QDateTime& ora)
                                                    {QStringLiteral("SetPuntiCasa"), 0},
                                                    {QStringLiteral("SetPuntiOspite"), 0}});
             const Gara g = *gara;
-            l.coda.append([g, n, sx](SyncService& s) { return s.queueInsSet(g, n, sx, false); });
+            l.coda.append([g, n, sx](RefereeCoda& s) { return s.queueInsSet(g, n, sx, false); });
             SetGara nuovo;
             nuovo.numero = n;
             nuovo.squadraSxAB = sx;
@@ -248,7 +248,7 @@ void RefereeNotifier::_creaSetSuccessivo(Lavoro& l, const FineSetInfo& fine, con
         const Gara g = l.gara;
         const int numero = piano.numero;
         const QString servizio = piano.possessoPallaAB;
-        l.coda.append([g, numero, servizio](SyncService& s) { return s.queuePossessoPalla(g, numero, servizio); });
+        l.coda.append([g, numero, servizio](RefereeCoda& s) { return s.queuePossessoPalla(g, numero, servizio); });
     }
     l.avvisi.currentSetNumber = piano.numero;
 }
@@ -324,8 +324,8 @@ DbResult<int> RefereeNotifier::creaGoldenSet(const Gara& gara)
         return DbError{DbError::Kind::Sql, e.testo};
     }
     // The set exists locally whatever the queue says: the caller needs its number for its own item.
-    accoda({[gara, n](SyncService& s) { return s.queueInsSet(gara, n, QString(), true); },
-            [gara, ora, testo](SyncService& s) {
+    accoda({[gara, n](RefereeCoda& s) { return s.queueInsSet(gara, n, QString(), true); },
+            [gara, ora, testo](RefereeCoda& s) {
                 return s.addSync(SyncItems::Cosa::SalvaOsservazione, gara,
                                  {{QStringLiteral("esegui"), QStringLiteral("insert")},
                                   {QStringLiteral("OsservazioneSquadraAB"), QString()},
