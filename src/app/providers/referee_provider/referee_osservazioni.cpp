@@ -3,7 +3,7 @@
 
 #include "providers/referee_provider/referee_provider.h"
 
-#include "core/network/sync_service.h"
+#include "providers/referee_provider/referee_coda.h"
 #include "models/row_reader.h"
 #include "providers/giocatori_provider.h"
 #include "providers/provider_scope.h"
@@ -100,7 +100,7 @@ Osservazione RefereeNotifier::scriviOsservazione(Lavoro& l, Osservazione o)
     SyncPairs pairs{{QStringLiteral("esegui"), QStringLiteral("insert")}};
     pairs += valoriOsservazione(QStringLiteral("Osservazione"), o, _dataOraToOrario(o.dataOra));
     const Gara g = l.gara;
-    l.coda.append([g, pairs](SyncService& s) { return s.addSync(SyncItems::Cosa::SalvaOsservazione, g, pairs); });
+    l.coda.append([g, pairs](RefereeCoda& s) { return s.addSync(SyncItems::Cosa::SalvaOsservazione, g, pairs); });
     return o;
 }
 
@@ -113,7 +113,7 @@ void RefereeNotifier::cancellaOsservazione(Lavoro& l, const Osservazione& o)
     const SyncPairs pairs = valoriOsservazione(QStringLiteral("RefertoOsservazione"), o,
                                                o.dataOra ? *o.dataOra : QStringLiteral("null"));
     const Gara g = l.gara;
-    l.coda.append([g, pairs](SyncService& s) { return s.addSync(SyncItems::Cosa::EliminaOsservazione, g, pairs); });
+    l.coda.append([g, pairs](RefereeCoda& s) { return s.addSync(SyncItems::Cosa::EliminaOsservazione, g, pairs); });
 }
 
 void RefereeNotifier::_eliminaOsservazioniConSync(Lavoro& l, const QString& condizione, const QVariantList& valori)
@@ -203,7 +203,7 @@ DbResult<bool> RefereeNotifier::salvaOsservazione(const Osservazione& osservazio
                                         _dataOraToOrario(osservazione.dataOra));
             const Gara g = *gara;
             l.coda.append(
-                [g, pairs](SyncService& s) { return s.addSync(SyncItems::Cosa::SalvaOsservazione, g, pairs); });
+                [g, pairs](RefereeCoda& s) { return s.addSync(SyncItems::Cosa::SalvaOsservazione, g, pairs); });
         }
         t.commit();
     } catch (const RefereeErrore& e) {

@@ -6,7 +6,7 @@
 
 #include "providers/referee_provider/referee_provider.h"
 
-#include "core/network/sync_service.h"
+#include "providers/referee_provider/referee_coda.h"
 #include "models/row_reader.h"
 #include "providers/referee_provider/referee_rules.h"
 #include "providers/referee_provider/scout_descriptions.h"
@@ -32,7 +32,7 @@ int obiettivo(const RegoleSet& r, int p)
 
 ElementoCoda eliminaScout(const Gara& gara, const QString& codice, const SyncItems::EliminaScoutOpzioni& o)
 {
-    return [gara, codice, o](SyncService& s) { return s.queueEliminaScout(codice, gara, o); };
+    return [gara, codice, o](RefereeCoda& s) { return s.queueEliminaScout(codice, gara, o); };
 }
 
 } // namespace
