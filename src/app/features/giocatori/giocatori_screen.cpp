@@ -6,9 +6,7 @@
 #include "features/giocatori/atleta_dialog.h"
 #include "features/giocatori/atleti_helpers.h"
 #include "features/giocatori/validazione_giocatori_check.h"
-#if __has_include("features/giocatori/importa_distinta_dialog.h")
 #include "features/giocatori/importa_distinta_dialog.h"
-#endif
 #include "providers/auth_provider.h"
 #include "providers/gara_provider.h"
 #include "providers/giocatori_provider.h"
@@ -647,7 +645,6 @@ void GiocatoriScreen::confermaElimina(const Gara& g, const Persona& p)
     box->open();
 }
 
-#if __has_include("features/giocatori/importa_distinta_dialog.h")
 QCoro::Task<void> GiocatoriScreen::importaEPoiRicarica(Gara g, bool casa)
 {
     QPointer<GiocatoriScreen> self(this);
@@ -661,9 +658,7 @@ void GiocatoriScreen::apriImportDistinta(const Gara& g)
 {
     fireAndForget(importaEPoiRicarica(g, m_casa));
 }
-#else
-void GiocatoriScreen::apriImportDistinta(const Gara&) {}
-#endif
+
 
 void GiocatoriScreen::esegui(QCoro::Task<void> scrittura)
 {
