@@ -12,6 +12,14 @@
 
 namespace {
 
+// Whether a gap measured at the fake server is the expected pause or longer. Qt's coarse timers may
+// fire up to 5% early and the server sees a request a moment after the client sends it, so the
+// check leaves that much room: what it must catch is a retry that skipped its pause.
+bool notSooner(qint64 measured, qint64 expected)
+{
+    return measured >= expected * 9 / 10 - 5;
+}
+
 const QString kSync = QStringLiteral("/Orvento/Sync.asp");
 
 } // namespace
@@ -144,7 +152,7 @@ private Q_SLOTS:
         QCOMPARE(at.size(), first + 2);
         const qint64 retriedAfter = at[first + 1] - at[first];
         const qint64 minimum = f.ts.clock->ms(pause ? 20'000 : 180'000) + (kind == 2 ? f.ts.clock->ms(30'000) : 0);
-        QVERIFY2(retriedAfter >= minimum - 2, qPrintable(QString::number(retriedAfter)));
+        QVERIFY2(notSooner(retriedAfter, minimum), qPrintable(QString::number(retriedAfter)));
     }
 
     void pausesGrowAndKicksDoNotShortenThem()
@@ -170,9 +178,9 @@ private Q_SLOTS:
             QTest::qWait(2);
         }
         QTRY_COMPARE_WITH_TIMEOUT(at.size(), 4, 5000);
-        QVERIFY(at[0] + f.ts.clock->ms(20'000) <= at[1] + 2);
-        QVERIFY(at[1] + f.ts.clock->ms(60'000) <= at[2] + 2);
-        QVERIFY(at[2] + f.ts.clock->ms(180'000) <= at[3] + 2);
+        QVERIFY(notSooner(at[1] - at[0], f.ts.clock->ms(20'000)));
+        QVERIFY(notSooner(at[2] - at[1], f.ts.clock->ms(60'000)));
+        QVERIFY(notSooner(at[3] - at[2], f.ts.clock->ms(180'000)));
         QTRY_COMPARE(f.items(1).first().tentativo, 5);
     }
 
