@@ -81,6 +81,11 @@ DbStatus RefereeCoda::queueSalvaScout(const Gara& gara, const ScoutSync& scout)
     return m_scope.get<SyncService>().queueSalvaScout(gara, scout);
 }
 
+DbStatus RefereeCoda::queueEliminaScout(const QString& codice, const Gara& gara, const EliminaScoutOpzioni& opzioni)
+{
+    return m_scope.get<SyncService>().queueEliminaScout(codice, gara, opzioni);
+}
+
 DbStatus RefereeCoda::queueModificaFormazioneAtleta(const Gara& gara, int magliaIn, int magliaOut, bool isCasa,
                                                     const QString& squadraAB, int setNumero, const QString& dataOra,
                                                     const QString& punteggio)
@@ -179,6 +184,11 @@ DbStatus RefereeCoda::queueInsFormazionePrec(const Gara& gara, bool isCasa, int 
 DbStatus RefereeCoda::queueSalvaScout(const Gara& gara, const ScoutSync& scout)
 {
     return addSync(Cosa::SalvaScout, gara, salvaScoutPairs(scout));
+}
+
+DbStatus RefereeCoda::queueEliminaScout(const QString& codice, const Gara& gara, const EliminaScoutOpzioni& opzioni)
+{
+    return addSync(Cosa::EliminaScout, gara, eliminaScoutPairs(codice, opzioni));
 }
 
 DbStatus RefereeCoda::queueModificaFormazioneAtleta(const Gara& gara, int magliaIn, int magliaOut, bool isCasa,

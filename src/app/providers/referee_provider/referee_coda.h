@@ -32,6 +32,7 @@ public:
     DbStatus queueInsFormazionePrec(const Gara& gara, bool isCasa, int setNumero,
                                     const QList<std::pair<int, int>>& formazione);
     DbStatus queueSalvaScout(const Gara& gara, const SyncItems::ScoutSync& scout);
+    DbStatus queueEliminaScout(const QString& codice, const Gara& gara, const SyncItems::EliminaScoutOpzioni& opzioni);
     DbStatus queueModificaFormazioneAtleta(const Gara& gara, int magliaIn, int magliaOut, bool isCasa,
                                            const QString& squadraAB, int setNumero, const QString& dataOra,
                                            const QString& punteggio);

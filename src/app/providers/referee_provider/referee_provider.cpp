@@ -320,7 +320,3 @@ QString RefereeNotifier::nomeSquadra(const Gara& gara, const QString& ab) const
     return casa ? QStringLiteral("Casa") : QStringLiteral("Ospite");
 }
 
-QString RefereeNotifier::annullaUltimoScout()
-{
-    return QStringLiteral("Annullamento non disponibile.");
-}

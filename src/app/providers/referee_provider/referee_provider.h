@@ -17,6 +17,7 @@
 #include "core/network/sync_items.h"
 #include "models/gara.h"
 #include "models/osservazione.h"
+#include "providers/referee_provider/coppia_sostituzione.h"
 #include "providers/referee_provider/referee_db.h"
 #include "providers/referee_provider/referee_state.h"
 
@@ -33,6 +34,12 @@ class RefereeCoda;
 
 // One synchronisation item of an action, queued after the action's commit.
 using ElementoCoda = std::function<DbStatus(RefereeCoda&)>;
+
+// The outcome of an undo back to a chosen event.
+struct EsitoAnnullamento {
+    int passi = 0;  // undo steps run
+    QString errore; // empty on success
+};
 
 // The outcome of a guarded action.
 struct EsitoAzione {
@@ -106,10 +113,63 @@ public:
     QString registraLiberoOut(int libero, int magliaRientra, const QString& ab, const QString& co,
                                            bool ricorsivo = false);
 
-    // ---- the undo (built on top of this unit) ----
-    // Removes the last action of the current set. Until the undo is in place it refuses with an
-    // error text and changes nothing.
-    QString annullaUltimoScout();
+    // ---- the undo ----
+    // Removes the last action of the current set (the last event with its chain). Each event is
+    // reversed and deleted in one transaction; its items are queued after that commit.
+    QString annullaUltimoScout(bool ricontrollaFineSet = true);
+    // Undoes until event `scoutId` of the current match is gone, crossing back into earlier sets;
+    // awaits `dopoPasso` after every step. Returns the number of steps.
+    QCoro::Task<EsitoAnnullamento> annullaFinoAScout(qint64 scoutId, std::function<QCoro::Task<void>()> dopoPasso = {});
+
+    // ---- substitutions ----
+    QString registraSostituzioni(const QList<CoppiaSostituzione>& coppie, const QString& ab, const QString& co,
+                                 bool ricorsivo = false);
+
+    // ---- libero operations ----
+    QString registraLiberoIn(int libero, int magliaSostituita, const QString& ab, const QString& co);
+    QString registraLiberoScambio(int liberoIn, int liberoOut, const QString& ab, const QString& co,
+                                  bool ricorsivo = false);
+    QString registraRidesignazione(int nuovoLibero, int nuovoNumero, bool ricorsivo, const QString& ab,
+                                   const QString& co, int vecchioLibero);
+    QString dichiaraInabile(int libero, const QString& ab, const QString& co);
+    struct UtilizziLibero {
+        int l1 = 0;
+        int l2 = 0;
+    };
+    UtilizziLibero contaUtilizziLibero(qint64 garaId, std::optional<int> l1, std::optional<int> l2,
+                                       const QString& co);
+
+    // ---- sanctions ----
+    QString registraSanzione(bool panchina, const std::optional<QString>& ruolo, const QString& co,
+                             const QString& codice, const std::optional<QString>& tipoPersona);
+
+    // ---- time-outs, injuries, athlete flags ----
+    QString registraTimeout(const QString& co);
+    QString registraInfortunio(const QString& descrizione, int maglia, const QString& ab, const QString& co);
+    QString segnaAtletaInfortunato(int maglia, const QString& co);
+    QString clearInfortunato(int maglia, const QString& co);
+    QString segnaAtletaEscluso(int maglia, const QString& co);
+    QString clearEscluso(int maglia, const QString& co);
+    QString _setFlagAtleta(const QString& co, int maglia, const QString& colonna, int valore);
+
+    // ---- observations and match termination ----
+    // True when the observation's action ended the match (actions 2 and 3).
+    DbResult<bool> salvaOsservazione(const Osservazione& osservazione,
+                                     const std::optional<Osservazione>& oldOsservazione = std::nullopt,
+                                     int selectedAction = 0);
+    QString eliminaOsservazione(const Osservazione& osservazione);
+    QString _registraTerminaGara();
+    QString _varOsservazione() const;
+    static QString _dataOraToOrario(const std::optional<QString>& dataOra);
+
+    // ---- set and match loss ----
+    QString registraPerditaSet(const QString& co, std::optional<int> magliaGiocatore = std::nullopt,
+                               const std::optional<QString>& motivoTipo = std::nullopt, bool ricorsivo = true,
+                               bool skipObservation = false);
+    QString _registraPerditaGara(const QString& co);
+
+    // ---- score correction ----
+    QString registraModificaPunteggio(const QString& motivo, int puntiCasa, int puntiOspite);
 
 Q_SIGNALS:
     void changed();
@@ -160,6 +220,45 @@ protected:
     void _creaSetSuccessivo(Lavoro& l, const FineSetInfo& fine, const SetGara& finito);
 
     QString nomeSquadra(const Gara& gara, const QString& ab) const;
+
+    // ---- shared by the event operations (inside the action's transaction) ----
+    // The current set's SetStato (0 without a set) and SetTerminato.
+    static int statoSet(const Lavoro& l);
+    static bool terminatoSet(const Lavoro& l);
+    // Inserts an observation, queues its SalvaOsservazione; returns it with its id.
+    Osservazione scriviOsservazione(Lavoro& l, Osservazione o);
+    // Deletes a stored observation and queues its EliminaOsservazione.
+    void cancellaOsservazione(Lavoro& l, const Osservazione& o);
+    // Deletes through `cancellaOsservazione` every observation that satisfies the condition.
+    void _eliminaOsservazioniConSync(Lavoro& l, const QString& condizione, const QVariantList& valori);
+    // An observation of the current set with the set's score, the letter and the text.
+    Osservazione osservazioneSet(const Lavoro& l, const QString& ab, const QString& testo) const;
+    FineSetInfo perditaSetIn(Lavoro& l, const QString& co, std::optional<int> maglia,
+                             const std::optional<QString>& motivoTipo, bool ricorsivo, bool skipObservation);
+    void perditaGaraIn(Lavoro& l, const QString& co);
+    void terminaGaraIn(Lavoro& l);
+    struct ChiusuraSet {
+        QString testoFine; // "yyyy-MM-dd HH:mm:ss"
+        QString oraHHMM;
+        QString dataOraIso;
+        bool decisivo = false;
+        bool inserisci = false;
+        int offsetCasa = 0;
+        int offsetOspite = 0;
+        QString possesso;
+        int casaPrima = 0;
+        int ospitePrima = 0;
+        int casa = 0;
+        int ospite = 0;
+        int numeroSet = 0;
+        QString co;
+        QString sx;
+    };
+    void _chiudiSetPerPerditaGara(Lavoro& l, const ChiusuraSet& c);
+    // One undo pass on set `numeroSet`: reverses and deletes its last event in one transaction,
+    // then queues its items. Returns the removed event, or none when the set had none.
+    std::optional<Scout> annullaUnEvento(const Gara& gara, int numeroSet, QStringList& errori);
+    void ricaricaRose(qint64 garaId);
 
     ProviderScope& m_scope;
     RefereeState m_state;
