@@ -31,6 +31,9 @@ public:
     }
     // Handles one system Back action: always consumed.
     void handleBack();
+    // The application's life cycle (connected to the application's state changes): returning to
+    // the foreground re-applies the system UI mode and kicks the synchroniser.
+    void onApplicationStateChanged(Qt::ApplicationState state);
 
 signals:
     void ready();
@@ -41,7 +44,6 @@ protected:
 private:
     void deferredStart();
     void onSplashDone();
-    void onApplicationStateChanged(Qt::ApplicationState state);
 
     ProviderScope& m_scope;
     QStackedWidget* m_stack = nullptr;

@@ -120,6 +120,19 @@ private Q_SLOTS:
         }
     }
 
+    void longTitleEndsInEllipsis()
+    {
+        DialogHeaderOptions o;
+        o.title = QStringLiteral("Riepilogo delle sanzioni della squadra di casa nel terzo set");
+        DialogHeader h(o);
+        h.resize(220, 48);
+        h.show();
+        QVERIFY(h.titleLabel()->text().endsWith(QChar(0x2026)));
+        QCOMPARE(h.titleLabel()->accessibleName(), o.title);
+        h.resize(1200, 48);
+        QCOMPARE(h.titleLabel()->text(), o.title);
+    }
+
     void closeControlCallsOnClose()
     {
         int closed = 0;

@@ -127,6 +127,23 @@ private Q_SLOTS:
         window.reset();
     }
 
+    void resumedReappliesTheSystemUi()
+    {
+        TestScope scope(0.01);
+        Orvento root(*scope);
+        auto& calls = scope.platform->fakeSystemUi->calls;
+        calls.clear();
+        root.onApplicationStateChanged(Qt::ApplicationInactive);
+        root.onApplicationStateChanged(Qt::ApplicationActive);
+        QCOMPARE(calls, QStringList{QStringLiteral("immersive")});
+        // Staying active is no return to the foreground.
+        root.onApplicationStateChanged(Qt::ApplicationActive);
+        QCOMPARE(calls.size(), 1);
+        root.onApplicationStateChanged(Qt::ApplicationHidden);
+        root.onApplicationStateChanged(Qt::ApplicationActive);
+        QCOMPARE(calls.size(), 2);
+    }
+
     void splashEndsOnlyWhileShown()
     {
         TestScope scope(0.01);
