@@ -58,8 +58,7 @@ struct GiocatoriFixture {
     {
         exec(QStringLiteral("INSERT INTO tblPersona (PersonaRifGara, PersonaRifTipoPersona, PersonaSJ, PersonaCasa, PersonaNome, "
                             "PersonaMatricola, PersonaDataNascita, PersonaSesso, PersonaComitato) VALUES (?, ?, 0, ?, ?, ?, ?, ?, '')"),
-             {kGara, tipo, casa ? 1 : 0, nome, matricola, data ? QVariant(*data) : QVariant(QMetaType::fromType<QString>()),
-              sesso ? QVariant(*sesso) : QVariant(QMetaType::fromType<QString>())});
+             {kGara, tipo, casa ? 1 : 0, nome, matricola, data ? QVariant(*data) : QVariant(), sesso ? QVariant(*sesso) : QVariant()});
     }
 
     QList<QVariantList> rows(const QString& sql, const QVariantList& values = {})
@@ -94,8 +93,8 @@ struct GiocatoriFixture {
     void firmaCapitani(bool casa, bool ospite)
     {
         exec(QStringLiteral("UPDATE tblGara SET GaraSquadraCasaFirmaCapitano = ?, GaraSquadraOspiteFirmaCapitano = ? WHERE GaraId = ?"),
-             {casa ? QVariant(QStringLiteral("data:image/svg+xml;base64,AA")) : QVariant(QMetaType::fromType<QString>()),
-              ospite ? QVariant(QStringLiteral("data:image/svg+xml;base64,AA")) : QVariant(QMetaType::fromType<QString>()), kGara});
+             {casa ? QVariant(QStringLiteral("data:image/svg+xml;base64,AA")) : QVariant(),
+              ospite ? QVariant(QStringLiteral("data:image/svg+xml;base64,AA")) : QVariant(), kGara});
     }
 
     // The queued items of the match, oldest first, each as its decoded pairs.

@@ -37,6 +37,9 @@ private Q_SLOTS:
         // No registered person: empty name, no birth date, no sex, not sub judice.
         QCOMPARE(s.atletiCasa.at(0).personaNome, QString());
         QVERIFY(!s.atletiCasa.at(0).personaSesso);
+        // H1 is registered in both teams: the away athlete shows once, with its own team's person.
+        QCOMPARE(f.atleti(false), (QStringList{"H1:4"}));
+        QCOMPARE(s.atletiOspite.at(0).personaNome, QStringLiteral("ROSSI OMONIMO"));
         // The home athlete H1 stays available while the away team has an H1 on its scoresheet.
         QCOMPARE(f.disponibili(true), (QStringList{"H3", "H1"}));
         QCOMPARE(f.disponibili(false), (QStringList{"O1"}));
@@ -97,8 +100,9 @@ private Q_SLOTS:
         // the flags being set; the sex goes only to the person row.
         attendi(f.giocatori.modificaAtleta(false, true, g, true, true, QStringLiteral("H1"), 11, QStringLiteral("F")));
         QCOMPARE(f.atleti(true), (QStringList{"H2:8C", "H1:11L1L2"}));
-        QCOMPARE(f.rows(QStringLiteral("SELECT PersonaSesso FROM tblPersona WHERE PersonaMatricola = 'H1' ORDER BY PersonaCasa DESC")),
-                 (QList<QVariantList>{{"F"}, {QVariant()}}));
+        const auto sessi = f.rows(QStringLiteral("SELECT PersonaSesso FROM tblPersona WHERE PersonaMatricola = 'H1' ORDER BY PersonaCasa DESC"));
+        QCOMPARE(sessi.at(0).at(0).toString(), QStringLiteral("F"));
+        QVERIFY(sessi.at(1).at(0).isNull()); // the away person of the same matricola is untouched
         items = f.items();
         QCOMPARE(items.size(), 5);
         QCOMPARE(GiocatoriFixture::corpo(items.last()),

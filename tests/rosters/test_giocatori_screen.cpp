@@ -170,6 +170,7 @@ private Q_SLOTS:
         GiocatoriScreen s(*f.ts);
         s.resize(400, 800);
         s.show();
+        QTRY_COMPARE(f.giocatori.state().garaId, std::optional<qint64>(f.kGara));
         QTRY_VERIFY(s.findChild<QWidget*>(QStringLiteral("listaAReferto")));
         QVERIFY(!s.findChild<QWidget*>(QStringLiteral("listaDisponibili")));
         bottone(&s, QStringLiteral("Disponibili (3)"))->click();
@@ -223,7 +224,7 @@ private Q_SLOTS:
                             "  Max giocatori (1 lib): 12",
                             "  Capitano obbligatorio orange",
                             "REGOLE UNDER/OVER:",
-                            "  Under 16 (>= 2009): Min 2 a referto [1 a referto] red",
+                            "  Under 16 (>=2009): Min 2 a referto [1 a referto] red",
                             "CAMPIONATO MISTO:",
                             "  Min 2 femmine a referto [1] red",
                         }));

@@ -205,7 +205,17 @@ void GiocatoriNotifier::caricaDati(qint64 garaId)
                                       "p.PersonaSesso AS _Sesso, p.PersonaSJ AS _SJ FROM tblAtleta a "
                                       "LEFT JOIN tblPersona p ON p.PersonaMatricola = a.AtletaMatricola "
                                       "AND p.PersonaRifGara = ? AND p.PersonaRifTipoPersona = 1 "
-                                      "WHERE a.AtletaRifGara = ? AND a.AtletaCasa = ? ORDER BY a.AtletaNumeroMaglia"))
+                                      "WHERE a.AtletaRifGara = ? AND a.AtletaCasa = ? "
+                                      // One person per athlete: the same matricola may be registered in
+                                      // both teams, and the join alone would list the athlete twice. The
+                                      // person of the athlete's own team wins.
+                                      "AND (p.PersonaId IS NULL OR p.PersonaId = COALESCE("
+                                      "(SELECT MIN(p2.PersonaId) FROM tblPersona p2 WHERE p2.PersonaMatricola = a.AtletaMatricola "
+                                      "AND p2.PersonaRifGara = a.AtletaRifGara AND p2.PersonaRifTipoPersona = 1 "
+                                      "AND p2.PersonaCasa = a.AtletaCasa), "
+                                      "(SELECT MIN(p3.PersonaId) FROM tblPersona p3 WHERE p3.PersonaMatricola = a.AtletaMatricola "
+                                      "AND p3.PersonaRifGara = a.AtletaRifGara AND p3.PersonaRifTipoPersona = 1))) "
+                                      "ORDER BY a.AtletaNumeroMaglia"))
                                .bind(garaId)
                                .bind(garaId)
                                .bind(casa(isCasa))
@@ -629,19 +639,20 @@ void GiocatoriNotifier::notaInsertPersonaSJ(bool isCasa, const std::optional<QSt
                                                          const Gara& gara, const QString& matricola, const QString& nome,
                                                          const std::optional<QString>& sesso)
 {
-    verifica(m_scope.get<NoteGaraService>().notaInsertPersonaSJ(isCasa, dataNascita, gara, matricola, nome, sesso));
+    verifica(m_scope.get<NoteGaraService>().notaInsertPersonaSJ(isCasa, gara, matricola, nome, dataNascita.value_or(QString()),
+                                                                 sesso.value_or(QString())));
 }
 
 void GiocatoriNotifier::notaInsertAtleta(bool isCasa, const Gara& gara, const QString& matricola,
                                                       const QString& nome, qint64 numero, bool c, bool l1, bool l2)
 {
-    verifica(m_scope.get<NoteGaraService>().notaInsertAtleta(isCasa, gara, matricola, nome, numero, c, l1, l2));
+    verifica(m_scope.get<NoteGaraService>().notaInsertAtleta(isCasa, gara, matricola, nome, static_cast<int>(numero), c, l1, l2));
 }
 
 void GiocatoriNotifier::notaModificaAtleta(bool isCasa, const Gara& gara, const QString& matricola,
                                                         qint64 numero, bool c, bool l1, bool l2)
 {
-    verifica(m_scope.get<NoteGaraService>().notaModificaAtleta(isCasa, gara, matricola, numero, c, l1, l2));
+    verifica(m_scope.get<NoteGaraService>().notaModificaAtleta(isCasa, gara, matricola, static_cast<int>(numero), c, l1, l2));
 }
 
 void GiocatoriNotifier::notaTogliAtleta(bool isCasa, const Gara& gara, const QString& matricola)

@@ -1,12 +1,12 @@
 #include "features/giocatori/giocatori_screen.h"
 
-#if __has_include("providers/auth_provider.h") && __has_include("providers/gara_provider.h")
 
 #include "core/responsive/responsive.h"
 #include "core/utils/fire_and_forget.h"
 #include "features/giocatori/atleta_dialog.h"
 #include "features/giocatori/atleti_helpers.h"
 #include "features/giocatori/validazione_giocatori_check.h"
+#include "features/giocatori/importa_distinta_dialog.h"
 #include "providers/auth_provider.h"
 #include "providers/gara_provider.h"
 #include "providers/giocatori_provider.h"
@@ -103,6 +103,8 @@ GiocatoriScreen::GiocatoriScreen(ProviderScope& scope, QWidget* parent)
 {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(8, 8, 8, 8);
+    // The window decides the size; narrow windows get the compact layout rather than a wider window.
+    m_layout->setSizeConstraint(QLayout::SetNoConstraint);
     m_eraInCaricamento = m_giocatori.state().isLoading;
 
     connect(&m_giocatori, &GiocatoriNotifier::changed, this, [this] {
@@ -203,8 +205,10 @@ QList<AtletaConPersona> GiocatoriScreen::ordinaAReferto(QList<AtletaConPersona> 
 void GiocatoriScreen::ricostruisci()
 {
     if (m_contenuto) {
+        // Detached now, destroyed later: the rebuild may come from a tap inside the old content.
         m_layout->removeWidget(m_contenuto);
         m_contenuto->hide();
+        m_contenuto->setParent(nullptr);
         m_contenuto->deleteLater();
     }
     const auto g = gara();
@@ -235,6 +239,7 @@ void GiocatoriScreen::ricostruisci()
     }
     m_contenuto = w;
     m_layout->addWidget(w);
+    w->show();
 }
 
 QWidget* GiocatoriScreen::costruisciContenuto(const Gara& g)
@@ -640,10 +645,20 @@ void GiocatoriScreen::confermaElimina(const Gara& g, const Persona& p)
     box->open();
 }
 
+QCoro::Task<void> GiocatoriScreen::importaEPoiRicarica(Gara g, bool casa)
+{
+    QPointer<GiocatoriScreen> self(this);
+    ProviderScope& scope = m_scope;
+    co_await mostraImportDistintaDialog(this, scope, ImportaDistintaArgs::daStato(scope, g, casa));
+    if (self)
+        self->m_giocatori.caricaDati(g.id);
+}
+
 void GiocatoriScreen::apriImportDistinta(const Gara& g)
 {
-    Q_UNUSED(g);
+    fireAndForget(importaEPoiRicarica(g, m_casa));
 }
+
 
 void GiocatoriScreen::esegui(QCoro::Task<void> scrittura)
 {
@@ -669,25 +684,3 @@ QCoro::Task<void> GiocatoriScreen::eseguiEMostra(QCoro::Task<void> scrittura)
     }
     Q_EMIT self->erroreMostrato(*errore);
 }
-#else
-// Until the session and the current match are part of the build, the route shows this line.
-#include "providers/giocatori_provider.h"
-#include "providers/provider_scope.h"
-
-#include <QLabel>
-#include <QVBoxLayout>
-
-GiocatoriScreen::GiocatoriScreen(ProviderScope& scope, QWidget* parent)
-    : QWidget(parent)
-    , m_scope(scope)
-    , m_giocatori(scope.get<GiocatoriNotifier>())
-{
-    auto* v = new QVBoxLayout(this);
-    v->addWidget(new QLabel(QStringLiteral("Giocatori"), this));
-}
-
-void GiocatoriScreen::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-}
-#endif

@@ -66,6 +66,7 @@ private:
     void apriDialog(const Gara& g, std::optional<AtletaConPersona> esistente, std::optional<Persona> disponibile);
     void confermaElimina(const Gara& g, const Persona& p);
     void apriImportDistinta(const Gara& g);
+    QCoro::Task<void> importaEPoiRicarica(Gara g, bool casa);
     void esegui(QCoro::Task<void> scrittura);
     QCoro::Task<void> eseguiEMostra(QCoro::Task<void> scrittura);
 

@@ -1,0 +1,964 @@
+#include "core/network/sync_service.h"
+
+#include "core/constants/app_constants.h"
+#include "core/database/database_helper.h"
+#include "core/network/api_client.h"
+#include "core/network/endpoints.h"
+#include "core/network/net_log.h"
+#include "models/sincro.h"
+#include "providers/provider_scope.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QNetworkAccessManager>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimer>
+
+namespace {
+
+const QString kTagSync = QStringLiteral("SYNC");
+const QString kPost = QStringLiteral("|POST|");
+
+// Clears the pass flag whatever way the pass ends (the service may be gone by then).
+struct PassGuard {
+    QPointer<SyncService> service;
+    bool* flag;
+    ~PassGuard()
+    {
+        if (service)
+            *flag = false;
+    }
+};
+
+QString jsonText(const QJsonValue& v)
+{
+    if (v.isUndefined() || v.isNull())
+        return QStringLiteral("null");
+    if (v.isString())
+        return v.toString();
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        const auto i = static_cast<qint64>(d);
+        if (static_cast<double>(i) == d)
+            return QString::number(i);
+        return QString::number(d);
+    }
+    if (v.isBool())
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return QString::fromUtf8(QJsonDocument(v.isArray() ? QJsonDocument(v.toArray()) : QJsonDocument(v.toObject()))
+                                 .toJson(QJsonDocument::Compact));
+}
+
+bool isNonEmpty(const std::optional<QString>& s)
+{
+    return s && !s->isEmpty();
+}
+
+} // namespace
+
+SyncService::SyncService(ProviderScope& scope)
+    : db(scope.get<DatabaseHelper>())
+    , m_scope(scope)
+{
+    m_retryTimer = new QTimer(this);
+    m_retryTimer->setSingleShot(true);
+    connect(m_retryTimer, &QTimer::timeout, this, [this] { _startPass(); });
+}
+
+SyncService::~SyncService() = default;
+
+void SyncService::dispose()
+{
+    m_retryTimer->stop();
+    m_disposed = true;
+}
+
+void SyncService::_log(const QString& message)
+{
+    m_scope.get<NetLog>().log(message, kTagSync);
+}
+
+// ---- wiring ----------------------------------------------------------------------------------
+
+void SyncService::setDominioPiattaforma(const std::optional<QString>& dominio)
+{
+    m_dominioPiattaforma = dominio;
+    if (isNonEmpty(dominio))
+        _tryProcessQueue();
+}
+
+void SyncService::setUtenteId(std::optional<qint64> utenteId)
+{
+    m_utenteId = utenteId;
+    if (utenteId)
+        _tryProcessQueue();
+}
+
+void SyncService::updatePendingCount(std::optional<qint64> garaId)
+{
+    m_currentGaraId = garaId;
+    _refreshPendingCount();
+    if (garaId && m_pendingCount > 0 && !m_gareBloccate.contains(*garaId))
+        _tryProcessQueue();
+}
+
+void SyncService::resetBlocked()
+{
+    m_gareBloccate.clear();
+    m_garaStatus = GaraSyncStatus{};
+}
+
+void SyncService::setOffline(bool offline)
+{
+    const bool wasOffline = m_isOffline;
+    m_isOffline = offline;
+    if (offline) {
+        _updateSyncStatus(SyncStatus::offline);
+        return;
+    }
+    if (wasOffline || m_status == SyncStatus::offline)
+        _updateSyncStatus(SyncStatus::idle);
+    _tryProcessQueue();
+}
+
+void SyncService::forceProcess()
+{
+    if (m_isProcessing)
+        return;
+    m_retryTimer->stop();
+    _tryProcessQueue();
+}
+
+void SyncService::_tryProcessQueue()
+{
+    if (m_disposed || m_isOffline || m_isProcessing)
+        return;
+    if (!isNonEmpty(m_dominioPiattaforma))
+        return;
+    if (m_utenteId)
+        _startPass();
+}
+
+void SyncService::_startPass()
+{
+    if (m_disposed)
+        return;
+    // Nobody waits for a pass; the task frees itself when it ends.
+    processQueue();
+}
+
+void SyncService::_scheduleRetry(qint64 delayMs)
+{
+    if (m_disposed)
+        return;
+    m_retryTimer->start(static_cast<int>(std::max<qint64>(0, delayMs)));
+}
+
+qint64 SyncService::_pausaTierMs(int conteggio)
+{
+    if (conteggio <= 1)
+        return 20'000;
+    if (conteggio == 2)
+        return 60'000;
+    return 180'000;
+}
+
+void SyncService::_mettiInPausa(qint64 sincroId)
+{
+    if (m_pausaSincroId == sincroId) {
+        ++m_pausaConteggio;
+    } else {
+        m_pausaConteggio = 1;
+        m_pausaSincroId = sincroId;
+    }
+    m_pausaInizio = m_scope.clock().nowMs();
+}
+
+// ---- published state ---------------------------------------------------------------------------
+
+void SyncService::_updateSyncStatus(SyncStatus status)
+{
+    m_status = status;
+    if (!m_disposed)
+        emit statusChanged(status);
+}
+
+void SyncService::_updateGaraStatus(const GaraSyncStatus& status)
+{
+    m_garaStatus = status;
+    switch (status.state) {
+    case SyncState::idle:
+        _updateSyncStatus(m_isOffline ? SyncStatus::offline : SyncStatus::idle);
+        break;
+    case SyncState::syncing:
+        _updateSyncStatus(SyncStatus::syncing);
+        break;
+    case SyncState::error:
+        _updateSyncStatus(SyncStatus::error);
+        break;
+    case SyncState::blocked:
+        _updateSyncStatus(SyncStatus::idle);
+        break;
+    }
+    _updatePendingCount(status.pendingCount);
+}
+
+void SyncService::_updatePendingCount(int count)
+{
+    m_pendingCount = count;
+    m_garaStatus.pendingCount = count;
+    if (!m_disposed)
+        emit pendingCountChanged(count);
+}
+
+void SyncService::_refreshPendingCount()
+{
+    if (!m_currentGaraId || _isCurrentGaraTest()) {
+        _updatePendingCount(0);
+        return;
+    }
+    const auto count = db.countSincronizzazioniPendenti(*m_currentGaraId);
+    if (!count.ok())
+        return;
+    _updatePendingCount(static_cast<int>(*count));
+}
+
+bool SyncService::_isCurrentGaraTest()
+{
+    if (!m_currentGaraId)
+        return false;
+    const auto conn = db.database();
+    if (!conn.ok())
+        return false;
+    QSqlQuery q(*conn);
+    q.prepare(QStringLiteral("SELECT GaraCodiceSbloccoReferto FROM tblGara WHERE GaraId = ?"));
+    q.addBindValue(*m_currentGaraId);
+    if (!q.exec() || !q.next() || q.isNull(0))
+        return false;
+    return q.value(0).toString() == QLatin1String(kCodiceGaraTest);
+}
+
+void SyncService::_setStatoReferto(qint64 garaId, qint64 stato)
+{
+    const auto conn = db.database();
+    if (!conn.ok())
+        return;
+    QSqlQuery q(*conn);
+    q.prepare(QStringLiteral("UPDATE tblGara SET GaraRifStatoReferto = ? WHERE GaraId = ?"));
+    q.addBindValue(stato);
+    q.addBindValue(garaId);
+    q.exec();
+}
+
+DbResult<qint64> SyncService::contaSincronizzazioniPendenti(qint64 garaId)
+{
+    return db.countSincronizzazioniPendenti(garaId);
+}
+
+// ---- the pass ----------------------------------------------------------------------------------
+
+QCoro::Task<void> SyncService::processQueue()
+{
+    if (m_isProcessing || m_isOffline || m_disposed)
+        co_return;
+    m_isProcessing = true;
+    QPointer<SyncService> self(this);
+    PassGuard guard{self, &m_isProcessing};
+
+    if (!isNonEmpty(m_dominioPiattaforma) || !m_currentGaraId)
+        co_return;
+    if (m_gareBloccate.contains(*m_currentGaraId))
+        co_return;
+    if (_isCurrentGaraTest())
+        co_return;
+
+    // A database failure outside the handling of one item.
+    auto onDbError = [this](const DbError& e) {
+        if (e.message.contains(QLatin1String("database_closed")) || e.kind == DbError::Kind::State) {
+            _log(QStringLiteral("processQueue interrotto: DB piattaforma chiuso (cambio piattaforma)"));
+            _updateGaraStatus(m_garaStatus.copyWith(SyncState::idle));
+            return;
+        }
+        _log(QStringLiteral("processQueue errore DB: ") + e.message);
+        _scheduleRetry(m_scope.clock().ms(SyncConfig::retryIntervalMs));
+    };
+
+    if (const auto st = db.sistemaSincroAppese(); !st.ok()) {
+        onDbError(st.error());
+        co_return;
+    }
+
+    for (;;) {
+        if (!m_currentGaraId)
+            break;
+        const auto next = db.getProssimaSincronizzazione(*m_currentGaraId);
+        if (!next.ok()) {
+            onDbError(next.error());
+            break;
+        }
+        if (!next->has_value()) {
+            _updateGaraStatus(m_garaStatus.copyWith(SyncState::idle));
+            break;
+        }
+        const Sincro item = **next;
+        if (item.tentativo > SyncConfig::maxTentativi) {
+            _updateGaraStatus(m_garaStatus.copyWith(SyncState::error, std::nullopt,
+                                                    QStringLiteral("Superati i tentativi massimi")));
+            break;
+        }
+        if (item.id && m_pausaSincroId == item.id && m_pausaInizio) {
+            const qint64 tier = m_scope.clock().ms(_pausaTierMs(m_pausaConteggio));
+            const qint64 elapsed = m_scope.clock().nowMs() - *m_pausaInizio;
+            if (elapsed < tier) {
+                _scheduleRetry(tier - elapsed);
+                break;
+            }
+        }
+        _updateGaraStatus(m_garaStatus.copyWith(SyncState::syncing));
+        auto send = _processSincronizzazione(item);
+        const bool ok = co_await std::move(send);
+        if (!self || m_disposed)
+            co_return;
+        if (!ok)
+            break;
+        _refreshPendingCount();
+    }
+}
+
+QCoro::Task<bool> SyncService::_processSincronizzazione(Sincro item)
+{
+    const qint64 sincroId = item.id.value_or(0);
+    if (!isNonEmpty(m_dominioPiattaforma) || !m_utenteId) {
+        _scheduleRetry(m_scope.clock().ms(2000));
+        co_return false;
+    }
+    QPointer<SyncService> self(this);
+    ApiClient& api = m_scope.get<ApiClient>();
+    const std::optional<QString> dbNoted = db.platformDatabaseName();
+    auto platformChanged = [&] { return db.platformDatabaseName() != dbNoted; };
+    auto discard = [&] {
+        _log(QStringLiteral("Esito SincroId=") + QString::number(sincroId)
+             + QStringLiteral(" scartato: piattaforma cambiata durante l'invio"));
+    };
+
+    std::optional<ErroreServer> erroreServer;
+    std::optional<NetError> erroreRete;
+    QString erroreAltro;
+
+    if (const auto st = db.setSincroInElaborazione(sincroId); !st.ok()) {
+        erroreAltro = st.errorMessage();
+    } else {
+        // The request: the item's query part after the common pairs; a form-post item carries
+        // its body after the first "|POST|".
+        const QString dati = item.dati.value_or(QString());
+        QString queryPart = dati;
+        std::optional<QString> body;
+        if (const int p = dati.indexOf(kPost); p >= 0) {
+            queryPart = dati.left(p);
+            const QString rest = dati.mid(p + kPost.size());
+            const int q = rest.indexOf(kPost);
+            body = q >= 0 ? rest.left(q) : rest;
+        }
+        const QString base = Endpoints::sync(*m_dominioPiattaforma);
+        QString query = QStringLiteral("versione=") + SyncItems::encodeComponent(AppConstants::versioneServer())
+                        + QStringLiteral("&SincroId=") + QString::number(sincroId) + QStringLiteral("&UtenteId=")
+                        + QString::number(*m_utenteId);
+        if (!queryPart.isEmpty())
+            query += QLatin1Char('&') + queryPart;
+        const QString address = base + QLatin1Char('?') + query;
+
+        auto* client = api.createClient();
+        // Arguments are built before each co_await: GCC 12 mishandles temporaries inside co_await
+        // expressions.
+        ApiClient::PostOptions postOptions;
+        postOptions.client = client;
+        postOptions.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+        ApiClient::GetOptions getOptions;
+        getOptions.client = client;
+        QCoro::Task<ApiResult> task;
+        if (body) {
+            QString b = *body;
+            b.replace(QLatin1Char('+'), QLatin1String("%2B"));
+            task = api.post(QUrl::fromEncoded(address.toUtf8()), b, postOptions);
+        } else if (address.size() <= SyncConfig::maxLunghezzaGet) {
+            task = api.get(QUrl::fromEncoded(address.toUtf8()), getOptions);
+        } else {
+            // Too long for an address: the whole query travels as the body, so the server still
+            // gets the item's identifier and the user with it.
+            QString b = query;
+            b.replace(QLatin1Char('+'), QLatin1String("%2B"));
+            task = api.post(QUrl::fromEncoded(base.toUtf8()), b, postOptions);
+        }
+        const ApiResult r = co_await std::move(task);
+        client->deleteLater();
+        if (!self)
+            co_return false;
+        if (platformChanged()) {
+            discard();
+            co_return false;
+        }
+        if (!r.ok()) {
+            erroreRete = *r.error;
+        } else if (r.response.statusCode != 200) {
+            erroreServer = ErroreServer{QStringLiteral("HTTP ") + QString::number(r.response.statusCode)};
+        } else {
+            const QString testo = r.response.testo();
+            QJsonParseError pe;
+            const auto doc = QJsonDocument::fromJson(testo.toUtf8(), &pe);
+            if (pe.error != QJsonParseError::NoError || !doc.isObject()) {
+                erroreServer = ErroreServer{QStringLiteral("Risposta non JSON: ") + testo.left(100)};
+            } else {
+                const auto esito = _gestisciRispostaServer(item, doc.object());
+                if (esito.erroreServer)
+                    erroreServer = esito.erroreServer;
+                else
+                    co_return esito.completato;
+            }
+        }
+    }
+
+    if (platformChanged()) {
+        discard();
+        co_return false;
+    }
+    // The failure of this item: pause on a time-out or a server-side failure, otherwise retry later.
+    const bool pausa = erroreServer || (erroreRete && erroreRete->kind == NetErrorKind::Timeout);
+    QString testo;
+    if (erroreServer)
+        testo = erroreServer->text();
+    else if (erroreRete)
+        testo = erroreRete->text();
+    else
+        testo = erroreAltro;
+    if (pausa)
+        _mettiInPausa(sincroId);
+    if (const auto st = db.setSincroErrore(sincroId, testo, item.tentativo + 1); !st.ok())
+        _log(QStringLiteral("processQueue errore DB: ") + st.errorMessage());
+    _updateGaraStatus(m_garaStatus.copyWith(SyncState::error, std::nullopt, testo));
+    _scheduleRetry(pausa ? m_scope.clock().ms(_pausaTierMs(m_pausaConteggio))
+                         : m_scope.clock().ms(SyncConfig::retryIntervalMs));
+    co_return false;
+}
+
+SyncService::EsitoRisposta SyncService::_gestisciRispostaServer(const Sincro& item, const QJsonObject& risposta)
+{
+    const qint64 sincroId = item.id.value_or(0);
+    if (risposta.contains(QLatin1String("msgVersione"))) {
+        const QString msg = jsonText(risposta.value(QLatin1String("msgVersione")));
+        (void)db.resetSincronizzazione(sincroId);
+        _log(QStringLiteral("Sync ferma: msgVersione dal server"));
+        _updateGaraStatus(m_garaStatus.copyWith(SyncState::error, std::nullopt, msg));
+        if (!m_versioneNotificata && !msg.isEmpty()) {
+            m_versioneNotificata = true;
+            emit versioneMessage(msg);
+        }
+        _scheduleRetry(m_scope.clock().ms(SyncConfig::retryIntervalMs));
+        return {};
+    }
+    if (risposta.contains(QLatin1String("msgBloccoSincro"))) {
+        const QString msg = jsonText(risposta.value(QLatin1String("msgBloccoSincro")));
+        m_gareBloccate.insert(item.rifGara);
+        (void)db.resetSincronizzazione(sincroId);
+        _setStatoReferto(item.rifGara, -1);
+        _refreshPendingCount();
+        _updateGaraStatus(m_garaStatus.copyWith(SyncState::blocked, std::nullopt, std::nullopt, msg));
+        emit blockMessage(msg);
+        return {};
+    }
+    if (risposta.value(QLatin1String("act")).toString() == QLatin1String("resync")
+        && risposta.contains(QLatin1String("SincroIdMancante"))) {
+        const QJsonValue v = risposta.value(QLatin1String("SincroIdMancante"));
+        const QString ricevuto = jsonText(v);
+        bool isNumber = false;
+        const qint64 mancante = ricevuto.toLongLong(&isNumber);
+        bool esiste = false;
+        if (isNumber) {
+            const auto e = db.esisteSincronizzazione(mancante, item.rifGara);
+            esiste = e.ok() && *e;
+        }
+        if (esiste) {
+            (void)db.resetSincronizzazione(mancante);
+        } else {
+            const QString dati = item.dati.value_or(QString());
+            QString nuovi = dati;
+            static const QRegularExpression re(QStringLiteral("SincroIdPrecedente=\\d*"));
+            const auto m = re.match(nuovi);
+            if (m.hasMatch())
+                nuovi.replace(m.capturedStart(), m.capturedLength(), QStringLiteral("PrimoSincro=1"));
+            _log(QStringLiteral("Resync: SincroId mancante ") + ricevuto + QStringLiteral(" non presente, SincroId ")
+                 + QString::number(sincroId) + QStringLiteral(" inviata come PrimoSincro"));
+            if (nuovi != dati)
+                (void)db.aggiornaDatiSincronizzazione(sincroId, nuovi);
+        }
+        (void)db.resetSincronizzazione(sincroId);
+        (void)db.setTentativoSincronizzazione(sincroId, item.tentativo + 1);
+        _scheduleRetry(m_scope.clock().ms(item.tentativo >= 3 ? 30'000 : 1'000));
+        return {};
+    }
+    const QString ricevuto = jsonText(risposta.value(QLatin1String("SincroId")));
+    if (ricevuto == QString::number(sincroId)) {
+        if (const auto st = db.setSincroCompletata(sincroId); !st.ok())
+            return {false, ErroreServer{st.errorMessage()}};
+        _updateGaraStatus(m_garaStatus.copyWith(SyncState::idle));
+        return {true, std::nullopt};
+    }
+    return {false, ErroreServer{QStringLiteral("SincroId non corrispondente: atteso=") + QString::number(sincroId)
+                                + QStringLiteral(", ricevuto=") + ricevuto}};
+}
+
+// ---- queue operations --------------------------------------------------------------------------
+
+DbResult<SyncChain> SyncService::_chainOf(const SyncGaraRef& gara)
+{
+    auto last = db.getUltimoSincroId(gara.garaId, gara.codiceSbloccoReferto);
+    if (!last.ok())
+        return last.error();
+    return SyncChain(*last);
+}
+
+DbStatus SyncService::_store(const SyncGaraRef& gara, const QString& dati)
+{
+    const auto id = db.addSincronizzazione(gara.garaId, dati);
+    if (!id.ok())
+        return id.error();
+    return {};
+}
+
+DbStatus SyncService::_queueQuery(const SyncGaraRef& gara, const QString& cosa, const SyncPairs& pairs)
+{
+    const auto chain = _chainOf(gara);
+    if (!chain.ok())
+        return chain.error();
+    return _store(gara, SyncItems::buildSincroDati(gara.codiceSbloccoReferto, gara.garaIdPortalePerSincro(), cosa,
+                                                   pairs, *chain, m_scope.clock().nowMs()));
+}
+
+void SyncService::_afterQueued(const SyncGaraRef& gara, bool checkBlocked)
+{
+    _refreshPendingCount();
+    if (gara.isTest() || m_isOffline)
+        return;
+    if (checkBlocked && m_gareBloccate.contains(gara.garaId))
+        return;
+    _startPass();
+}
+
+DbStatus SyncService::addSync(const QString& cosa, const SyncGaraRef& gara, const SyncPairs& pairs,
+                              const SyncPairs& noteGaraParams)
+{
+    const SyncPairs all = noteGaraParams.isEmpty() ? pairs : SyncItems::mergePairs(noteGaraParams, pairs);
+    if (auto st = _queueQuery(gara, cosa, all); !st.ok())
+        return st;
+    _afterQueued(gara);
+    return {};
+}
+
+namespace {
+using namespace SyncItems;
+const QString kOne = QStringLiteral("1");
+const QString kZero = QStringLiteral("0");
+QString num(qint64 n)
+{
+    return QString::number(n);
+}
+} // namespace
+
+DbStatus SyncService::queueSorteggio(const SyncGaraRef& gara)
+{
+    if (!isNonEmpty(gara.squadraCasaAB))
+        return {};
+    return addSync(Cosa::SquadraCasaAB, gara, {{QStringLiteral("SquadraCasaAB"), *gara.squadraCasaAB}});
+}
+
+DbStatus SyncService::queueUfficialiGara(const SyncGaraRef& gara, const QString& ug1, const QString& ug2,
+                                         const QString& ugs)
+{
+    SyncPairs p;
+    if (!ug1.isEmpty())
+        p.append({QStringLiteral("ug1"), ug1});
+    if (!ug2.isEmpty())
+        p.append({QStringLiteral("ug2"), ug2});
+    if (!ugs.isEmpty())
+        p.append({QStringLiteral("ugs"), ugs});
+    if (p.isEmpty())
+        return {};
+    return addSync(Cosa::UfficialiGara, gara, p);
+}
+
+DbStatus SyncService::queueConCambioCampo(const SyncGaraRef& gara, bool conCambioCampo)
+{
+    return addSync(Cosa::GaraConCambioCampo, gara, {{QStringLiteral("GaraConCambioCampo"), flag(conCambioCampo)}});
+}
+
+DbStatus SyncService::queueInsertPersonaSJ(const SyncGaraRef& gara, const QString& matricola, const QString& nome,
+                                           int rifTipoPersona, const PersonaSJOpzioni& o)
+{
+    SyncPairs p{{QStringLiteral("RifTipoPersona"), num(rifTipoPersona)},
+                {QStringLiteral("Nome"), nome},
+                {QStringLiteral("Matricola"), matricola}};
+    if (o.isCasa)
+        p.append({QStringLiteral("Casa"), flag(*o.isCasa)});
+    if (!o.sesso.isEmpty())
+        p.append({QStringLiteral("Sesso"), o.sesso});
+    if (!o.dataNascita.isEmpty())
+        p.append({QStringLiteral("DataNascita"), formatDataNascitaPerSync(o.dataNascita)});
+    if (!o.comitato.isEmpty())
+        p.append({QStringLiteral("Comitato"), o.comitato});
+    return addSync(Cosa::InsertPersonaSJ, gara, p, o.noteGaraParams);
+}
+
+DbStatus SyncService::queueInsertAtleta(const SyncGaraRef& gara, bool isCasa, const QString& matricola,
+                                        int numeroMaglia, bool capitano, bool libero1, bool libero2,
+                                        const SyncPairs& noteGaraParams)
+{
+    return addSync(Cosa::InsertAtleta, gara,
+                   {{QStringLiteral("Casa"), flag(isCasa)},
+                    {QStringLiteral("Matricola"), matricola},
+                    {QStringLiteral("NumeroMaglia"), num(numeroMaglia)},
+                    {QStringLiteral("C"), flag(capitano)},
+                    {QStringLiteral("L1"), flag(libero1)},
+                    {QStringLiteral("L2"), flag(libero2)}},
+                   noteGaraParams);
+}
+
+DbStatus SyncService::queueModificaAtleta(const SyncGaraRef& gara, bool isCasa, const QString& matricola,
+                                          int numeroMaglia, bool capitano, bool libero1, bool libero2,
+                                          const SyncPairs& noteGaraParams)
+{
+    return addSync(Cosa::ModificaAtleta, gara,
+                   {{QStringLiteral("Casa"), flag(isCasa)},
+                    {QStringLiteral("Matricola"), matricola},
+                    {QStringLiteral("NumeroMaglia"), num(numeroMaglia)},
+                    {QStringLiteral("C"), flag(capitano)},
+                    {QStringLiteral("L1"), flag(libero1)},
+                    {QStringLiteral("xL1"), QString()},
+                    {QStringLiteral("L2"), flag(libero2)}},
+                   noteGaraParams);
+}
+
+DbStatus SyncService::queueTogliAtleta(const SyncGaraRef& gara, bool isCasa, const QString& matricola,
+                                       const SyncPairs& noteGaraParams)
+{
+    return addSync(Cosa::TogliAtleta, gara,
+                   {{QStringLiteral("Casa"), flag(isCasa)}, {QStringLiteral("Matricola"), matricola}}, noteGaraParams);
+}
+
+DbStatus SyncService::queueEliminaAtleta(const SyncGaraRef& gara, bool isCasa, const QString& matricola,
+                                         const SyncPairs& noteGaraParams)
+{
+    return addSync(Cosa::EliminaAtleta, gara,
+                   {{QStringLiteral("Casa"), flag(isCasa)}, {QStringLiteral("Matricola"), matricola}}, noteGaraParams);
+}
+
+DbStatus SyncService::queueAssegnaTesserato(const SyncGaraRef& gara, bool isCasa,
+                                            const std::optional<QString>& matricola, const QString& ruolo,
+                                            const SyncPairs& noteGaraParams)
+{
+    return addSync(Cosa::AssegnaTesserato, gara,
+                   {{QStringLiteral("campo"), campoTesserato(isCasa, ruolo)},
+                    {QStringLiteral("Matricola"), matricola.value_or(QStringLiteral("null"))},
+                    {QStringLiteral("casa"), flag(isCasa)}},
+                   noteGaraParams);
+}
+
+DbStatus SyncService::queueAssegnaNuovoTesserato(const SyncGaraRef& gara, bool isCasa, const QString& matricola,
+                                                 const QString& nome, const SyncPairs& noteGaraParams,
+                                                 const QString& ruolo)
+{
+    return addSync(Cosa::AssegnaNuovoTesserato, gara,
+                   {{QStringLiteral("campo"), campoTesserato(isCasa, ruolo)},
+                    {QStringLiteral("Matricola"), matricola},
+                    {QStringLiteral("Nome"), nome},
+                    {QStringLiteral("casa"), flag(isCasa)}},
+                   noteGaraParams);
+}
+
+DbStatus SyncService::queueEliminaTesserato(const SyncGaraRef& gara, bool isCasa, const QString& matricola,
+                                            const QString& ruolo)
+{
+    return addSync(Cosa::EliminaTesserato, gara,
+                   {{QStringLiteral("campo"), campoTesserato(isCasa, ruolo)}, {QStringLiteral("Matricola"), matricola}});
+}
+
+DbStatus SyncService::queueInsSet(const SyncGaraRef& gara, int setNumero, const QString& squadraSxAB, bool decisivo)
+{
+    return addSync(Cosa::InsSet, gara,
+                   {{QStringLiteral("SetNumero"), num(setNumero)},
+                    {QStringLiteral("SetSquadraSxAB"), squadraSxAB},
+                    {QStringLiteral("SetPossessoPallaAB"), QString()},
+                    {QStringLiteral("SetDecisivo"), flag(decisivo)},
+                    {QStringLiteral("SetTerminato"), kZero},
+                    {QStringLiteral("SetStato"), kZero},
+                    {QStringLiteral("SetPuntiCasa"), kZero},
+                    {QStringLiteral("SetPuntiOspite"), kZero}});
+}
+
+DbStatus SyncService::queuePossessoPalla(const SyncGaraRef& gara, int setNumero, const QString& squadraAB)
+{
+    return addSync(Cosa::PossessoPalla, gara,
+                   {{QStringLiteral("SetNumero"), num(setNumero)}, {QStringLiteral("possesso"), squadraAB}});
+}
+
+DbStatus SyncService::queueRuotaFormazioneDX(const SyncGaraRef& gara, bool isCasa, int setNumero)
+{
+    return addSync(Cosa::RuotaFormazioneDX, gara,
+                   {{QStringLiteral("SetNumero"), num(setNumero)},
+                    {QStringLiteral("SquadraAB"), squadraAB(gara.squadraCasaAB, isCasa)}});
+}
+
+DbStatus SyncService::queueRuotaFormazioneSX(const SyncGaraRef& gara, bool isCasa, int setNumero)
+{
+    return addSync(Cosa::RuotaFormazioneSX, gara,
+                   {{QStringLiteral("SetNumero"), num(setNumero)},
+                    {QStringLiteral("SquadraAB"), squadraAB(gara.squadraCasaAB, isCasa)}});
+}
+
+DbStatus SyncService::queueSvuotaFormazione(const SyncGaraRef& gara, bool isCasa, int setNumero)
+{
+    return addSync(Cosa::SvuotaFormazione, gara,
+                   {{QStringLiteral("SetNumero"), num(setNumero)},
+                    {QStringLiteral("SquadraAB"), squadraAB(gara.squadraCasaAB, isCasa)}});
+}
+
+DbStatus SyncService::queueInsFormazione(const SyncGaraRef& gara, bool isCasa, int maglia, int setNumero,
+                                         int posizione)
+{
+    return addSync(Cosa::InsFormazione, gara,
+                   {{QStringLiteral("SetNumero"), num(setNumero)},
+                    {QStringLiteral("SquadraAB"), squadraAB(gara.squadraCasaAB, isCasa)},
+                    {QStringLiteral("maglia"), num(maglia)},
+                    {QStringLiteral("posizione"), num(posizione)}});
+}
+
+DbStatus SyncService::queueCancFormazione(const SyncGaraRef& gara, bool isCasa, int maglia, int setNumero,
+                                          int posizione)
+{
+    return addSync(Cosa::CancFormazione, gara,
+                   {{QStringLiteral("SetNumero"), num(setNumero)},
+                    {QStringLiteral("SquadraAB"), squadraAB(gara.squadraCasaAB, isCasa)},
+                    {QStringLiteral("maglia"), num(maglia)},
+                    {QStringLiteral("posizione"), num(posizione)}});
+}
+
+DbStatus SyncService::queueInsFormazionePrec(const SyncGaraRef& gara, bool isCasa, int setNumero,
+                                             const QList<std::pair<int, int>>& formazione)
+{
+    SyncPairs p{{QStringLiteral("SetNumero"), num(setNumero)},
+                {QStringLiteral("SquadraAB"), squadraAB(gara.squadraCasaAB, isCasa)}};
+    for (const auto& [posizione, maglia] : formazione)
+        p.append({QStringLiteral("p") + num(posizione), num(maglia)});
+    return addSync(Cosa::InsFormazionePrec, gara, p);
+}
+
+DbStatus SyncService::queueSalvaScout(const SyncGaraRef& gara, const ScoutSync& scout)
+{
+    return addSync(Cosa::SalvaScout, gara, salvaScoutPairs(scout));
+}
+
+DbStatus SyncService::queueEliminaScout(const QString& codice, const SyncGaraRef& gara,
+                                        const EliminaScoutOpzioni& opzioni)
+{
+    return addSync(Cosa::EliminaScout, gara, eliminaScoutPairs(codice, opzioni));
+}
+
+DbStatus SyncService::queueModificaFormazioneAtleta(const SyncGaraRef& gara, int magliaIn, int magliaOut, bool isCasa,
+                                                    const QString& squadraAB, int setNumero, const QString& dataOra,
+                                                    const QString& punteggio)
+{
+    return addSync(Cosa::ModificaFormazioneAtleta, gara,
+                   {{QStringLiteral("NoteGara"), kOne},
+                    {QStringLiteral("DataOra"), sqlLiteral(dataOra)},
+                    {QStringLiteral("SetNumero"), num(setNumero)},
+                    {QStringLiteral("Punteggio"), punteggio},
+                    {QStringLiteral("ab"), squadraAB},
+                    {QStringLiteral("casa"), flag(isCasa)},
+                    {QStringLiteral("vars"), QStringLiteral("AtletaId_In=") + num(magliaIn)
+                                                 + QStringLiteral("&AtletaId_Out=") + num(magliaOut)},
+                    {QStringLiteral("SquadraAB"), squadraAB},
+                    {QStringLiteral("AtletaId_In"), num(magliaIn)},
+                    {QStringLiteral("AtletaId_Out"), num(magliaOut)}});
+}
+
+DbStatus SyncService::queueAnnullaFirma(const SyncGaraRef& gara, const QString& quale)
+{
+    return addSync(QStringLiteral("Annulla") + quale, gara, {});
+}
+
+bool SyncService::queueModificaStatoReferto(const SyncGaraRef& gara)
+{
+    const auto conn = db.database();
+    if (!conn.ok())
+        return false;
+    QSqlQuery q(*conn);
+    q.prepare(QStringLiteral("SELECT GaraRifStatoReferto FROM tblGara WHERE GaraId = ?"));
+    q.addBindValue(gara.garaId);
+    if (!q.exec())
+        return false;
+    const qint64 stato = q.next() && !q.isNull(0) ? q.value(0).toLongLong() : 0;
+    if (stato != 0)
+        return false;
+    if (!_queueQuery(gara, Cosa::ModificaStatoReferto, {{QStringLiteral("RifStatoReferto"), kOne}}).ok())
+        return false;
+    QSqlQuery u(*conn);
+    u.prepare(QStringLiteral("UPDATE tblGara SET GaraRifStatoReferto = 1 WHERE GaraId = ?"));
+    u.addBindValue(gara.garaId);
+    if (!u.exec())
+        return false;
+    _afterQueued(gara, true);
+    return true;
+}
+
+DbStatus SyncService::queueFirma(const QString& valore, const SyncGaraRef& gara, const QString& quale,
+                                 const SyncPairs& extraPostParams)
+{
+    if (gara.rifStatoReferto == 0) {
+        if (auto st = _queueQuery(gara, Cosa::ModificaStatoReferto, {{QStringLiteral("RifStatoReferto"), kOne}});
+            !st.ok())
+            return st;
+    }
+    const auto chain = _chainOf(gara);
+    if (!chain.ok())
+        return chain.error();
+    if (auto st = _store(gara, buildFirmaDati(gara.codiceSbloccoReferto, gara.garaIdPortalePerSincro(), quale, valore,
+                                              extraPostParams, *chain));
+        !st.ok())
+        return st;
+    _afterQueued(gara);
+    return {};
+}
+
+DbStatus SyncService::queueAnnullaFirme(const SyncGaraRef& gara)
+{
+    const auto chain = _chainOf(gara);
+    if (!chain.ok())
+        return chain.error();
+    if (auto st = _store(gara, buildAnnullaFirmeDati(gara.codiceSbloccoReferto, gara.garaIdPortalePerSincro(), *chain));
+        !st.ok())
+        return st;
+    _afterQueued(gara);
+    return {};
+}
+
+// ---- end of the match ----------------------------------------------------------------------------
+
+QCoro::Task<ElaboraResult> SyncService::elaboraGaraTerminata(SyncGaraRef gara)
+{
+    if (gara.isTest())
+        co_return ElaboraResult{ElaboraEsito::ok, std::nullopt};
+    if (!isNonEmpty(m_dominioPiattaforma))
+        co_return ElaboraResult{ElaboraEsito::errore, QStringLiteral("Dominio piattaforma non configurato")};
+    if (!m_utenteId)
+        co_return ElaboraResult{ElaboraEsito::errore, QStringLiteral("Utente non autenticato")};
+    QPointer<SyncService> self(this);
+    const QString address = Endpoints::elaboraGaraTerminata(*m_dominioPiattaforma) + QStringLiteral("?GaraId=")
+                            + num(gara.garaId) + QStringLiteral("&UtenteId=") + num(*m_utenteId)
+                            + QStringLiteral("&csr=") + encodeComponent(gara.codiceSbloccoReferto);
+    ApiClient::GetOptions options;
+    options.timeout = std::chrono::milliseconds(120'000);
+    auto task = m_scope.get<ApiClient>().get(QUrl::fromEncoded(address.toUtf8()), options);
+    const ApiResult r = co_await std::move(task);
+    if (!self)
+        co_return ElaboraResult{ElaboraEsito::errore, QStringLiteral("Servizio terminato")};
+    if (!r.ok())
+        co_return ElaboraResult{ElaboraEsito::errore, r.error->text()};
+    if (r.response.statusCode != 200)
+        co_return ElaboraResult{ElaboraEsito::errore, QStringLiteral("HTTP ") + num(r.response.statusCode)};
+    QJsonParseError pe;
+    const auto doc = QJsonDocument::fromJson(r.response.testo().toUtf8(), &pe);
+    if (pe.error != QJsonParseError::NoError || !doc.isObject())
+        co_return ElaboraResult{ElaboraEsito::errore, QStringLiteral("Risposta non JSON")};
+    const QJsonObject o = doc.object();
+    if (o.contains(QLatin1String("msgBloccoSincro"))) {
+        const QJsonValue v = o.value(QLatin1String("msgBloccoSincro"));
+        const QString msg = v.isNull() ? QString() : jsonText(v);
+        if (!msg.isEmpty())
+            co_return ElaboraResult{ElaboraEsito::blocco, msg};
+    }
+    const auto conn = db.database();
+    if (!conn.ok())
+        co_return ElaboraResult{ElaboraEsito::errore, conn.errorMessage()};
+    QSqlQuery u(*conn);
+    u.prepare(QStringLiteral("UPDATE tblGara SET GaraRifStatoReferto = 4 WHERE GaraId = ?"));
+    u.addBindValue(gara.garaId);
+    if (!u.exec())
+        co_return ElaboraResult{ElaboraEsito::errore, u.lastError().text()};
+    co_return ElaboraResult{ElaboraEsito::ok, std::nullopt};
+}
+
+QCoro::Task<FirmaDigitaleEsito> SyncService::firmaDigitale(SyncGaraRef gara, QString arbitroNome,
+                                                           QString arbitroMatricola, std::optional<QString> alias,
+                                                           std::optional<QString> pin, std::optional<QString> otp)
+{
+    if (!isNonEmpty(m_dominioPiattaforma))
+        co_return FirmaDigitaleEsito{
+            FirmaDigitaleRisposta{FirmaDigitaleAzione::errore, QStringLiteral("Dominio piattaforma non configurato"),
+                                  std::nullopt, std::nullopt},
+            QString()};
+    QPointer<SyncService> self(this);
+    QStringList q;
+    auto add = [&q](const QString& k, const QString& v) {
+        q << encodeQueryComponent(k) + QLatin1Char('=') + encodeQueryComponent(v);
+    };
+    add(QStringLiteral("GaraId"), num(gara.garaId));
+    add(QStringLiteral("ArbitroNome"), arbitroNome);
+    add(QStringLiteral("ArbitroMatricola"), arbitroMatricola);
+    if (otp)
+        add(QStringLiteral("otp"), *otp);
+    if (alias && pin) {
+        add(QStringLiteral("act"), QStringLiteral("SalvaAliasPin"));
+        add(QStringLiteral("alias"), *alias);
+        add(QStringLiteral("pin"), *pin);
+    }
+    add(QStringLiteral("_"), num(m_scope.clock().nowMs()));
+    const QString address = Endpoints::firmaDigitale(*m_dominioPiattaforma) + QLatin1Char('?') + q.join(QLatin1Char('&'));
+    ApiClient::GetOptions options;
+    options.timeout = std::chrono::milliseconds(90'000);
+    auto task = m_scope.get<ApiClient>().get(QUrl::fromEncoded(address.toUtf8()), options);
+    const ApiResult r = co_await std::move(task);
+    if (!self)
+        co_return FirmaDigitaleEsito{std::nullopt, QStringLiteral("Servizio terminato")};
+    // The failure texts never carry the address: it holds the PIN and the one-time code.
+    if (!r.ok())
+        co_return FirmaDigitaleEsito{std::nullopt, ApiClient::maskText(r.error->text())};
+    if (r.response.statusCode != 200)
+        co_return FirmaDigitaleEsito{std::nullopt, QStringLiteral("HTTP ") + num(r.response.statusCode)};
+    QJsonParseError pe;
+    const auto doc = QJsonDocument::fromJson(r.response.testo().toUtf8(), &pe);
+    if (pe.error != QJsonParseError::NoError)
+        co_return FirmaDigitaleEsito{std::nullopt, pe.errorString()};
+    if (!doc.isObject())
+        co_return FirmaDigitaleEsito{std::nullopt, QStringLiteral("Risposta non JSON")};
+    const QJsonObject o = doc.object();
+    auto text = [&o](const char* key) -> std::optional<QString> {
+        const QJsonValue v = o.value(QLatin1String(key));
+        if (v.isUndefined() || v.isNull())
+            return std::nullopt;
+        const QString s = jsonText(v);
+        return s.isEmpty() ? std::nullopt : std::optional<QString>(s);
+    };
+    FirmaDigitaleRisposta risposta;
+    if (const auto err = text("msgError")) {
+        risposta.azione = FirmaDigitaleAzione::errore;
+        risposta.messaggio = err;
+        co_return FirmaDigitaleEsito{risposta, QString()};
+    }
+    const QString act = text("act").value_or(QString());
+    if (act == QLatin1String("RichiestaAliasPin")) {
+        risposta.azione = FirmaDigitaleAzione::richiestaAliasPin;
+        risposta.messaggio = text("msg");
+        risposta.alias = text("alias");
+        risposta.pin = text("pin");
+    } else if (act == QLatin1String("RichiestaOTP")) {
+        risposta.azione = FirmaDigitaleAzione::richiestaOtp;
+        risposta.messaggio = text("msg");
+    } else if (act == QLatin1String("ElaboraGaraTerminata")) {
+        risposta.azione = FirmaDigitaleAzione::elaboraGaraTerminata;
+    } else {
+        risposta.azione = FirmaDigitaleAzione::errore;
+        risposta.messaggio = QStringLiteral("Risposta del server non riconosciuta");
+    }
+    co_return FirmaDigitaleEsito{risposta, QString()};
+}
