@@ -1,5 +1,6 @@
 #include "app.h"
 
+#include "core/network/sync_service.h"
 #include "core/utils/app_log.h"
 #include "core/utils/fire_and_forget.h"
 #include "features/splash/splash_screen.h"
@@ -22,15 +23,13 @@ namespace {
 // start step and nowhere earlier; the life-cycle reaction kicks a pass over the queue.
 void createSynchroniser(ProviderScope& scope)
 {
-    // The synchroniser service joins here: scope.get<SyncService>();
-    (void)scope;
+    scope.get<SyncService>();
 }
 
 void kickSynchroniser(ProviderScope& scope)
 {
-    // The synchroniser service joins here: if (scope.has<SyncService>())
-    //     scope.get<SyncService>().forceProcess();
-    (void)scope;
+    if (scope.has<SyncService>())
+        scope.get<SyncService>().forceProcess();
 }
 
 // The saved session, loaded while the splash shows; not awaited.

@@ -35,16 +35,17 @@ const char* const kDistinta = "ELENCO PARTECIPANTI ALLA GARA\n"
                               "Dirigente\n"
                               "NERI ANNA 5678\n";
 
-// The home side of the fixture's match: one captain on the scoresheet, one available athlete.
+// The home side of the fixture's match: one athlete on the scoresheet, one available athlete.
 struct ImportFixture : RosterFixture {
     QWidget window;
     Messenger* messenger = nullptr;
     FakePicker* picker = nullptr;
+    std::optional<QCoro::Task<void>> importazione;
 
     ImportFixture()
     {
         persona(true, 1, QStringLiteral("ROSSI MARIO"), QStringLiteral("100001"), false, QStringLiteral("2000-02-01"));
-        atleta(true, QStringLiteral("100001"), 7, true);
+        atleta(true, QStringLiteral("100001"), 7);
         persona(true, 1, QStringLiteral("VERDI ANNA"), QStringLiteral("300001"), false, QStringLiteral("2001-03-15"));
         ts->get<GiocatoriNotifier>().caricaDati(garaId);
         ts->get<TesseratiNotifier>().caricaDati(garaId);
@@ -58,8 +59,7 @@ struct ImportFixture : RosterFixture {
     ImportaDistintaDialog* apri(const QString& nome, const QByteArray& contenuto)
     {
         picker->file = FileScelto { nome, nome.section(QLatin1Char('.'), -1), contenuto };
-        QCoro::Task<void> t = mostraImportDistintaDialog(&window, *ts, ImportaDistintaArgs::daStato(*ts, pubblicaGara(), true));
-        Q_UNUSED(t);
+        importazione.emplace(mostraImportDistintaDialog(&window, *ts, ImportaDistintaArgs::daStato(*ts, pubblicaGara(), true)));
         ImportaDistintaDialog* d = nullptr;
         if (!QTest::qWaitFor([&] { return (d = window.findChild<ImportaDistintaDialog*>()) != nullptr; }, 5000))
             return nullptr;
@@ -109,6 +109,7 @@ private Q_SLOTS:
         QCOMPARE(d->ultimoAvviso(), QStringLiteral("NERI ANNA assegnato come Dirigente"));
         QTRY_VERIFY(d->findChild<QWidget*>(QStringLiteral("ok_t_0")));
         QTRY_VERIFY(!f.bottone(d, QStringLiteral("ins_t_0")));
+        QTRY_VERIFY(f.bottone(d, QStringLiteral("ins_t_1")));
         f.bottone(d, QStringLiteral("ins_t_1"))->click();
         QCOMPARE(d->ultimoAvviso(), QStringLiteral("CORTI LINO assegnato come Allenatore"));
         const auto gara = f.ts->get<CurrentGaraProvider>().state();
@@ -116,55 +117,78 @@ private Q_SLOTS:
         QCOMPARE(gara->squadraCasaMatricolaA.value_or(QString()), QStringLiteral("500001"));
         QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblPersona WHERE PersonaSJ = 1 AND PersonaRifTipoPersona = 3")).toInt(), 1);
         QCOMPARE(f.sincro().size(), 2);
+        // Closing the dialog ends the import.
+        QVERIFY(!f.importazione->isReady());
         d->reject();
+        QTRY_VERIFY(f.importazione->isReady());
     }
 
     void playersAskWhatIsMissing()
     {
         ImportFixture f;
-        ImportaDistintaDialog* d = f.apri(QStringLiteral("distinta.csv"), QByteArray(kDistinta));
-        QVERIFY(d);
-        // The listed captain is already on the scoresheet: a check, no button.
+        DistintaDati dati;
+        dati.giocatori = {
+            { QStringLiteral("7"), QStringLiteral("ROSSI MARIO"), std::nullopt, QStringLiteral("01/02/2000"), QStringLiteral("100001") },
+            { QStringLiteral("9"), QStringLiteral("VERDI ANNA"), std::nullopt, QStringLiteral("15/03/2001"), QStringLiteral("300001") },
+            { std::nullopt, QStringLiteral("NUOVO GIOCATORE"), QStringLiteral("L"), QStringLiteral("10/10/2005"), QStringLiteral("400001") },
+        };
+        auto* d = new ImportaDistintaDialog(*f.ts, ImportaDistintaArgs::daStato(*f.ts, f.pubblicaGara(), true),
+                                            QStringLiteral("distinta.pdf"), dati, &f.window);
+        d->setAttribute(Qt::WA_DeleteOnClose);
+        d->show();
+        // The listed athlete already on the scoresheet with the same data: a check, no button.
         QVERIFY(d->findChild<QWidget*>(QStringLiteral("ok_g_0")));
+        QVERIFY(!f.bottone(d, QStringLiteral("ins_g_0")));
 
-        // The available athlete has no shirt in a text list: the prompt asks for it. A second
-        // press while the first insertion waits does nothing.
-        QPushButton* ins = f.bottone(d, QStringLiteral("ins_g_1"));
+        // An available athlete with its shirt goes on the scoresheet at once; a second press of
+        // the same button inserts nothing more.
+        QPointer<QPushButton> ins = f.bottone(d, QStringLiteral("ins_g_1"));
         QVERIFY(ins);
         ins->click();
-        QTRY_COMPARE(d->findChildren<DatiMancantiDialog*>().size(), 1);
-        QTRY_VERIFY(!f.bottone(d, QStringLiteral("ins_g_1")) || !f.bottone(d, QStringLiteral("ins_g_1"))->isEnabled());
-        if (QPushButton* b = f.bottone(d, QStringLiteral("ins_g_1")))
-            b->click();
-        QCOMPARE(d->findChildren<DatiMancantiDialog*>().size(), 1);
-        DatiMancantiDialog* prompt = d->findChild<DatiMancantiDialog*>();
-        QVERIFY(!prompt->findChild<QLineEdit*>(QStringLiteral("dataNascita"))); // never asked for an available one
-        prompt->findChild<QPushButton*>(QStringLiteral("ok"))->click();
-        QCOMPARE(prompt->errori(), QStringLiteral("Inserire numero maglia"));
-        prompt->findChild<QLineEdit*>(QStringLiteral("numeroMaglia"))->setText(QStringLiteral("9"));
-        prompt->findChild<QPushButton*>(QStringLiteral("ok"))->click();
         QTRY_COMPARE(d->ultimoAvviso(), QStringLiteral("VERDI ANNA inserito a referto"));
+        if (ins)
+            ins->click();
+        QTest::qWait(20);
         QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblAtleta WHERE AtletaMatricola = '300001'")).toInt(), 1);
         QCOMPARE(f.scalar(QStringLiteral("SELECT AtletaNumeroMaglia FROM tblAtleta WHERE AtletaMatricola = '300001'")).toInt(), 9);
         QTRY_VERIFY(d->findChild<QWidget*>(QStringLiteral("ok_g_1")));
 
-        // A new player is created sub judice with the birth date stored year first; cancelling
-        // the prompt writes nothing.
-        f.bottone(d, QStringLiteral("ins_g_2"))->click();
-        QTRY_VERIFY(d->findChild<DatiMancantiDialog*>() && d->findChild<DatiMancantiDialog*>()->isVisible());
-        d->findChild<DatiMancantiDialog*>()->reject();
+        // A new player without a shirt: the prompt asks for it; while it is open the row's button
+        // is disabled, so a second press opens no second prompt. Cancelling writes nothing.
+        QTRY_VERIFY(f.bottone(d, QStringLiteral("ins_g_2")));
+        QPointer<QPushButton> primo = f.bottone(d, QStringLiteral("ins_g_2"));
+        primo->click();
+        QTRY_COMPARE(d->findChildren<DatiMancantiDialog*>().size(), 1);
+        if (primo)
+            primo->click();
+        QTRY_VERIFY(!f.bottone(d, QStringLiteral("ins_g_2")) || !f.bottone(d, QStringLiteral("ins_g_2"))->isEnabled());
+        if (QPushButton* b = f.bottone(d, QStringLiteral("ins_g_2")))
+            b->click();
+        QCOMPARE(d->findChildren<DatiMancantiDialog*>().size(), 1);
+        DatiMancantiDialog* prompt = d->findChild<DatiMancantiDialog*>();
+        QVERIFY(!prompt->findChild<QLineEdit*>(QStringLiteral("dataNascita"))); // the list gives it
+        prompt->reject();
         QTRY_VERIFY(f.bottone(d, QStringLiteral("ins_g_2")) && f.bottone(d, QStringLiteral("ins_g_2"))->isEnabled());
         QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblPersona WHERE PersonaMatricola = '400001'")).toInt(), 0);
+
         f.bottone(d, QStringLiteral("ins_g_2"))->click();
         QTRY_VERIFY(d->findChild<DatiMancantiDialog*>() && d->findChild<DatiMancantiDialog*>()->isVisible());
-        prompt = d->findChild<DatiMancantiDialog*>();
+        for (DatiMancantiDialog* p : d->findChildren<DatiMancantiDialog*>()) {
+            if (p->isVisible())
+                prompt = p;
+        }
+        prompt->findChild<QPushButton*>(QStringLiteral("ok"))->click();
+        QCOMPARE(prompt->errori(), QStringLiteral("Inserire numero maglia"));
         prompt->findChild<QLineEdit*>(QStringLiteral("numeroMaglia"))->setText(QStringLiteral("12"));
         prompt->findChild<QPushButton*>(QStringLiteral("ok"))->click();
         QTRY_COMPARE(d->ultimoAvviso(), QStringLiteral("NUOVO GIOCATORE inserito a referto"));
+        // Created sub judice, birth date stored year first; a lone L is no libero.
         QCOMPARE(f.scalar(QStringLiteral("SELECT PersonaDataNascita || '|' || PersonaSJ FROM tblPersona WHERE PersonaMatricola = '400001'"))
                      .toString(),
                  QStringLiteral("2005-10-10|1"));
-        QCOMPARE(f.scalar(QStringLiteral("SELECT AtletaNumeroMaglia FROM tblAtleta WHERE AtletaMatricola = '400001'")).toInt(), 12);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT AtletaNumeroMaglia || '|' || AtletaLibero1 FROM tblAtleta WHERE AtletaMatricola = '400001'"))
+                     .toString(),
+                 QStringLiteral("12|0"));
         d->reject();
     }
 

@@ -4,7 +4,9 @@
 
 #include "core/database/database_helper.h"
 #include "core/network/sync_service.h"
+#include "fake_connectivity.h"
 #include "fake_platform.h"
+#include "providers/connectivity_provider.h"
 #include "fake_server.h"
 #include "models/gara.h"
 
@@ -20,6 +22,8 @@ struct SyncFixture {
     {
         db = &ts->get<DatabaseHelper>();
         ok = db->initPlatformDatabase(QStringLiteral("Prova")).ok();
+        // A network that answers, without asking the machine's.
+        ts->provide(new ConnectivityProvider(*ts, monitor, resolver));
         sync = &ts->get<SyncService>();
     }
 
@@ -86,6 +90,8 @@ struct SyncFixture {
     qint64 pending(qint64 garaId) { return *db->countSincronizzazioniPendenti(garaId); }
 
     TestScope ts;
+    std::shared_ptr<FakeConnectivityMonitor> monitor = std::make_shared<FakeConnectivityMonitor>();
+    std::shared_ptr<FakeHostResolver> resolver = std::make_shared<FakeHostResolver>();
     FakeServer server;
     DatabaseHelper* db = nullptr;
     SyncService* sync = nullptr;

@@ -131,7 +131,7 @@ private Q_SLOTS:
 
     void firmaQueryCarriesSecretsButNoLogDoes()
     {
-        SyncFixture f(0.005); // 90 s -> 450 ms
+        SyncFixture f;
         QVERIFY(f.ok);
         QSignalSpy lines(&f.ts->get<NetLog>(), &NetLog::logged);
         f.server.reply(kFirma, FakeResponse::json(R"({"act":"RichiestaOTP"})"));
@@ -150,7 +150,7 @@ private Q_SLOTS:
         QVERIFY(f.server.requestsTo(kFirma)[1].target.contains("&ArbitroMatricola=R1&otp=OTP777&_="));
 
         // A failure's text and the log never hold the PIN or the code.
-        f.server.reply(kFirma, FakeResponse::json("{}").delayed(1500));
+        f.server.reply(kFirma, FakeResponse::dropped());
         e = await(f.sync->firmaDigitale(g, "Mario Rossi", "R1", QStringLiteral("mr"), QStringLiteral("P1N+4"),
                                         QStringLiteral("OTP777")));
         QVERIFY(!e.ok());

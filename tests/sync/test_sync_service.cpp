@@ -102,7 +102,11 @@ private Q_SLOTS:
         SyncFixture f; // a request waits at most 300 ms, a pause is 200 ms, a retry 1.8 s
         QVERIFY(f.ok);
         const QByteArray html = "<html><body>" + QByteArray(200, 'x') + "</body></html>";
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> at;
         f.script([&](const FakeRequest& r) {
+            at << clock.elapsed();
             // A dropped GET is sent again once by the HTTP client itself.
             if (f.server.count(kSync) > (kind == 3 ? 2 : 1))
                 return FakeResponse::json(QByteArray(R"({"SincroId":")") + SyncFixture::sincroIdOf(r).toUtf8() + "\"}");
@@ -120,11 +124,8 @@ private Q_SLOTS:
         const Gara g = f.addGara({{"GaraId", 1}});
         f.online();
         f.sync->updatePendingCount(1);
-        QElapsedTimer clock;
-        clock.start();
         QVERIFY(f.sync->queueConCambioCampo(g, true).ok());
         QTRY_VERIFY(f.sync->garaStatus().state == SyncState::error);
-        const qint64 failedAt = clock.elapsed();
         const Sincro item = f.items(1).first();
         QVERIFY(!item.completata);
         QCOMPARE(item.tentativo, 2);
@@ -137,9 +138,11 @@ private Q_SLOTS:
         // The retry comes by itself: after the first pause on a server failure or a time-out,
         // after the ordinary interval otherwise.
         QTRY_COMPARE_WITH_TIMEOUT(f.pending(1), 0, 5000);
-        const qint64 retriedAfter = clock.elapsed() - failedAt;
-        const qint64 minimum = pause ? f.ts.clock->ms(20'000) : f.ts.clock->ms(180'000);
-        QVERIFY2(retriedAfter >= minimum - 5, qPrintable(QString::number(retriedAfter)));
+        const int first = kind == 3 ? 1 : 0; // the last of the dropped attempts
+        QCOMPARE(at.size(), first + 2);
+        const qint64 retriedAfter = at[first + 1] - at[first];
+        const qint64 minimum = f.ts.clock->ms(pause ? 20'000 : 180'000) + (kind == 2 ? f.ts.clock->ms(30'000) : 0);
+        QVERIFY2(retriedAfter >= minimum - 2, qPrintable(QString::number(retriedAfter)));
     }
 
     void pausesGrowAndKicksDoNotShortenThem()
@@ -168,7 +171,7 @@ private Q_SLOTS:
         QVERIFY(at[0] + f.ts.clock->ms(20'000) <= at[1] + 2);
         QVERIFY(at[1] + f.ts.clock->ms(60'000) <= at[2] + 2);
         QVERIFY(at[2] + f.ts.clock->ms(180'000) <= at[3] + 2);
-        QCOMPARE(f.items(1).first().tentativo, 5);
+        QTRY_COMPARE(f.items(1).first().tentativo, 5);
     }
 
     void versionAnswerStopsAndIsPublishedOnce()
@@ -376,19 +379,25 @@ private Q_SLOTS:
         SyncFixture f;
         QVERIFY(f.ok);
         f.echo();
+        QTRY_VERIFY(f.ts->get<ConnectivityProvider>().state().has_value());
         QSignalSpy status(f.sync, &SyncService::statusChanged);
         const Gara g = f.addGara({{"GaraId", 1}});
-        f.sync->setOffline(true);
+        // The network goes away: the connectivity holder says so, and nothing is sent.
+        f.resolver->online = false;
+        f.monitor->report({});
+        QTRY_VERIFY(f.sync->isOffline());
         f.online();
         f.sync->updatePendingCount(1);
         QVERIFY(f.sync->queueConCambioCampo(g, true).ok());
         QTest::qWait(30);
         QCOMPARE(f.server.count(kSync), 0);
         QCOMPARE(status.first().first().value<SyncStatus>(), SyncStatus::offline);
-        f.sync->setOffline(false);
+        status.clear();
+        f.resolver->online = true;
+        f.monitor->report({"ethernet"});
         QTRY_COMPARE(f.pending(1), 0);
-        QVERIFY(status.size() >= 2);
-        QCOMPARE(status[1].first().value<SyncStatus>(), SyncStatus::idle);
+        QVERIFY(!status.isEmpty());
+        QCOMPARE(status.first().first().value<SyncStatus>(), SyncStatus::idle);
     }
 
     void tooManyAttemptsStopsTheQueue()

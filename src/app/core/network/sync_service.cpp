@@ -5,6 +5,10 @@
 #include "core/network/api_client.h"
 #include "core/network/endpoints.h"
 #include "core/network/net_log.h"
+#include "core/utils/fire_and_forget.h"
+#include "providers/auth_provider.h"
+#include "providers/connectivity_provider.h"
+#include "providers/gara_provider.h"
 #include "models/sincro.h"
 #include "providers/provider_scope.h"
 
@@ -63,9 +67,45 @@ SyncService::SyncService(ProviderScope& scope)
     : db(scope.get<DatabaseHelper>())
     , m_scope(scope)
 {
+    // The services a pass uses outlive it (the scope destroys in reverse order of creation).
+    scope.get<NetLog>();
+    scope.get<ApiClient>();
     m_retryTimer = new QTimer(this);
     m_retryTimer->setSingleShot(true);
     connect(m_retryTimer, &QTimer::timeout, this, [this] { _startPass(); });
+    _wire();
+}
+
+void SyncService::_wire()
+{
+    // Each listener runs at once with the current value, then on every change.
+    auto& auth = m_scope.get<AuthNotifier>();
+    auto onAuth = [this, &auth] {
+        const AuthState& st = auth.state();
+        setDominioPiattaforma(st.piattaforma ? st.piattaforma->dominio : std::nullopt);
+        setUtenteId(st.account ? st.account->utenteId : std::nullopt);
+    };
+    connect(&auth, &AuthNotifier::changed, this, onAuth);
+    onAuth();
+
+    auto& gara = m_scope.get<CurrentGaraProvider>();
+    auto onGara = [this, &gara] {
+        const std::optional<qint64> id = gara.state() ? std::optional<qint64>(gara.state()->id) : std::nullopt;
+        if (!m_garaVista || *m_garaVista != id)
+            resetBlocked();
+        m_garaVista = id;
+        updatePendingCount(id);
+    };
+    connect(&gara, &CurrentGaraProvider::changed, this, onGara);
+    onGara();
+
+    auto& rete = m_scope.get<ConnectivityProvider>();
+    auto onRete = [this, &rete] {
+        if (const auto st = rete.state())
+            setOffline(!st->hasInternet);
+    };
+    connect(&rete, &ConnectivityProvider::changed, this, onRete);
+    onRete();
 }
 
 SyncService::~SyncService() = default;
@@ -86,6 +126,8 @@ void SyncService::_log(const QString& message)
 void SyncService::setDominioPiattaforma(const std::optional<QString>& dominio)
 {
     m_dominioPiattaforma = dominio;
+    // The connectivity check also resolves the platform's host.
+    m_scope.get<ConnectivityProvider>().setDominioPiattaforma(dominio.value_or(QString()));
     if (isNonEmpty(dominio))
         _tryProcessQueue();
 }
@@ -147,7 +189,7 @@ void SyncService::_startPass()
     if (m_disposed)
         return;
     // Nobody waits for a pass; the task frees itself when it ends.
-    processQueue();
+    fireAndForget(processQueue());
 }
 
 void SyncService::_scheduleRetry(qint64 delayMs)
@@ -370,7 +412,8 @@ QCoro::Task<bool> SyncService::_processSincronizzazione(Sincro item)
             query += QLatin1Char('&') + queryPart;
         const QString address = base + QLatin1Char('?') + query;
 
-        auto* client = api.createClient();
+        // Owned by the service, so that a request still out when it goes is dropped with it.
+        auto* client = api.createClient(this);
         // Arguments are built before each co_await: GCC 12 mishandles temporaries inside co_await
         // expressions.
         ApiClient::PostOptions postOptions;

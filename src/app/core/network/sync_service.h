@@ -212,6 +212,7 @@ private:
         std::optional<ErroreServer> erroreServer;
     };
 
+    void _wire();
     void _tryProcessQueue();
     QCoro::Task<bool> _processSincronizzazione(Sincro item);
     EsitoRisposta _gestisciRispostaServer(const Sincro& item, const QJsonObject& risposta);
@@ -240,6 +241,7 @@ private:
     std::optional<QString> m_dominioPiattaforma;
     std::optional<qint64> m_utenteId;
     std::optional<qint64> m_currentGaraId;
+    std::optional<std::optional<qint64>> m_garaVista; // the match last seen from the current-match holder
     SyncStatus m_status = SyncStatus::idle;
     int m_pendingCount = 0;
     GaraSyncStatus m_garaStatus;

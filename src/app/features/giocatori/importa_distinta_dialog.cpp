@@ -157,9 +157,10 @@ QCoro::Task<void> mostraImportDistintaDialog(QWidget* context, ProviderScope& sc
             co_return;
         QPointer<ImportaDistintaDialog> dialog
             = new ImportaDistintaDialog(scope, std::move(args), file->nome, std::move(dati), ctx->window());
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->open();
         co_await qCoro(dialog.data(), &QDialog::finished);
+        if (dialog)
+            dialog->deleteLater();
     } catch (const std::exception& e) {
         if (progresso)
             progresso->chiudi();
@@ -485,13 +486,17 @@ void ImportaDistintaDialog::aggiornaAzioni()
     for (int i = 0; i < m_celleGiocatori.size(); ++i) {
         if (QWidget* c = m_celleGiocatori[i]) {
             svuota(c);
-            c->layout()->addWidget(azioneGiocatore(i, c));
+            QWidget* a = azioneGiocatore(i, c);
+            c->layout()->addWidget(a);
+            a->show();
         }
     }
     for (int i = 0; i < m_celleTesserati.size(); ++i) {
         if (QWidget* c = m_celleTesserati[i]) {
             svuota(c);
-            c->layout()->addWidget(azioneTesserato(i, c));
+            QWidget* a = azioneTesserato(i, c);
+            c->layout()->addWidget(a);
+            a->show();
         }
     }
 }
@@ -588,6 +593,8 @@ QCoro::Task<void> ImportaDistintaDialog::insGiocatore(int i)
         co_return;
     const GiocatoreMatch m = m_giocatori[i];
     const QString matricola = m.giocatore.matricola.value_or(QString());
+    if (m_inseriti.contains(matricola))
+        co_return;
     // From the press to the end of the insertion (prompt included) the row's button is disabled,
     // so that a second press cannot insert the player twice.
     m_inCorso.insert(chiave);
@@ -610,13 +617,15 @@ QCoro::Task<void> ImportaDistintaDialog::insGiocatore(int i)
         const bool chiediSesso = m_args.isMisto && nuovo;
         bool annullato = false;
         if (chiediNumero || chiediData || chiediSesso) {
+            // Not deleted on close: the wait resumes through a queued call to the prompt itself.
             QPointer<DatiMancantiDialog> prompt
                 = new DatiMancantiDialog(m.giocatore.nome, matricola, numero, chiediNumero, chiediData, chiediSesso, this);
-            prompt->setAttribute(Qt::WA_DeleteOnClose);
             prompt->open();
             co_await qCoro(prompt.data(), &QDialog::finished);
             if (!self)
                 co_return;
+            if (prompt)
+                prompt->deleteLater();
             if (!prompt || !prompt->risultato()) {
                 annullato = true;
             } else {
@@ -666,7 +675,7 @@ void ImportaDistintaDialog::insTesserato(int i)
     const TesseratoMatch m = m_tesserati[i];
     const QString matricola = m.tesserato.matricola;
     const QString chiave = QStringLiteral("t%1").arg(i);
-    if (matricola.isEmpty() || m_inCorso.contains(chiave))
+    if (matricola.isEmpty() || m_inCorso.contains(chiave) || m_inseriti.contains(matricola))
         return;
     TesseratiNotifier* notifier = m_args.tesseratiNotifier;
     if (!notifier) {
