@@ -2,20 +2,15 @@
 
 #include "core/database/database_helper.h"
 #include "core/network/sync_items.h"
+#include "core/network/sync_service.h"
 #include "providers/gara_provider.h"
+#include "providers/note_gara_provider.h"
 #include "providers/provider_scope.h"
 
 #include <QDebug>
 #include <QSqlError>
 #include <QSqlQuery>
 
-#if __has_include("core/network/sync_service.h") && __has_include("providers/note_gara_provider.h")
-#include "core/network/sync_service.h"
-#include "providers/note_gara_provider.h"
-#define ORVENTO_TESSERATI_SYNC 1
-#else
-#define ORVENTO_TESSERATI_SYNC 0
-#endif
 
 namespace {
 
@@ -32,7 +27,7 @@ T valore(DbResult<T> r)
     return std::move(r).value();
 }
 
-[[maybe_unused]] void verifica(const DbStatus& s)
+void verifica(const DbStatus& s)
 {
     if (!s.ok())
         throw Errore { s.errorMessage() };
@@ -79,7 +74,6 @@ QString vars(const QString& nome, const QString& matricola)
 
 namespace {
 
-#if ORVENTO_TESSERATI_SYNC
 
 SyncPairs noteParams(ProviderScope& scope, bool casa, const Gara& gara, const QString& v)
 {
@@ -104,35 +98,6 @@ void notaAssegna(ProviderScope& scope, bool casa, const Gara& gara, const QStrin
 {
     verifica(scope.get<NoteGaraService>().notaAssegnaTesserato(casa, gara, matricola, nome, ruolo));
 }
-#else
-// Until the synchroniser is part of the build, a change stops at its queueing step, as a failed
-// queueing would.
-[[noreturn]] void nonDisponibile()
-{
-    throw Errore { QStringLiteral("sincronizzazione non disponibile") };
-}
-SyncPairs noteParams(ProviderScope&, bool, const Gara&, const QString&)
-{
-    return {};
-}
-void accodaAssegna(ProviderScope&, const Gara&, bool, const std::optional<QString>&, const QString&, const SyncPairs&)
-{
-    nonDisponibile();
-}
-void accodaAssegnaNuovo(ProviderScope&, const Gara&, bool, const QString&, const QString&, const SyncPairs&,
-                        const QString&)
-{
-    nonDisponibile();
-}
-void accodaElimina(ProviderScope&, const Gara&, bool, const QString&, const QString&)
-{
-    nonDisponibile();
-}
-void notaAssegna(ProviderScope&, bool, const Gara&, const QString&, const QString&, const QString&)
-{
-    nonDisponibile();
-}
-#endif
 
 } // namespace
 
