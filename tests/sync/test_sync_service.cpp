@@ -2,6 +2,8 @@
 // answers, test matches and platform switches.
 #include "core/constants/app_constants.h"
 #include "core/network/net_log.h"
+#include "providers/auth_provider.h"
+#include "providers/gara_provider.h"
 #include "sync_fixture.h"
 
 #include <QElapsedTimer>
@@ -398,6 +400,43 @@ private Q_SLOTS:
         QTRY_COMPARE(f.pending(1), 0);
         QVERIFY(!status.isEmpty());
         QCOMPARE(status.first().first().value<SyncStatus>(), SyncStatus::idle);
+    }
+
+    void sessionAndCurrentMatchDriveTheQueue()
+    {
+        SyncFixture f;
+        QVERIFY(f.ok);
+        f.echo();
+        const Gara a = f.addGara({{"GaraId", 1}});
+        const Gara b = f.addGara({{"GaraId", 2}});
+        QVERIFY(f.sync->queueConCambioCampo(a, true).ok());
+        AuthState st;
+        Piattaforma p;
+        p.dominio = f.server.baseUrl();
+        st.piattaforma = p;
+        Account account;
+        account.valido = 1;
+        account.utenteId = 7;
+        st.account = account;
+        f.ts->get<AuthNotifier>().publish(st);
+        QCOMPARE(f.server.count(kSync), 0); // no current match yet
+        auto& current = f.ts->get<CurrentGaraProvider>();
+        current.set(a);
+        QTRY_COMPARE(f.pending(1), 0);
+        QCOMPARE(f.server.requestsTo(kSync).first().queryValue("UtenteId"), QStringLiteral("7"));
+
+        // A blocked match stays blocked while it is current, also when the holder republishes it.
+        f.script([](const FakeRequest&) { return FakeResponse::json(R"({"msgBloccoSincro":"No"})"); });
+        QVERIFY(f.sync->queueConCambioCampo(b, true).ok());
+        current.set(b);
+        QTRY_COMPARE(f.sync->garaStatus().state, SyncState::blocked);
+        current.set(b);
+        QTest::qWait(30);
+        QCOMPARE(f.server.count(kSync), 2);
+        // Choosing another match and coming back asks the server again.
+        current.set(a);
+        current.set(b);
+        QTRY_COMPARE(f.server.count(kSync), 3);
     }
 
     void tooManyAttemptsStopsTheQueue()

@@ -5,6 +5,8 @@
 #include "core/network/api_client.h"
 #include "core/network/endpoints.h"
 #include "core/network/net_log.h"
+#include "core/utils/error_hooks.h"
+#include "core/utils/error_logger.h"
 #include "core/utils/fire_and_forget.h"
 #include "providers/auth_provider.h"
 #include "providers/connectivity_provider.h"
@@ -70,6 +72,7 @@ SyncService::SyncService(ProviderScope& scope)
     // The services a pass uses outlive it (the scope destroys in reverse order of creation).
     scope.get<NetLog>();
     scope.get<ApiClient>();
+    scope.get<ErrorLogger>();
     m_retryTimer = new QTimer(this);
     m_retryTimer->setSingleShot(true);
     connect(m_retryTimer, &QTimer::timeout, this, [this] { _startPass(); });
@@ -126,6 +129,7 @@ void SyncService::_log(const QString& message)
 void SyncService::setDominioPiattaforma(const std::optional<QString>& dominio)
 {
     m_dominioPiattaforma = dominio;
+    m_scope.get<ErrorLogger>().setDominioPiattaforma(dominio);
     // The connectivity check also resolves the platform's host.
     m_scope.get<ConnectivityProvider>().setDominioPiattaforma(dominio.value_or(QString()));
     if (isNonEmpty(dominio))
@@ -135,6 +139,7 @@ void SyncService::setDominioPiattaforma(const std::optional<QString>& dominio)
 void SyncService::setUtenteId(std::optional<qint64> utenteId)
 {
     m_utenteId = utenteId;
+    m_scope.get<ErrorLogger>().utenteId = utenteId;
     if (utenteId)
         _tryProcessQueue();
 }
@@ -180,6 +185,8 @@ void SyncService::_tryProcessQueue()
         return;
     if (!isNonEmpty(m_dominioPiattaforma))
         return;
+    // The error log goes up beside the pass.
+    fireAndForget(m_scope.get<ErrorLogger>().sincronizzaErrori());
     if (m_utenteId)
         _startPass();
 }
@@ -325,6 +332,8 @@ QCoro::Task<void> SyncService::processQueue()
             return;
         }
         _log(QStringLiteral("processQueue errore DB: ") + e.message);
+        m_scope.get<ErrorLogger>().logError(QStringLiteral("processQueue: ") + e.message, std::nullopt,
+                                            TipoErrore::database);
         _scheduleRetry(m_scope.clock().ms(SyncConfig::retryIntervalMs));
     };
 
