@@ -1,0 +1,227 @@
+#include "providers/referee_provider/referee_db.h"
+
+#include "models/row_reader.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+[[noreturn]] void fallisci(const QSqlQuery& q)
+{
+    throw RefereeErrore{q.lastError().text()};
+}
+
+QSqlQuery prepara(QSqlDatabase& db, const QString& sql, const QVariantList& valori)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        fallisci(q);
+    for (const QVariant& v : valori) {
+        // An empty text is a text: only an invalid QVariant stands for NULL.
+        if (v.typeId() == QMetaType::QString && v.toString().isNull())
+            q.addBindValue(QStringLiteral(""));
+        else
+            q.addBindValue(v);
+    }
+    if (!q.exec())
+        fallisci(q);
+    return q;
+}
+
+template <typename T>
+QList<T> modelli(const QList<QVariantMap>& righe)
+{
+    QList<T> out;
+    out.reserve(righe.size());
+    for (const QVariantMap& r : righe) {
+        auto m = T::fromMap(r);
+        if (!m)
+            throw RefereeErrore{m.error().message};
+        out.append(std::move(m).value());
+    }
+    return out;
+}
+
+const QString kColonneScout = QStringLiteral(
+    "ScoutId, ScoutRifGara, ScoutSquadraSxAB, ScoutNumeroSet, ScoutDataOra, ScoutSquadra, ScoutPuntiCasa, "
+    "ScoutPuntiOspite, ScoutFormazioneCasaOffset, ScoutFormazioneOspiteOffset, ScoutPossessoPallaAB, "
+    "ScoutAzioneTipo, ScoutAzioneVars, ScoutRicorsivo");
+
+} // namespace
+
+QList<QVariantMap> RefereeDb::seleziona(const QString& sql, const QVariantList& valori)
+{
+    QSqlQuery q = prepara(m_db, sql, valori);
+    QList<QVariantMap> out;
+    while (q.next())
+        out.append(rowToMap(q));
+    return out;
+}
+
+int RefereeDb::esegui(const QString& sql, const QVariantList& valori)
+{
+    QSqlQuery q = prepara(m_db, sql, valori);
+    return q.numRowsAffected();
+}
+
+qint64 RefereeDb::inserisci(const QString& tabella, const QList<QPair<QString, QVariant>>& colonne)
+{
+    QStringList nomi;
+    QStringList segni;
+    QVariantList valori;
+    for (const auto& c : colonne) {
+        nomi << c.first;
+        segni << QStringLiteral("?");
+        valori << c.second;
+    }
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(tabella, nomi.join(QStringLiteral(", ")), segni.join(QStringLiteral(", ")));
+    QSqlQuery q = prepara(m_db, sql, valori);
+    return q.lastInsertId().toLongLong();
+}
+
+std::optional<Gara> RefereeDb::leggiGara(qint64 garaId)
+{
+    const auto righe = seleziona(QStringLiteral("SELECT * FROM tblGara WHERE GaraId = ? LIMIT 1"), {garaId});
+    if (righe.isEmpty())
+        return std::nullopt;
+    return modelli<Gara>(righe).first();
+}
+
+QList<SetGara> RefereeDb::leggiSets(qint64 garaId)
+{
+    return modelli<SetGara>(
+        seleziona(QStringLiteral("SELECT * FROM tblSet WHERE SetRifGara = ? ORDER BY SetNumero ASC"), {garaId}));
+}
+
+QMap<QString, QList<Formazione>> RefereeDb::leggiFormazioni(qint64 garaId)
+{
+    const auto righe = modelli<Formazione>(seleziona(
+        QStringLiteral("SELECT * FROM tblFormazione WHERE FormazioneRifGara = ? ORDER BY FormazionePosizione ASC"),
+        {garaId}));
+    QMap<QString, QList<Formazione>> out;
+    for (const Formazione& f : righe)
+        out[f.squadraAB + QLatin1Char('_') + QString::number(f.setNumero)].append(f);
+    return out;
+}
+
+QList<Formazione> RefereeDb::leggiFormazioniSquadra(qint64 garaId, const QString& ab, int numeroSet)
+{
+    return modelli<Formazione>(seleziona(QStringLiteral("SELECT * FROM tblFormazione WHERE FormazioneRifGara = ? "
+                                                        "AND FormazioneSquadraAB = ? AND FormazioneSetNumero = ? "
+                                                        "ORDER BY FormazionePosizione ASC"),
+                                         {garaId, ab, numeroSet}));
+}
+
+QList<Scout> RefereeDb::leggiScoutSet(qint64 garaId, int numeroSet)
+{
+    return modelli<Scout>(seleziona(QStringLiteral("SELECT %1 FROM tblScout WHERE ScoutRifGara = ? AND "
+                                                   "ScoutNumeroSet = ? ORDER BY ScoutId ASC")
+                                        .arg(kColonneScout),
+                                    {garaId, numeroSet}));
+}
+
+QList<Scout> RefereeDb::leggiSanzioni(qint64 garaId)
+{
+    return modelli<Scout>(seleziona(QStringLiteral("SELECT %1 FROM tblScout WHERE ScoutRifGara = ? AND "
+                                                   "ScoutAzioneTipo IN ('RI', 'AR', 'AV', 'RG', 'PE', 'ES', 'SQ') "
+                                                   "ORDER BY ScoutId ASC")
+                                        .arg(kColonneScout),
+                                    {garaId}));
+}
+
+QList<Scout> RefereeDb::leggiTuttiScout(qint64 garaId)
+{
+    return modelli<Scout>(
+        seleziona(QStringLiteral("SELECT %1 FROM tblScout WHERE ScoutRifGara = ? ORDER BY ScoutId ASC").arg(kColonneScout),
+                  {garaId}));
+}
+
+QList<Osservazione> RefereeDb::leggiOsservazioni(qint64 garaId)
+{
+    return modelli<Osservazione>(seleziona(
+        QStringLiteral("SELECT * FROM tblOsservazione WHERE OsservazioneRifGara = ? ORDER BY OsservazioneNumeroSet ASC, "
+                       "(OsservazionePuntiCasa + OsservazionePuntiOspite) ASC, OsservazioneDataOra ASC, "
+                       "OsservazioneId ASC"),
+        {garaId}));
+}
+
+QList<TipoRisultato> RefereeDb::leggiRisultati(qint64 garaId)
+{
+    return modelli<TipoRisultato>(
+        seleziona(QStringLiteral("SELECT * FROM tblTipoRisultato WHERE TipoRisultatoRifGara = ?"), {garaId}));
+}
+
+QList<AtletaMotore> RefereeDb::leggiAtleti(qint64 garaId, bool casa)
+{
+    QList<AtletaMotore> out;
+    const auto righe = seleziona(
+        QStringLiteral("SELECT AtletaId, AtletaNumeroMaglia, AtletaNumeroMagliaCambiato, AtletaCapitano, AtletaLibero1, "
+                       "AtletaLibero2, AtletaEscluso FROM tblAtleta WHERE AtletaRifGara = ? AND AtletaCasa = ? "
+                       "ORDER BY AtletaNumeroMaglia ASC"),
+        {garaId, casa ? 1 : 0});
+    for (const QVariantMap& r : righe) {
+        RowReader rr(r);
+        AtletaMotore a;
+        a.id = rr.intOr0(QStringLiteral("AtletaId"));
+        a.numeroMaglia = rr.optInt(QStringLiteral("AtletaNumeroMaglia"));
+        a.numeroMagliaCambiato = rr.optInt(QStringLiteral("AtletaNumeroMagliaCambiato"));
+        a.capitano = rr.looseFlag(QStringLiteral("AtletaCapitano"));
+        a.libero1 = rr.looseFlag(QStringLiteral("AtletaLibero1"));
+        a.libero2 = rr.looseFlag(QStringLiteral("AtletaLibero2"));
+        a.escluso = rr.looseFlag(QStringLiteral("AtletaEscluso"));
+        if (!rr.ok())
+            throw RefereeErrore{rr.error().message};
+        out.append(a);
+    }
+    return out;
+}
+
+Scout RefereeDb::inserisciScout(const Scout& s)
+{
+    const qint64 id = inserisci(QStringLiteral("tblScout"),
+                                {{QStringLiteral("ScoutRifGara"), s.rifGara},
+                                 {QStringLiteral("ScoutSquadraSxAB"), s.squadraSxAB},
+                                 {QStringLiteral("ScoutNumeroSet"), s.numeroSet},
+                                 {QStringLiteral("ScoutDataOra"), s.dataOra},
+                                 {QStringLiteral("ScoutSquadra"), s.squadra ? QVariant(*s.squadra) : QVariant()},
+                                 {QStringLiteral("ScoutPuntiCasa"), s.puntiCasa},
+                                 {QStringLiteral("ScoutPuntiOspite"), s.puntiOspite},
+                                 {QStringLiteral("ScoutFormazioneCasaOffset"), s.formazioneCasaOffset},
+                                 {QStringLiteral("ScoutFormazioneOspiteOffset"), s.formazioneOspiteOffset},
+                                 {QStringLiteral("ScoutPossessoPallaAB"), s.possessoPallaAB},
+                                 {QStringLiteral("ScoutAzioneTipo"), s.azioneTipo},
+                                 {QStringLiteral("ScoutAzioneVars"), s.azioneVars},
+                                 {QStringLiteral("ScoutRicorsivo"), s.ricorsivo ? 1 : 0}});
+    Scout out = s;
+    out.id = id;
+    return out;
+}
+
+RefereeTransazione::RefereeTransazione(QSqlDatabase& db)
+    : m_db(db)
+{
+    if (!m_db.transaction())
+        throw RefereeErrore{m_db.lastError().text()};
+    m_aperta = true;
+}
+
+RefereeTransazione::~RefereeTransazione()
+{
+    if (m_aperta)
+        m_db.rollback();
+}
+
+void RefereeTransazione::commit()
+{
+    if (!m_db.commit()) {
+        const QString testo = m_db.lastError().text();
+        m_db.rollback();
+        m_aperta = false;
+        throw RefereeErrore{testo};
+    }
+    m_aperta = false;
+}

@@ -1,0 +1,86 @@
+#pragma once
+// The match engine's statements on the platform database. Synchronous (SQLite on the UI thread);
+// every value is bound. A failing statement throws `RefereeErrore`, which the engine's operations
+// catch at their edge and turn into their error text: nothing escapes an operation.
+
+#include "models/formazione.h"
+#include "models/gara.h"
+#include "models/osservazione.h"
+#include "models/regole_set.h"
+#include "models/scout.h"
+#include "models/set_gara.h"
+
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <optional>
+
+struct RefereeErrore {
+    QString testo;
+};
+
+// One athlete of a team as the engine reads it (shirts and flags only).
+struct AtletaMotore {
+    qint64 id = 0;
+    std::optional<qint64> numeroMaglia;
+    std::optional<qint64> numeroMagliaCambiato;
+    bool capitano = false;
+    bool libero1 = false;
+    bool libero2 = false;
+    bool escluso = false;
+    // The shirt screens show: the changed one when set, else the registered one.
+    std::optional<qint64> magliaVisualizzata() const { return numeroMagliaCambiato ? numeroMagliaCambiato : numeroMaglia; }
+};
+
+class RefereeDb {
+public:
+    explicit RefereeDb(QSqlDatabase db)
+        : m_db(std::move(db))
+    {
+    }
+
+    QSqlDatabase& database() { return m_db; }
+
+    // Generic statements (values bound in order).
+    QList<QVariantMap> seleziona(const QString& sql, const QVariantList& valori = {});
+    // Runs a statement; returns the number of rows it changed.
+    int esegui(const QString& sql, const QVariantList& valori = {});
+    // Inserts a row of column values (in the map's order); returns the new row id.
+    qint64 inserisci(const QString& tabella, const QList<QPair<QString, QVariant>>& colonne);
+
+    std::optional<Gara> leggiGara(qint64 garaId);
+    QList<SetGara> leggiSets(qint64 garaId);
+    QMap<QString, QList<Formazione>> leggiFormazioni(qint64 garaId);
+    QList<Formazione> leggiFormazioniSquadra(qint64 garaId, const QString& ab, int numeroSet);
+    QList<Scout> leggiScoutSet(qint64 garaId, int numeroSet);
+    QList<Scout> leggiSanzioni(qint64 garaId);
+    QList<Scout> leggiTuttiScout(qint64 garaId);
+    QList<Osservazione> leggiOsservazioni(qint64 garaId);
+    QList<TipoRisultato> leggiRisultati(qint64 garaId);
+    QList<AtletaMotore> leggiAtleti(qint64 garaId, bool casa);
+
+    // Inserts an event without its id; returns the stored row (with its id).
+    Scout inserisciScout(const Scout& s);
+
+private:
+    QSqlDatabase m_db;
+};
+
+// A transaction that rolls back unless committed.
+class RefereeTransazione {
+public:
+    explicit RefereeTransazione(QSqlDatabase& db);
+    ~RefereeTransazione();
+    RefereeTransazione(const RefereeTransazione&) = delete;
+    RefereeTransazione& operator=(const RefereeTransazione&) = delete;
+    void commit();
+
+private:
+    QSqlDatabase& m_db;
+    bool m_aperta = false;
+};

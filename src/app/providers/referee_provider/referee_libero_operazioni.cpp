@@ -1,0 +1,187 @@
+// Libero in, exchange, re-designation, declaration of inability and the entry counts.
+
+#include "providers/referee_provider/referee_provider.h"
+
+#include "models/row_reader.h"
+#include "providers/referee_provider/referee_rules.h"
+#include "providers/referee_provider/scout_descriptions.h"
+
+using namespace RefereeRules;
+
+QString RefereeNotifier::registraLiberoIn(int libero, int magliaSostituita, const QString& ab, const QString& co)
+{
+    const auto gara = garaCorrente();
+    const auto set = m_state.currentSet();
+    if (!gara || !set)
+        return {};
+    Lavoro l = nuovoLavoro(*gara);
+    try {
+        RefereeDb d = db();
+        const MaglieAtleta m = _risolviMaglieAtleta(libero, gara->id, co);
+        std::optional<qint64> rigaId;
+        for (const Formazione& f : m_state.formazioniSquadra(ab)) {
+            if (f.setNumero == l.numeroSet && f.id && f.numeroMagliaSottoLibero() == magliaSostituita) {
+                rigaId = f.id;
+                break;
+            }
+        }
+        RefereeTransazione t(d.database());
+        if (rigaId) {
+            d.esegui(QStringLiteral("UPDATE tblFormazione SET FormazioneCambioNumeroMagliaLibero = ? WHERE FormazioneId = ?"),
+                     {m.originale, *rigaId});
+        } else {
+            d.esegui(QStringLiteral("UPDATE tblFormazione SET FormazioneCambioNumeroMagliaLibero = ? WHERE FormazioneRifGara = ? "
+                                    "AND FormazioneSquadraAB = ? AND FormazioneSetNumero = ? AND (FormazioneNumeroMaglia = ? "
+                                    "OR FormazioneCambioNumeroMaglia = ? OR FormazioneCambioNumeroMagliaSZ = ?)"),
+                     {m.originale, gara->id, ab, l.numeroSet, magliaSostituita, magliaSostituita, magliaSostituita});
+        }
+        QString dettagli = QStringLiteral("AtletaId_In=%1&AtletaId_Out=%2").arg(m.originale).arg(magliaSostituita);
+        if (m.visualizzato != m.originale)
+            dettagli += QStringLiteral("&AtletaId_InX=") + QString::number(m.visualizzato);
+        scriviEvento(l, eventoCorrente(l, QStringLiteral("LI"), co, dettagli), statoSet(l), terminatoSet(l));
+        t.commit();
+    } catch (const RefereeErrore& e) {
+        return e.testo;
+    }
+    return concludi(l);
+}
+
+QString RefereeNotifier::registraLiberoScambio(int liberoIn, int liberoOut, const QString& ab, const QString& co,
+                                               bool ricorsivo)
+{
+    const auto gara = garaCorrente();
+    const auto set = m_state.currentSet();
+    if (!gara || !set || set->stato != 1)
+        return {};
+    Lavoro l = nuovoLavoro(*gara);
+    try {
+        RefereeDb d = db();
+        const MaglieAtleta entra = _risolviMaglieAtleta(liberoIn, gara->id, co);
+        const MaglieAtleta esce = _risolviMaglieAtleta(liberoOut, gara->id, co);
+        RefereeTransazione t(d.database());
+        d.esegui(QStringLiteral("UPDATE tblFormazione SET FormazioneCambioNumeroMagliaLibero = ? WHERE FormazioneRifGara = ? "
+                                "AND FormazioneSquadraAB = ? AND FormazioneSetNumero = ? AND "
+                                "FormazioneCambioNumeroMagliaLibero = ?"),
+                 {entra.originale, gara->id, ab, l.numeroSet, esce.originale});
+        QString dettagli = QStringLiteral("AtletaId_In=%1&AtletaId_Out=%2").arg(entra.originale).arg(esce.originale);
+        if (entra.visualizzato != entra.originale)
+            dettagli += QStringLiteral("&AtletaId_InX=") + QString::number(entra.visualizzato);
+        if (esce.visualizzato != esce.originale)
+            dettagli += QStringLiteral("&AtletaId_OutX=") + QString::number(esce.visualizzato);
+        scriviEvento(l, eventoCorrente(l, QStringLiteral("LS"), co, dettagli, ricorsivo), statoSet(l), terminatoSet(l));
+        t.commit();
+    } catch (const RefereeErrore& e) {
+        return e.testo;
+    }
+    return concludi(l);
+}
+
+QString RefereeNotifier::registraRidesignazione(int nuovoLibero, int nuovoNumero, bool ricorsivo, const QString& ab,
+                                                const QString& co, int vecchioLibero)
+{
+    const auto gara = garaCorrente();
+    const auto set = m_state.currentSet();
+    if (!gara || !set)
+        return {};
+    Lavoro l = nuovoLavoro(*gara);
+    const int casa = co == QLatin1String("C") ? 1 : 0;
+    try {
+        RefereeDb d = db();
+        RefereeTransazione t(d.database());
+        QString testo = QStringLiteral("n° %1 - n° %2 RIDES. LIBERO").arg(vecchioLibero).arg(nuovoLibero);
+        if (nuovoNumero != nuovoLibero)
+            testo += QStringLiteral(" (n° %1 gioca con maglia n° %2)").arg(nuovoLibero).arg(nuovoNumero);
+        Osservazione o = osservazioneSet(l, ab, testo);
+        o.goldenSet = set->goldenSet;
+        scriviOsservazione(l, o);
+
+        const QString chiVecchio = QStringLiteral("AtletaRifGara = ? AND AtletaCasa = ? AND (AtletaNumeroMaglia = ? OR "
+                                                  "AtletaNumeroMagliaCambiato = ?)");
+        const QVariantList valoriVecchio{gara->id, casa, vecchioLibero, vecchioLibero};
+        const auto vecchi = d.seleziona(QStringLiteral("SELECT AtletaLibero2 FROM tblAtleta WHERE ") + chiVecchio, valoriVecchio);
+        const bool secondo = std::any_of(vecchi.begin(), vecchi.end(), [](const QVariantMap& r) {
+            return RowReader::asIntOrNull(r.value(QStringLiteral("AtletaLibero2"))).value_or(0) == 1;
+        });
+        // A fixed column name, never built from the caller's text.
+        const QString ruolo = secondo ? QStringLiteral("AtletaLibero2") : QStringLiteral("AtletaLibero1");
+        d.esegui(QStringLiteral("UPDATE tblAtleta SET AtletaEscluso = 1 WHERE ") + chiVecchio, valoriVecchio);
+        if (nuovoNumero != nuovoLibero) {
+            d.esegui(QStringLiteral("UPDATE tblAtleta SET %1 = 1, AtletaNumeroMagliaCambiato = ? WHERE AtletaRifGara = ? AND "
+                                    "AtletaCasa = ? AND AtletaNumeroMaglia = ?")
+                         .arg(ruolo),
+                     {nuovoNumero, gara->id, casa, nuovoLibero});
+        } else {
+            d.esegui(QStringLiteral("UPDATE tblAtleta SET %1 = 1 WHERE AtletaRifGara = ? AND AtletaCasa = ? AND "
+                                    "AtletaNumeroMaglia = ?")
+                         .arg(ruolo),
+                     {gara->id, casa, nuovoLibero});
+        }
+        d.esegui(QStringLiteral("UPDATE tblFormazione SET FormazioneCambioNumeroMagliaLibero = ? WHERE FormazioneRifGara = ? "
+                                "AND FormazioneSquadraAB = ? AND FormazioneSetNumero = ? AND "
+                                "FormazioneCambioNumeroMagliaLibero = ?"),
+                 {nuovoLibero, gara->id, ab, l.numeroSet, vecchioLibero});
+        const QString dettagli =
+            QStringLiteral("OldLibero=%1&NewLibero=%2&NewNumero=%3").arg(vecchioLibero).arg(nuovoLibero).arg(nuovoNumero);
+        scriviEvento(l, eventoCorrente(l, QStringLiteral("RD"), co, dettagli, ricorsivo), statoSet(l), terminatoSet(l));
+        t.commit();
+    } catch (const RefereeErrore& e) {
+        return e.testo;
+    }
+    // The new libero's marks must be in the rosters before the screens read the engine again.
+    ricaricaRose(gara->id);
+    return concludi(l);
+}
+
+QString RefereeNotifier::dichiaraInabile(int libero, const QString& ab, const QString& co)
+{
+    const auto gara = garaCorrente();
+    const auto set = m_state.currentSet();
+    if (!gara || !set)
+        return {};
+    Lavoro l = nuovoLavoro(*gara);
+    try {
+        RefereeDb d = db();
+        RefereeTransazione t(d.database());
+        d.esegui(QStringLiteral("UPDATE tblAtleta SET AtletaEscluso = 1 WHERE AtletaRifGara = ? AND AtletaCasa = ? AND "
+                                "(AtletaNumeroMaglia = ? OR AtletaNumeroMagliaCambiato = ?)"),
+                 {gara->id, co == QLatin1String("C") ? 1 : 0, libero, libero});
+        Osservazione o = osservazioneSet(l, ab, QStringLiteral("n° %1 DICH. INABILE").arg(libero));
+        o.goldenSet = set->goldenSet;
+        scriviOsservazione(l, o);
+        scriviEvento(l, eventoCorrente(l, QStringLiteral("DI"), co, QStringLiteral("NumeroMaglia=") + QString::number(libero)),
+                     statoSet(l), terminatoSet(l));
+        t.commit();
+    } catch (const RefereeErrore& e) {
+        return e.testo;
+    }
+    ricaricaRose(gara->id);
+    return concludi(l);
+}
+
+RefereeNotifier::UtilizziLibero RefereeNotifier::contaUtilizziLibero(qint64 garaId, std::optional<int> l1,
+                                                                     std::optional<int> l2, const QString& co)
+{
+    UtilizziLibero conta;
+    if (!l1 && !l2)
+        return conta;
+    try {
+        const auto righe = db().seleziona(QStringLiteral("SELECT ScoutAzioneVars FROM tblScout WHERE ScoutRifGara = ? AND "
+                                                         "ScoutSquadra = ? AND ScoutAzioneTipo IN ('LI', 'LS')"),
+                                          {garaId, co});
+        for (const QVariantMap& r : righe) {
+            const QString dettagli = r.value(QStringLiteral("ScoutAzioneVars")).toString();
+            if (dettagli.isEmpty())
+                continue;
+            const auto entra = ScoutDettagli::numero(dettagli, QStringLiteral("AtletaId_In"));
+            if (!entra)
+                continue;
+            if (l1 && *entra == *l1)
+                ++conta.l1;
+            else if (l2 && *entra == *l2)
+                ++conta.l2;
+        }
+    } catch (const RefereeErrore&) {
+        return {};
+    }
+    return conta;
+}

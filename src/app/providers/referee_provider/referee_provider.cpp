@@ -1,0 +1,322 @@
+#include "providers/referee_provider/referee_provider.h"
+
+#include "core/database/database_helper.h"
+#include "providers/referee_provider/referee_coda.h"
+#include "providers/gara_provider.h"
+#include "providers/provider_scope.h"
+#include "providers/referee_provider/referee_rules.h"
+
+#include <QDebug>
+#include <QPointer>
+
+RefereeNotifier::RefereeNotifier(ProviderScope& scope)
+    : m_scope(scope)
+{
+    // A platform switch discards everything of the open match.
+    scope.onPlatformReset(this, [this] {
+        m_busy = false;
+        m_ultimaOsservazioneId.reset();
+        publish(RefereeState{});
+    });
+}
+
+RefereeNotifier::~RefereeNotifier() = default;
+
+// ---- adapters to the neighbouring services ----------------------------------------------------
+
+std::optional<Gara> RefereeNotifier::garaCorrente() const
+{
+    return m_scope.get<CurrentGaraProvider>().state();
+}
+
+void RefereeNotifier::impostaGaraCorrente(const Gara& gara)
+{
+    m_scope.get<CurrentGaraProvider>().set(gara);
+}
+
+RefereeDb RefereeNotifier::db() const
+{
+    auto conn = m_scope.get<DatabaseHelper>().database();
+    if (!conn)
+        throw RefereeErrore{conn.errorMessage()};
+    return RefereeDb(*conn);
+}
+
+QDateTime RefereeNotifier::adesso() const
+{
+    return m_scope.clock().now();
+}
+
+void RefereeNotifier::publish(const RefereeState& s)
+{
+    m_state = s;
+    Q_EMIT changed();
+}
+
+// ---- loading and reads ---------------------------------------------------------------------------
+
+namespace {
+
+int numeroSetCorrente(const QList<SetGara>& sets)
+{
+    for (const SetGara& s : sets) {
+        if (!s.terminato)
+            return static_cast<int>(s.numero);
+    }
+    return sets.isEmpty() ? 1 : static_cast<int>(sets.last().numero);
+}
+
+bool firmato(const std::optional<QString>& firma)
+{
+    return firma && !firma->isEmpty();
+}
+
+} // namespace
+
+void RefereeNotifier::loadGaraData(qint64 garaId)
+{
+    if (m_state.garaId == garaId)
+        publish(m_state.copyWith({.isLoading = true, .clearError = true}));
+    else
+        publish(RefereeState{}.copyWith({.isLoading = true}));
+
+    QString erroreCoda;
+    try {
+        RefereeDb d = db();
+        QList<SetGara> sets = d.leggiSets(garaId);
+        if (sets.isEmpty()) {
+            // The match row of the match being loaded: the current one when it is that match.
+            std::optional<Gara> gara = garaCorrente();
+            if (!gara || gara->id != garaId)
+                gara = d.leggiGara(garaId);
+            if (gara && firmato(gara->squadraCasaFirmaCapitano) && firmato(gara->squadraOspiteFirmaCapitano)) {
+                d.inserisci(QStringLiteral("tblSet"), {{QStringLiteral("SetRifGara"), garaId},
+                                                       {QStringLiteral("SetNumero"), 1},
+                                                       {QStringLiteral("SetSquadraSxAB"), QStringLiteral("A")},
+                                                       {QStringLiteral("SetPossessoPallaAB"), QString()},
+                                                       {QStringLiteral("SetDecisivo"), 0},
+                                                       {QStringLiteral("SetTerminato"), 0},
+                                                       {QStringLiteral("SetStato"), 0},
+                                                       {QStringLiteral("SetPuntiCasa"), 0},
+                                                       {QStringLiteral("SetPuntiOspite"), 0}});
+                const Gara g = *gara;
+                erroreCoda = accoda({[g](RefereeCoda& s) { return s.queueInsSet(g, 1, QStringLiteral("A"), false); }});
+                sets = d.leggiSets(garaId);
+            }
+        }
+        const int numero = numeroSetCorrente(sets);
+        RefereeState s = m_state.copyWith({.garaId = std::optional<qint64>(garaId),
+                                           .sets = sets,
+                                           .currentSetNumber = numero,
+                                           .formazioni = d.leggiFormazioni(garaId),
+                                           .currentScouts = d.leggiScoutSet(garaId, numero),
+                                           .isLoading = false});
+        s.scoutSanzioni = d.leggiSanzioni(garaId);
+        s.hasSanzioni = !s.scoutSanzioni.isEmpty();
+        if (!erroreCoda.isEmpty())
+            s.errorMessage = QStringLiteral("Errore caricamento dati gara: ") + erroreCoda;
+        publish(s);
+        const auto corrente = garaCorrente();
+        if (corrente && corrente->id == garaId)
+            _ricontrollaFineSet();
+    } catch (const RefereeErrore& e) {
+        qDebug().noquote() << "[REFEREE] Errore loadGaraData:" << e.testo;
+        publish(m_state.copyWith(
+            {.isLoading = false, .errorMessage = QStringLiteral("Errore caricamento dati gara: ") + e.testo}));
+    }
+}
+
+void RefereeNotifier::_reloadCurrentSetData()
+{
+    const auto gara = garaCorrente();
+    if (!gara)
+        return;
+    RefereeDb d = db();
+    RefereeState s = m_state;
+    s.sets = d.leggiSets(gara->id);
+    s.formazioni = d.leggiFormazioni(gara->id);
+    s.currentScouts = d.leggiScoutSet(gara->id, s.currentSetNumber);
+    s.scoutSanzioni = d.leggiSanzioni(gara->id);
+    s.hasSanzioni = !s.scoutSanzioni.isEmpty();
+    publish(s);
+}
+
+void RefereeNotifier::_reloadCurrentGara()
+{
+    const auto gara = garaCorrente();
+    if (!gara)
+        return;
+    if (const auto riletta = db().leggiGara(gara->id))
+        impostaGaraCorrente(*riletta);
+}
+
+DbResult<QList<Scout>> RefereeNotifier::loadAllScouts()
+{
+    const auto gara = garaCorrente();
+    if (!gara)
+        return QList<Scout>{};
+    try {
+        return db().leggiTuttiScout(gara->id);
+    } catch (const RefereeErrore& e) {
+        return DbError{DbError::Kind::Sql, e.testo};
+    }
+}
+
+DbResult<QList<Osservazione>> RefereeNotifier::loadOsservazioni(qint64 garaId)
+{
+    try {
+        return db().leggiOsservazioni(garaId);
+    } catch (const RefereeErrore& e) {
+        return DbError{DbError::Kind::Sql, e.testo};
+    }
+}
+
+// ---- single-action guard -------------------------------------------------------------------------
+
+QCoro::Task<EsitoAzione> RefereeNotifier::eseguiAzioneUtente(std::function<QCoro::Task<QString>()> azione)
+{
+    if (m_busy)
+        co_return EsitoAzione{false, {}};
+    m_busy = true;
+    QPointer<RefereeNotifier> self(this);
+    QString errore;
+    try {
+        errore = co_await azione();
+    } catch (...) {
+        if (self)
+            self->m_busy = false;
+        throw;
+    }
+    if (self)
+        self->m_busy = false;
+    co_return EsitoAzione{true, errore};
+}
+
+// ---- notices ------------------------------------------------------------------------------------------
+
+void RefereeNotifier::clearLiberoAutoOutMessage()
+{
+    publish(m_state.copyWith({.clearLiberoMsg = true}));
+}
+
+void RefereeNotifier::clearCapitanoAutoAlertMessage()
+{
+    publish(m_state.copyWith({.clearCapitanoMsg = true}));
+}
+
+void RefereeNotifier::clearCambioCampoAutoMessage()
+{
+    publish(m_state.copyWith({.clearCambioCampoMsg = true}));
+}
+
+void RefereeNotifier::clearCambioPallaAutoMessage()
+{
+    publish(m_state.copyWith({.clearCambioPallaMsg = true}));
+}
+
+void RefereeNotifier::clearSuggerimentoLibero()
+{
+    publish(m_state.copyWith({.clearSuggerimentoLibero = true}));
+}
+
+// ---- writing events ----------------------------------------------------------------------------------
+
+RefereeNotifier::Lavoro RefereeNotifier::nuovoLavoro(const Gara& gara) const
+{
+    Lavoro l{gara, RefereeRules::letteraCasa(gara.squadraCasaAB), m_state.currentSet(), m_state.currentSetNumber,
+             m_state.currentScouts, {}, {}};
+    return l;
+}
+
+Scout RefereeNotifier::eventoCorrente(const Lavoro& l, const QString& codice, std::optional<QString> squadra,
+                                      const QString& dettagli, bool ricorsivo) const
+{
+    Scout s;
+    s.rifGara = l.gara.id;
+    s.squadraSxAB = l.set ? l.set->squadraSxAB : QString();
+    s.numeroSet = l.numeroSet;
+    s.dataOra = RefereeRules::formatDataOraEvento(adesso());
+    s.squadra = std::move(squadra);
+    s.puntiCasa = l.set ? l.set->puntiCasa.value_or(0) : 0;
+    s.puntiOspite = l.set ? l.set->puntiOspite.value_or(0) : 0;
+    s.formazioneCasaOffset = RefereeScouts::offsetCasa(l.scouts);
+    s.formazioneOspiteOffset = RefereeScouts::offsetOspite(l.scouts);
+    s.possessoPallaAB = RefereeScouts::possessoPallaAB(l.scouts, l.set ? l.set->possessoPallaAB : QString());
+    s.azioneTipo = codice;
+    s.azioneVars = dettagli;
+    s.ricorsivo = ricorsivo;
+    return s;
+}
+
+void RefereeNotifier::scriviEvento(Lavoro& l, const Scout& evento, int setStato, bool setTerminato)
+{
+    RefereeDb d = db();
+    const Scout scritto = d.inserisciScout(evento);
+    if (scritto.numeroSet == l.numeroSet)
+        l.scouts.append(scritto);
+    SyncItems::ScoutSync sync;
+    sync.squadraSxAB = scritto.squadraSxAB;
+    sync.numeroSet = static_cast<int>(scritto.numeroSet);
+    // The server knows an event by this form of its stored time: the undo sends it back the same.
+    sync.dataOra = RefereeRules::formatDataOraSyncFromString(scritto.dataOra);
+    sync.squadra = scritto.squadra;
+    sync.puntiCasa = static_cast<int>(scritto.puntiCasa);
+    sync.puntiOspite = static_cast<int>(scritto.puntiOspite);
+    sync.formazioneCasaOffset = static_cast<int>(scritto.formazioneCasaOffset);
+    sync.formazioneOspiteOffset = static_cast<int>(scritto.formazioneOspiteOffset);
+    sync.possessoPallaAB = scritto.possessoPallaAB;
+    sync.azioneTipo = scritto.azioneTipo;
+    sync.azioneVars = scritto.azioneVars;
+    sync.ricorsivo = scritto.ricorsivo;
+    sync.setStato = setStato;
+    sync.setTerminato = setTerminato;
+    const Gara gara = l.gara;
+    l.coda.append([gara, sync](RefereeCoda& s) { return s.queueSalvaScout(gara, sync); });
+}
+
+QString RefereeNotifier::accoda(const QList<ElementoCoda>& coda)
+{
+    if (coda.isEmpty())
+        return {};
+    RefereeCoda sync(m_scope);
+    for (const ElementoCoda& elemento : coda) {
+        const DbStatus esito = elemento(sync);
+        if (!esito) {
+            qWarning().noquote() << "[REFEREE] Accodamento non riuscito:" << esito.errorMessage();
+            return esito.errorMessage();
+        }
+    }
+    return {};
+}
+
+QString RefereeNotifier::concludi(const Lavoro& l)
+{
+    QString errore = accoda(l.coda);
+    try {
+        const auto gara = garaCorrente();
+        RefereeState s = m_state.copyWith(l.avvisi);
+        if (gara) {
+            RefereeDb d = db();
+            s.sets = d.leggiSets(gara->id);
+            s.formazioni = d.leggiFormazioni(gara->id);
+            s.currentScouts = d.leggiScoutSet(gara->id, s.currentSetNumber);
+            s.scoutSanzioni = d.leggiSanzioni(gara->id);
+            s.hasSanzioni = !s.scoutSanzioni.isEmpty();
+        }
+        publish(s);
+    } catch (const RefereeErrore& e) {
+        if (errore.isEmpty())
+            errore = e.testo;
+    }
+    return errore;
+}
+
+QString RefereeNotifier::nomeSquadra(const Gara& gara, const QString& ab) const
+{
+    const bool casa = ab == RefereeRules::letteraCasa(gara.squadraCasaAB);
+    const auto& nome = casa ? gara.squadraCasaNome : gara.squadraOspiteNome;
+    if (nome && !nome->isEmpty())
+        return *nome;
+    return casa ? QStringLiteral("Casa") : QStringLiteral("Ospite");
+}
+

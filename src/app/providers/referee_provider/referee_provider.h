@@ -1,0 +1,267 @@
+#pragma once
+// The match engine: one state holder carrying every operation on the match in play. Each operation
+// writes its rows in one transaction, then queues its synchronisation items in order, then
+// rebuilds the state from the database (the database is the truth) and publishes it.
+//
+// The operations are spread over several files by group:
+//   referee_provider.cpp   loading, reloads, the single-action guard, notices, event writing
+//   referee_punti.cpp      points, rotation, follow-ups, set-end detection
+//   referee_set.cpp        first server, court sides, set start and end, next set, golden set
+//   referee_formazione.cpp line-up editing
+//   referee_libero.cpp     libero movements
+//
+// The database and the queue are synchronous (SQLite on the UI thread), so the operations are
+// plain calls; only the single-action guard awaits, because a screen's guarded action may await.
+// Operations that write return an error text: empty on success and on a silent refusal.
+
+#include "core/network/sync_items.h"
+#include "models/gara.h"
+#include "models/osservazione.h"
+#include "providers/referee_provider/coppia_sostituzione.h"
+#include "providers/referee_provider/referee_db.h"
+#include "providers/referee_provider/referee_state.h"
+
+#include <qcorotask.h>
+#include <QDateTime>
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+class ProviderScope;
+
+class RefereeCoda;
+
+// One synchronisation item of an action, queued after the action's commit.
+using ElementoCoda = std::function<DbStatus(RefereeCoda&)>;
+
+// The outcome of an undo back to a chosen event.
+struct EsitoAnnullamento {
+    int passi = 0;  // undo steps run
+    QString errore; // empty on success
+};
+
+// The outcome of a guarded action.
+struct EsitoAzione {
+    bool eseguita = false; // false: another guarded action was running, this one did not run
+    QString errore;        // the action's error text; empty on success
+};
+
+class RefereeNotifier : public QObject {
+    Q_OBJECT
+public:
+    explicit RefereeNotifier(ProviderScope& scope);
+    ~RefereeNotifier() override;
+
+    const RefereeState& state() const { return m_state; }
+
+    // ---- loading and reads ----
+    void loadGaraData(qint64 garaId);
+    // Rebuilds sets, line-ups, the current set's events and the sanctions; keeps the set number.
+    // The helpers whose names begin with "_" throw `RefereeErrore`; the operations catch it.
+    void _reloadCurrentSetData();
+    void _reloadCurrentGara();
+    DbResult<QList<Scout>> loadAllScouts();
+    DbResult<QList<Osservazione>> loadOsservazioni(qint64 garaId);
+
+    // ---- single-action guard ----
+    QCoro::Task<EsitoAzione> eseguiAzioneUtente(std::function<QCoro::Task<QString>()> azione);
+    bool isBusy() const { return m_busy; }
+
+    // ---- one-shot notices ----
+    void clearLiberoAutoOutMessage();
+    void clearCapitanoAutoAlertMessage();
+    void clearCambioCampoAutoMessage();
+    void clearCambioPallaAutoMessage();
+    void clearSuggerimentoLibero();
+
+    // ---- points ----
+    QString registraPunto(const QString& co);
+    static bool _isSetEndingPoint(const Gara& gara, const SetGara& set, int puntiCasa, int puntiOspite);
+    // Marks the set end as pending when the score ends the current set in play.
+    void _checkSetEnd(const Gara& gara, int puntiCasa, int puntiOspite,
+                      std::optional<QString> squadraSanzionataCO = std::nullopt, int puntiNextSetCasa = 0,
+                      int puntiNextSetOspite = 0);
+    bool _isGaraTerminata(const Gara& gara, bool vinceCasa);
+    void _ricontrollaFineSet();
+
+    // ---- sets ----
+    QString setPossessoPalla(const QString& ab);
+    QString assegnaCampo(const QString& ab);
+    QString iniziaSet(const QDateTime& ora);
+    QString confermaFineSet(const QString& oraFine);
+    QString annullaFineSet();
+    QString annullaFineSetPrecedente();
+    // Returns the new set's number, or the error.
+    DbResult<int> creaGoldenSet(const Gara& gara);
+
+    // ---- line-up editing ----
+    QString insFormazione(const QString& ab, int maglia, int posizione);
+    QString cancFormazione(const QString& ab, int maglia, int posizione);
+    QString svuotaFormazione(const QString& ab);
+    QString caricaFormazionePrec(const QString& ab, const QList<QPair<int, int>>& posizioneMaglia);
+    QString ruotaFormazioneDX(const QString& ab);
+    QString ruotaFormazioneSX(const QString& ab);
+    QString modificaFormazioneAtleta(int magliaIn, int magliaOut, bool scambio, const QString& ab);
+
+    // ---- libero ----
+    struct MaglieAtleta {
+        qint64 originale = 0;
+        qint64 visualizzato = 0;
+    };
+    MaglieAtleta _risolviMaglieAtleta(qint64 maglia, qint64 garaId, const QString& co);
+    QString registraLiberoOut(int libero, int magliaRientra, const QString& ab, const QString& co,
+                                           bool ricorsivo = false);
+
+    // ---- the undo ----
+    // Removes the last action of the current set (the last event with its chain). Each event is
+    // reversed and deleted in one transaction; its items are queued after that commit.
+    QString annullaUltimoScout(bool ricontrollaFineSet = true);
+    // Undoes until event `scoutId` of the current match is gone, crossing back into earlier sets;
+    // awaits `dopoPasso` after every step. Returns the number of steps.
+    QCoro::Task<EsitoAnnullamento> annullaFinoAScout(qint64 scoutId, std::function<QCoro::Task<void>()> dopoPasso = {});
+
+    // ---- substitutions ----
+    QString registraSostituzioni(const QList<CoppiaSostituzione>& coppie, const QString& ab, const QString& co,
+                                 bool ricorsivo = false);
+
+    // ---- libero operations ----
+    QString registraLiberoIn(int libero, int magliaSostituita, const QString& ab, const QString& co);
+    QString registraLiberoScambio(int liberoIn, int liberoOut, const QString& ab, const QString& co,
+                                  bool ricorsivo = false);
+    QString registraRidesignazione(int nuovoLibero, int nuovoNumero, bool ricorsivo, const QString& ab,
+                                   const QString& co, int vecchioLibero);
+    QString dichiaraInabile(int libero, const QString& ab, const QString& co);
+    struct UtilizziLibero {
+        int l1 = 0;
+        int l2 = 0;
+    };
+    UtilizziLibero contaUtilizziLibero(qint64 garaId, std::optional<int> l1, std::optional<int> l2,
+                                       const QString& co);
+
+    // ---- sanctions ----
+    QString registraSanzione(bool panchina, const std::optional<QString>& ruolo, const QString& co,
+                             const QString& codice, const std::optional<QString>& tipoPersona);
+
+    // ---- time-outs, injuries, athlete flags ----
+    QString registraTimeout(const QString& co);
+    QString registraInfortunio(const QString& descrizione, int maglia, const QString& ab, const QString& co);
+    QString segnaAtletaInfortunato(int maglia, const QString& co);
+    QString clearInfortunato(int maglia, const QString& co);
+    QString segnaAtletaEscluso(int maglia, const QString& co);
+    QString clearEscluso(int maglia, const QString& co);
+    QString _setFlagAtleta(const QString& co, int maglia, const QString& colonna, int valore);
+
+    // ---- observations and match termination ----
+    // True when the observation's action ended the match (actions 2 and 3).
+    DbResult<bool> salvaOsservazione(const Osservazione& osservazione,
+                                     const std::optional<Osservazione>& oldOsservazione = std::nullopt,
+                                     int selectedAction = 0);
+    QString eliminaOsservazione(const Osservazione& osservazione);
+    QString _registraTerminaGara();
+    QString _varOsservazione() const;
+    static QString _dataOraToOrario(const std::optional<QString>& dataOra);
+
+    // ---- set and match loss ----
+    QString registraPerditaSet(const QString& co, std::optional<int> magliaGiocatore = std::nullopt,
+                               const std::optional<QString>& motivoTipo = std::nullopt, bool ricorsivo = true,
+                               bool skipObservation = false);
+    QString _registraPerditaGara(const QString& co);
+
+    // ---- score correction ----
+    QString registraModificaPunteggio(const QString& motivo, int puntiCasa, int puntiOspite);
+
+Q_SIGNALS:
+    void changed();
+
+protected:
+    // ---- shared machinery for the operation files ----
+
+    // What one action is writing: the match, its current set and the events written so far, the
+    // items to queue after the commit and the notices to publish.
+    struct Lavoro {
+        Gara gara;
+        QString casaAB;
+        std::optional<SetGara> set;
+        int numeroSet = 1;
+        QList<Scout> scouts; // the current set's events, growing as the action writes
+        QList<ElementoCoda> coda;
+        RefereeStateChanges avvisi; // notices to publish with the rebuilt state
+    };
+    Lavoro nuovoLavoro(const Gara& gara) const;
+
+    // An event filled with the current values of the action (left letter, set, time, score,
+    // offsets, serving letter); the caller sets what the event changes.
+    Scout eventoCorrente(const Lavoro& l, const QString& codice, std::optional<QString> squadra,
+                         const QString& dettagli = QString(), bool ricorsivo = false) const;
+    // Inserts the event, adds it to the action's events and queues its SalvaScout item.
+    void scriviEvento(Lavoro& l, const Scout& evento, int setStato, bool setTerminato);
+
+    // Queues the items in order; stops at the first failure and returns its text.
+    QString accoda(const QList<ElementoCoda>& coda);
+    // After the commit: queues the items, rebuilds the state and publishes it with the notices.
+    // Returns the first error (the local write stays whatever happens here).
+    QString concludi(const Lavoro& l);
+
+    std::optional<Gara> garaCorrente() const;
+    void impostaGaraCorrente(const Gara& gara);
+    RefereeDb db() const;
+    QDateTime adesso() const;
+    void publish(const RefereeState& s);
+
+    // Follow-ups of a point (inside the point's transaction).
+    void _autoLiberoOutIfFrontRow(Lavoro& l, const QString& ab, const QString& co, int offset);
+    void _checkSuggerimentoLibero(Lavoro& l, const QString& co, const QString& ab);
+    void _checkCambioCampo(Lavoro& l, int puntiCasa, int puntiOspite);
+    void _checkLimiteBattute(Lavoro& l);
+    // The libero out rows and event of an action.
+    void scriviLiberoOut(Lavoro& l, int libero, int magliaRientra, const QString& ab, const QString& co,
+                         bool ricorsivo);
+    void _creaSetSuccessivo(Lavoro& l, const FineSetInfo& fine, const SetGara& finito);
+
+    QString nomeSquadra(const Gara& gara, const QString& ab) const;
+
+    // ---- shared by the event operations (inside the action's transaction) ----
+    // The current set's SetStato (0 without a set) and SetTerminato.
+    static int statoSet(const Lavoro& l);
+    static bool terminatoSet(const Lavoro& l);
+    // Inserts an observation, queues its SalvaOsservazione; returns it with its id.
+    Osservazione scriviOsservazione(Lavoro& l, Osservazione o);
+    // Deletes a stored observation and queues its EliminaOsservazione.
+    void cancellaOsservazione(Lavoro& l, const Osservazione& o);
+    // Deletes through `cancellaOsservazione` every observation that satisfies the condition.
+    void _eliminaOsservazioniConSync(Lavoro& l, const QString& condizione, const QVariantList& valori);
+    // An observation of the current set with the set's score, the letter and the text.
+    Osservazione osservazioneSet(const Lavoro& l, const QString& ab, const QString& testo) const;
+    FineSetInfo perditaSetIn(Lavoro& l, const QString& co, std::optional<int> maglia,
+                             const std::optional<QString>& motivoTipo, bool ricorsivo, bool skipObservation);
+    void perditaGaraIn(Lavoro& l, const QString& co);
+    void terminaGaraIn(Lavoro& l);
+    struct ChiusuraSet {
+        QString testoFine; // "yyyy-MM-dd HH:mm:ss"
+        QString oraHHMM;
+        QString dataOraIso;
+        bool decisivo = false;
+        bool inserisci = false;
+        int offsetCasa = 0;
+        int offsetOspite = 0;
+        QString possesso;
+        int casaPrima = 0;
+        int ospitePrima = 0;
+        int casa = 0;
+        int ospite = 0;
+        int numeroSet = 0;
+        QString co;
+        QString sx;
+    };
+    void _chiudiSetPerPerditaGara(Lavoro& l, const ChiusuraSet& c);
+    // One undo pass on set `numeroSet`: reverses and deletes its last event in one transaction,
+    // then queues its items. Returns the removed event, or none when the set had none.
+    std::optional<Scout> annullaUnEvento(const Gara& gara, int numeroSet, QStringList& errori);
+    void ricaricaRose(qint64 garaId);
+
+    ProviderScope& m_scope;
+    RefereeState m_state;
+    bool m_busy = false;
+    std::optional<qint64> m_ultimaOsservazioneId;
+};

@@ -1,0 +1,67 @@
+// Substitutions of one team in the current set: regular, returns and exceptional.
+
+#include "providers/referee_provider/referee_provider.h"
+
+#include "providers/referee_provider/referee_rules.h"
+
+using namespace RefereeRules;
+
+QString RefereeNotifier::registraSostituzioni(const QList<CoppiaSostituzione>& coppie, const QString& ab,
+                                              const QString& co, bool ricorsivo)
+{
+    const auto gara = garaCorrente();
+    const auto set = m_state.currentSet();
+    if (!gara || !set || (set->stato != 0 && set->stato != 1))
+        return {};
+    Lavoro l = nuovoLavoro(*gara);
+    // Every pair of one call takes the score, the offsets and the server as they were at the call.
+    const QString punteggio =
+        testoPunteggio(static_cast<int>(set->puntiCasa.value_or(0)), static_cast<int>(set->puntiOspite.value_or(0)));
+    const Lavoro inizio = l;
+    bool eccezionali = false;
+    try {
+        RefereeDb d = db();
+        RefereeTransazione t(d.database());
+        for (const CoppiaSostituzione& c : coppie) {
+            if (c.tipo == QLatin1String("SZ")) {
+                eccezionali = true;
+                d.esegui(QStringLiteral(
+                             "UPDATE tblFormazione SET FormazioneCambioNumeroMagliaSZ = ?, FormazioneCambioPunteggioSZ = ? "
+                             "WHERE FormazioneRifGara = ? AND FormazioneSetNumero = ? AND FormazioneSquadraAB = ? AND ("
+                             "FormazioneCambioNumeroMagliaSZ = ? OR (FormazioneCambioNumeroMagliaSZ IS NULL AND ("
+                             "(FormazioneNumeroMaglia = ? AND (FormazioneCambioNumeroMaglia IS NULL OR "
+                             "FormazioneCambioPunteggio2 IS NOT NULL)) OR (FormazioneCambioNumeroMaglia = ? AND "
+                             "FormazioneCambioPunteggio2 IS NULL))))"),
+                         {c.magliaIn, punteggio, gara->id, l.numeroSet, ab, c.magliaOut, c.magliaOut, c.magliaOut});
+                Osservazione o = osservazioneSet(inizio, ab,
+                                                 QStringLiteral("n° %1 - n° %2 SOST. ECCEZ.").arg(c.magliaOut).arg(c.magliaIn));
+                scriviOsservazione(l, o);
+                d.esegui(QStringLiteral("UPDATE tblAtleta SET AtletaEscluso = 1 WHERE AtletaRifGara = ? AND AtletaCasa = ? "
+                                        "AND AtletaNumeroMaglia = ?"),
+                         {gara->id, co == QLatin1String("C") ? 1 : 0, c.magliaOut});
+            } else if (c.isRientro) {
+                d.esegui(QStringLiteral("UPDATE tblFormazione SET FormazioneCambioPunteggio2 = ? WHERE FormazioneRifGara = ? "
+                                        "AND FormazioneSetNumero = ? AND FormazioneSquadraAB = ? AND "
+                                        "FormazioneNumeroMaglia = ?"),
+                         {punteggio, gara->id, l.numeroSet, ab, c.magliaIn});
+            } else {
+                d.esegui(QStringLiteral("UPDATE tblFormazione SET FormazioneCambioNumeroMaglia = ?, FormazioneCambioPunteggio = ? "
+                                        "WHERE FormazioneRifGara = ? AND FormazioneSetNumero = ? AND FormazioneSquadraAB = ? "
+                                        "AND FormazioneNumeroMaglia = ?"),
+                         {c.magliaIn, punteggio, gara->id, l.numeroSet, ab, c.magliaOut});
+            }
+            Scout ev = eventoCorrente(inizio, c.tipo, co,
+                                      QStringLiteral("AtletaId_In=%1&AtletaId_Out=%2").arg(c.magliaIn).arg(c.magliaOut),
+                                      ricorsivo);
+            ev.dataOra = formatDataOraEvento(adesso());
+            scriviEvento(l, ev, static_cast<int>(set->stato), set->terminato);
+        }
+        t.commit();
+    } catch (const RefereeErrore& e) {
+        return e.testo;
+    }
+    QString errore = concludi(l);
+    if (eccezionali)
+        ricaricaRose(gara->id);
+    return errore;
+}

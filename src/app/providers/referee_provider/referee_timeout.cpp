@@ -1,0 +1,94 @@
+// Time-outs, injuries and the athletes' injured and excluded marks.
+
+#include "providers/referee_provider/referee_provider.h"
+
+#include "providers/referee_provider/referee_rules.h"
+
+#include <QLocale>
+
+using namespace RefereeRules;
+
+QString RefereeNotifier::registraTimeout(const QString& co)
+{
+    const auto gara = garaCorrente();
+    const auto set = m_state.currentSet();
+    if (!gara || !set || set->stato != 1)
+        return {};
+    Lavoro l = nuovoLavoro(*gara);
+    try {
+        RefereeDb d = db();
+        RefereeTransazione t(d.database());
+        scriviEvento(l, eventoCorrente(l, QStringLiteral("TO"), co), statoSet(l), false);
+        t.commit();
+    } catch (const RefereeErrore& e) {
+        return e.testo;
+    }
+    return concludi(l);
+}
+
+QString RefereeNotifier::registraInfortunio(const QString& descrizione, int maglia, const QString& ab, const QString& co)
+{
+    const auto gara = garaCorrente();
+    const auto set = m_state.currentSet();
+    if (!gara || !set)
+        return {};
+    Lavoro l = nuovoLavoro(*gara);
+    try {
+        RefereeDb d = db();
+        RefereeTransazione t(d.database());
+        scriviEvento(l, eventoCorrente(l, QStringLiteral("IN"), co, QStringLiteral("AtletaId=") + QString::number(maglia)),
+                     statoSet(l), terminatoSet(l));
+        Osservazione o = osservazioneSet(l, ab, QStringLiteral("n° ") + QString::number(maglia) + QStringLiteral(" INF (")
+                                                    + descrizione + QStringLiteral(")"));
+        o.dataOra = QLocale::c().toString(adesso().time(), QStringLiteral("HH:mm"));
+        scriviOsservazione(l, o);
+        d.esegui(QStringLiteral("UPDATE tblAtleta SET AtletaInfortunato = 1 WHERE AtletaRifGara = ? AND AtletaCasa = ? AND "
+                                "AtletaNumeroMaglia = ?"),
+                 {gara->id, co == QLatin1String("C") ? 1 : 0, maglia});
+        t.commit();
+    } catch (const RefereeErrore& e) {
+        return e.testo;
+    }
+    ricaricaRose(gara->id);
+    return concludi(l);
+}
+
+QString RefereeNotifier::_setFlagAtleta(const QString& co, int maglia, const QString& colonna, int valore)
+{
+    const auto gara = garaCorrente();
+    if (!gara)
+        return {};
+    // Only the two mark columns may be written here.
+    if (colonna != QLatin1String("AtletaInfortunato") && colonna != QLatin1String("AtletaEscluso"))
+        return QStringLiteral("Colonna non ammessa: ") + colonna;
+    try {
+        db().esegui(QStringLiteral("UPDATE tblAtleta SET %1 = ? WHERE AtletaRifGara = ? AND AtletaNumeroMaglia = ? AND "
+                                   "AtletaCasa = ?")
+                        .arg(colonna),
+                    {valore, gara->id, maglia, co == QLatin1String("C") ? 1 : 0});
+    } catch (const RefereeErrore& e) {
+        return e.testo;
+    }
+    ricaricaRose(gara->id);
+    return {};
+}
+
+QString RefereeNotifier::segnaAtletaInfortunato(int maglia, const QString& co)
+{
+    return _setFlagAtleta(co, maglia, QStringLiteral("AtletaInfortunato"), 1);
+}
+
+QString RefereeNotifier::clearInfortunato(int maglia, const QString& co)
+{
+    return _setFlagAtleta(co, maglia, QStringLiteral("AtletaInfortunato"), 0);
+}
+
+QString RefereeNotifier::segnaAtletaEscluso(int maglia, const QString& co)
+{
+    return _setFlagAtleta(co, maglia, QStringLiteral("AtletaEscluso"), 1);
+}
+
+QString RefereeNotifier::clearEscluso(int maglia, const QString& co)
+{
+    return _setFlagAtleta(co, maglia, QStringLiteral("AtletaEscluso"), 0);
+}

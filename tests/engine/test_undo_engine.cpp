@@ -1,0 +1,550 @@
+// The undo on a real database: after every kind of action, one undo gives back exactly the rows
+// and the engine state of before; the undo back to an event crosses set ends and match losses.
+
+#include "test_events_common.h"
+
+#include <QtTest>
+
+#include <qcorotask.h>
+
+using namespace EventiTest;
+
+namespace {
+
+// Runs a coroutine of the engine to its end (the undo awaits only the callback, which here is
+// immediate or absent).
+template<typename T>
+T attendi(QCoro::Task<T> task)
+{
+    std::optional<T> esito;
+    auto avvolgi = [&]() -> QCoro::Task<void> { esito = co_await std::move(task); };
+    QCoro::Task<void> t = avvolgi();
+    while (!esito)
+        QCoreApplication::processEvents();
+    return *esito;
+}
+
+qint64 idDi(EngineFixture& f, const char* codice, int ultimo = 1)
+{
+    const auto r = f.righe(QStringLiteral("SELECT ScoutId FROM tblScout WHERE ScoutRifGara = ? AND ScoutAzioneTipo = ? ORDER "
+                                          "BY ScoutId DESC"),
+                           {EngineFixture::kGaraId, QString::fromLatin1(codice)});
+    return r.size() >= ultimo ? r.at(ultimo - 1).first().toLongLong() : 0;
+}
+
+QString oss(EngineFixture& f)
+{
+    QStringList out;
+    for (const auto& r : f.righe(QStringLiteral("SELECT OsservazioneTesto FROM tblOsservazione ORDER BY OsservazioneId")))
+        out << r.first().toString();
+    return out.join(QLatin1Char(';'));
+}
+
+// A libero of the home team at the position that a home rotation brings into zone 4.
+void liberoVersoPrimaLinea(EngineFixture& f)
+{
+    RefereeNotifier& e = f.engine();
+    const int offset = (e.state().formazioneCasaOffset() + 1) % 6;
+    for (const Formazione& r : e.state().formazioniSquadra(QStringLiteral("A"))) {
+        if (RefereeRules::zona(static_cast<int>(r.posizione), offset) == 4) {
+            QCOMPARE(e.registraLiberoIn(10, static_cast<int>(r.numeroMagliaSottoLibero()), QStringLiteral("A"),
+                                        QStringLiteral("C")),
+                     QString());
+            return;
+        }
+    }
+    QFAIL("no position");
+}
+
+} // namespace
+
+class TestUndoEngine : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void undoRestoresExactly_data()
+    {
+        QTest::addColumn<QString>("azione");
+        QTest::addColumn<int>("eventi"); // events the action writes (removed by one undo)
+        QTest::addColumn<QStringList>("osservazioniSync"); // EliminaOsservazione items expected
+        for (const char* a : {"punto", "timeout", "sostituzioni", "rientro", "sz sostituto", "sz doppia", "libero in",
+                              "libero out", "scambio", "ridesignazione", "ridesignazione dopo inabile", "inabile",
+                              "infortunio con cambi", "richiesta impropria", "penalita in servizio", "penalita fine set",
+                              "penalita con riporto", "penalita riapre", "modifica punteggio", "perdita set",
+                              "limite battute", "punto con libero e cambio campo"}) {
+            int n = 1;
+            QStringList elimina;
+            const QString s = QString::fromLatin1(a);
+            if (s == "sostituzioni")
+                n = 2;
+            if (s == "infortunio con cambi")
+                n = 2;
+            if (s == "limite battute" || s == "punto con libero e cambio campo")
+                n = s == "limite battute" ? 2 : 3;
+            if (s.startsWith("sz") || s == "inabile" || s == "perdita set")
+                elimina << QStringLiteral("EliminaOsservazione");
+            QTest::newRow(a) << s << n << elimina;
+        }
+    }
+
+    void undoRestoresExactly()
+    {
+        QFETCH(QString, azione);
+        QFETCH(int, eventi);
+        QFETCH(QStringList, osservazioniSync);
+        EngineFixture f;
+        const bool decisivo = azione == QLatin1String("punto con libero e cambio campo");
+        QVERIFY(f.crea({{QStringLiteral("GaraMaxBattutePerTurno"), azione == QLatin1String("limite battute") ? 3 : 0}}));
+        RefereeNotifier& e = f.engine();
+        QVERIFY(avviaSet(f));
+        if (decisivo) {
+            f.sql(QStringLiteral("UPDATE tblSet SET SetDecisivo = 1 WHERE SetNumero = 1"));
+            e._reloadCurrentSetData();
+        }
+        const QString A = QStringLiteral("A"), B = QStringLiteral("B"), C = QStringLiteral("C"), O = QStringLiteral("O");
+        // Preparation: each action finds the situation it needs.
+        if (azione == "penalita fine set") {
+            portaA(f, 22, 24);
+            punto(f, "C"); // 23-24, home serving
+        } else if (azione == "penalita con riporto" || azione == "penalita riapre") {
+            portaA(f, 24, 23);
+            punto(f, "C"); // 25-23 pending, home serving
+            QVERIFY(e.state().fineSetPending);
+        } else if (azione == "limite battute") {
+            portaA(f, 2, 2); // B serving
+            punto(f, "C");
+            punto(f, "C");
+            punto(f, "C"); // two points on serve
+        } else if (decisivo) {
+            portaA(f, 7, 6);
+            punto(f, "O"); // 7-7, away serving
+            liberoVersoPrimaLinea(f);
+        } else if (azione == "penalita in servizio") {
+            portaA(f, 10, 7);
+            punto(f, "O");
+        } else {
+            portaA(f, 6, 5);
+        }
+        if (azione == "rientro" || azione == "sz sostituto")
+            QCOMPARE(e.registraSostituzioni({{false, 7, 3, "SO"}}, A, C), QString());
+        if (azione == "sz doppia")
+            QCOMPARE(e.registraSostituzioni({{false, 12, 3, "SZ"}}, A, C), QString());
+        if (azione == "libero out" || azione == "scambio" || azione.startsWith("ridesignazione"))
+            QCOMPARE(e.registraLiberoIn(10, 5, A, C), QString());
+        if (azione == "ridesignazione dopo inabile")
+            QCOMPARE(e.dichiaraInabile(10, A, C), QString());
+        avanza(f);
+
+        const QString righePrima = istantanea(f);
+        const QString statoPrima = statoMotore(e.state());
+        const int eventiPrima = f.eventi().size();
+        const qint64 sincro = f.ultimoSincro();
+
+        if (azione == "punto")
+            QCOMPARE(punto(f, "O"), QString());
+        else if (azione == "timeout")
+            QCOMPARE(e.registraTimeout(O), QString());
+        else if (azione == "sostituzioni")
+            QCOMPARE(e.registraSostituzioni({{false, 7, 3, "SO"}, {false, 8, 2, "SO"}}, A, C), QString());
+        else if (azione == "rientro")
+            QCOMPARE(e.registraSostituzioni({{true, 3, 7, "SO"}}, A, C), QString());
+        else if (azione == "sz sostituto")
+            QCOMPARE(e.registraSostituzioni({{false, 12, 7, "SZ"}}, A, C), QString());
+        else if (azione == "sz doppia")
+            QCOMPARE(e.registraSostituzioni({{false, 9, 12, "SZ"}}, A, C), QString());
+        else if (azione == "libero in")
+            QCOMPARE(e.registraLiberoIn(10, 5, A, C), QString());
+        else if (azione == "libero out")
+            QCOMPARE(e.registraLiberoOut(10, 5, A, C), QString());
+        else if (azione == "scambio")
+            QCOMPARE(e.registraLiberoScambio(11, 10, A, C), QString());
+        else if (azione.startsWith("ridesignazione"))
+            QCOMPARE(e.registraRidesignazione(9, 19, false, A, C, 10), QString());
+        else if (azione == "inabile")
+            QCOMPARE(e.dichiaraInabile(11, A, C), QString());
+        else if (azione == "infortunio con cambi") {
+            QCOMPARE(e.registraInfortunio(QStringLiteral("crampi"), 4, A, C), QString());
+            QCOMPARE(e.registraSostituzioni({{false, 8, 4, "SO"}}, A, C, true), QString());
+            QCOMPARE(e.segnaAtletaEscluso(4, C), QString());
+            QCOMPARE(e.clearEscluso(4, C), QString());
+            QCOMPARE(e.registraLiberoIn(10, 5, A, C), QString()); // not chained: a second action
+            QCOMPARE(e.annullaUltimoScout(), QString());
+        } else if (azione == "richiesta impropria")
+            QCOMPARE(e.registraSanzione(false, std::nullopt, C, QStringLiteral("RI"), std::nullopt), QString());
+        else if (azione == "penalita in servizio")
+            QCOMPARE(e.registraSanzione(false, QStringLiteral("24"), O, QStringLiteral("PE"), A), QString());
+        else if (azione == "penalita fine set")
+            QCOMPARE(e.registraSanzione(false, std::nullopt, C, QStringLiteral("RG"), std::nullopt), QString());
+        else if (azione == "penalita con riporto")
+            QCOMPARE(e.registraSanzione(true, QStringLiteral("29"), O, QStringLiteral("PE"), A), QString());
+        else if (azione == "penalita riapre")
+            QCOMPARE(e.registraSanzione(true, QStringLiteral("9"), C, QStringLiteral("PE"), A), QString());
+        else if (azione == "modifica punteggio")
+            QCOMPARE(e.registraModificaPunteggio(QStringLiteral("rotazione"), 6, 3), QString());
+        else if (azione == "perdita set")
+            QCOMPARE(e.registraPerditaSet(O, 23, QStringLiteral("IN"), false), QString());
+        else if (azione == "limite battute")
+            QCOMPARE(punto(f, "C"), QString());
+        else if (decisivo)
+            QCOMPARE(punto(f, "C"), QString());
+
+        QCOMPARE(f.eventi().size() - eventiPrima, eventi);
+        if (decisivo) {
+            QStringList codici;
+            for (const Scout& s : f.eventi(1).mid(eventiPrima))
+                codici << s.azioneTipo + (s.ricorsivo ? QStringLiteral("*") : QString());
+            QCOMPARE(codici, (QStringList{"PT", "LO*", "CC*"}));
+        }
+        QVERIFY(istantanea(f) != righePrima);
+        const qint64 sincroAzione = f.ultimoSincro();
+
+        // Two pairs of one dialog are two actions.
+        for (int i = azione == QLatin1String("sostituzioni") ? 2 : 1; i > 0; --i)
+            QCOMPARE(e.annullaUltimoScout(), QString());
+        QCOMPARE(istantanea(f), righePrima);
+        QCOMPARE(statoMotore(e.state()), statoPrima);
+        QCOMPARE(*f.scope->get<CurrentGaraProvider>().state(), f.gara());
+
+        // The items of the undo: the observations' removals, then one EliminaScout per event, newest first.
+        QStringList attesi = osservazioniSync;
+        for (int i = 0; i < eventi; ++i)
+            attesi << QStringLiteral("EliminaScout");
+        QStringList nomi;
+        for (const QString& item : f.coda(sincroAzione))
+            nomi << par(item, "cosa");
+        if (azione == "infortunio con cambi")
+            nomi.clear(); // its own undo ran inside the action
+        else
+            QCOMPARE(nomi, attesi);
+        QVERIFY(f.ultimoSincro() > sincro);
+    }
+
+    void eliminaScoutCarriesTheEvent()
+    {
+        EngineFixture f;
+        QVERIFY(f.crea());
+        RefereeNotifier& e = f.engine();
+        QVERIFY(avviaSet(f));
+        portaA(f, 9, 9);
+        punto(f, "O"); // 9-10
+        const Scout pt = f.eventi(1).last();
+        qint64 sincro = f.ultimoSincro();
+        QCOMPARE(e.annullaUltimoScout(), QString());
+        QString item = f.coda(sincro).first();
+        QCOMPARE(par(item, "ScoutAzioneTipo"), QStringLiteral("'PT'"));
+        QCOMPARE(par(item, "ScoutNumeroSet"), QStringLiteral("1"));
+        QCOMPARE(par(item, "ScoutDataOra"), RefereeRules::sqlLiteral(RefereeRules::formatDataOraSyncFromString(pt.dataOra)));
+        QCOMPARE(par(item, "PuntiCasa"), QStringLiteral("9"));
+        QCOMPARE(par(item, "PuntiOspite"), QStringLiteral("10"));
+        // A penalty against the home team at 10-9 for the away team goes back to 10-8... here 9-9 to 9-10.
+        QCOMPARE(e.registraSanzione(false, std::nullopt, QStringLiteral("C"), QStringLiteral("RG"), std::nullopt), QString());
+        QCOMPARE(e.state().currentSet()->puntiOspite.value_or(0), 10);
+        sincro = f.ultimoSincro();
+        QCOMPARE(e.annullaUltimoScout(), QString());
+        item = f.coda(sincro).first();
+        QCOMPARE(par(item, "pc"), QStringLiteral("9"));
+        QCOMPARE(par(item, "po"), QStringLiteral("9"));
+        QCOMPARE(par(item, "pssc"), QStringLiteral("0"));
+        QCOMPARE(par(item, "psso"), QStringLiteral("0"));
+        QCOMPARE(e.state().currentSet()->puntiOspite.value_or(0), 9);
+    }
+
+    // A set end taken back through the previous set, and again through the chronology's undo,
+    // with the next set's events reported to the server.
+    void setEndAndBackAcrossSets()
+    {
+        EngineFixture f;
+        QVERIFY(f.crea());
+        RefereeNotifier& e = f.engine();
+        QVERIFY(avviaSet(f));
+        portaA(f, 24, 20);
+        const QString righePrima = istantanea(f);
+        const QString statoPrima = statoMotore(e.state());
+        punto(f, "C");
+        QCOMPARE(e.confermaFineSet(QStringLiteral("18:55")), QString());
+        QCOMPARE(f.gara().puntiCasa, 1);
+        QVERIFY(avviaSet(f, 2, QStringLiteral("B")));
+        punto(f, "O");
+        QCOMPARE(e.registraTimeout(QStringLiteral("C")), QString());
+        const qint64 sincro = f.ultimoSincro();
+        int chiamate = 0;
+        const EsitoAnnullamento esito = attendi(e.annullaFinoAScout(idDi(f, "SE"), [&chiamate]() -> QCoro::Task<void> {
+            ++chiamate;
+            co_return;
+        }));
+        QCOMPARE(esito.errore, QString());
+        QCOMPARE(esito.passi, 4); // TO, PT, SS of set 2; then SE with the point that ended set 1
+        QCOMPARE(chiamate, 4);
+        QCOMPARE(istantanea(f), righePrima);
+        QCOMPARE(statoMotore(e.state()), statoPrima);
+        QStringList codici;
+        for (const QString& item : f.coda(sincro))
+            codici << par(item, "ScoutAzioneTipo") + par(item, "ScoutNumeroSet");
+        QCOMPARE(codici, (QStringList{"'TO'2", "'PT'2", "'SS'2", "'SE'1", "'PT'1"}));
+
+        // Again, through the cancellation offered at the court assignment.
+        punto(f, "C");
+        QCOMPARE(e.confermaFineSet(QStringLiteral("18:56")), QString());
+        QCOMPARE(e.annullaFineSetPrecedente(), QString());
+        QCOMPARE(istantanea(f), righePrima);
+        QCOMPARE(statoMotore(e.state()), statoPrima);
+    }
+
+    // A set that ended level (a scoresheet edited by hand) takes no set away from anybody.
+    void setEndWithoutWinner()
+    {
+        EngineFixture f;
+        QVERIFY(f.crea());
+        RefereeNotifier& e = f.engine();
+        QVERIFY(avviaSet(f));
+        portaA(f, 25, 23);
+        QCOMPARE(e.confermaFineSet(QStringLiteral("18:55")), QString());
+        f.sql(QStringLiteral("UPDATE tblSet SET SetPuntiCasa = 23, SetPuntiOspite = 23 WHERE SetNumero = 1"));
+        f.sql(QStringLiteral("UPDATE tblGara SET GaraPuntiCasa = 1, GaraPuntiOspite = 1"));
+        f.sql(QStringLiteral("UPDATE tblScout SET ScoutRicorsivo = 0 WHERE ScoutAzioneTipo = 'SE'"));
+        f.rendiCorrente();
+        QCOMPARE(e.annullaFineSetPrecedente(), QString());
+        QCOMPARE(f.gara().puntiCasa, 1);
+        QCOMPARE(f.gara().puntiOspite, 1);
+        QCOMPARE(e.state().currentSetNumber, 1);
+        QCOMPARE(e.state().currentSet()->stato, 1);
+    }
+
+    void matchLossUndoneBackToItsEvent()
+    {
+        EngineFixture f;
+        QVERIFY(f.crea());
+        RefereeNotifier& e = f.engine();
+        QVERIFY(avviaSet(f));
+        portaA(f, 25, 20);
+        QCOMPARE(e.confermaFineSet(QStringLiteral("18:40")), QString());
+        QVERIFY(avviaSet(f, 2, QStringLiteral("B")));
+        portaA(f, 10, 8);
+        const QString righePrima = istantanea(f);
+        const QString statoPrima = statoMotore(e.state());
+        QCOMPARE(e._registraPerditaGara(QStringLiteral("C")), QString());
+        QCOMPARE(f.gara().stato, 2);
+        // One undo stops at the end of the last added set's chain.
+        const EsitoAnnullamento esito = attendi(e.annullaFinoAScout(idDi(f, "PG")));
+        QCOMPARE(esito.errore, QString());
+        QCOMPARE(esito.passi, 3);
+        QCOMPARE(istantanea(f), righePrima);
+        QCOMPARE(statoMotore(e.state()), statoPrima);
+        QCOMPARE(f.gara().stato, 1);
+    }
+
+    // A match lost before its first rally, and a match ended from an observation, taken back.
+    void matchLossBeforeStartAndMatchEndUndone()
+    {
+        EngineFixture f;
+        QVERIFY(f.crea());
+        RefereeNotifier& e = f.engine();
+        e.loadGaraData(EngineFixture::kGaraId);
+        f.formazioni(1);
+        e._reloadCurrentSetData();
+        const QString righePrima = istantanea(f);
+        const QString statoPrima = statoMotore(e.state());
+        QCOMPARE(e._registraPerditaGara(QStringLiteral("O")), QString());
+        QCOMPARE(e.state().currentSetNumber, 3);
+        const EsitoAnnullamento esito = attendi(e.annullaFinoAScout(idDi(f, "PG")));
+        QCOMPARE(esito.errore, QString());
+        QCOMPARE(istantanea(f), righePrima);
+        QCOMPARE(statoMotore(e.state()), statoPrima);
+        QCOMPARE(f.gara().stato, 0);
+        QCOMPARE(f.gara().rifStatoReferto, 1);
+
+        QVERIFY(avviaSet(f));
+        portaA(f, 4, 2);
+        const QString righeInGioco = istantanea(f);
+        Osservazione o;
+        o.rifGara = EngineFixture::kGaraId;
+        o.numeroSet = 1;
+        o.testo = QStringLiteral("Gara sospesa");
+        const auto terminata = e.salvaOsservazione(o, std::nullopt, 3);
+        QVERIFY(terminata && *terminata);
+        QCOMPARE(f.gara().rifStatoReferto, 3);
+        const qint64 sincro = f.ultimoSincro();
+        QCOMPARE(e.annullaUltimoScout(), QString());
+        QCOMPARE(istantanea(f), righeInGioco);
+        QCOMPARE(f.scope->get<CurrentGaraProvider>().state()->rifStatoReferto, 2);
+        const QStringList coda = f.coda(sincro);
+        QCOMPARE(coda.size(), 2); // the observation, then the event
+        QCOMPARE(par(coda[0], "cosa"), QStringLiteral("EliminaOsservazione"));
+        QCOMPARE(par(coda[1], "ScoutAzioneTipo"), QStringLiteral("'GT'"));
+        QVERIFY(par(coda[1], "ScoutNumeroSet").isNull());
+        QVERIFY(par(coda[1], "ScoutDataOra").isNull());
+    }
+
+    void undoRefusals()
+    {
+        EngineFixture f;
+        QVERIFY(f.crea());
+        RefereeNotifier& e = f.engine();
+        e.loadGaraData(EngineFixture::kGaraId);
+        f.formazioni(1);
+        e._reloadCurrentSetData();
+        // An event the state does not list yet: the undo does nothing, and the undo back to it
+        // stops instead of spinning.
+        f.sql(QStringLiteral("INSERT INTO tblScout (ScoutRifGara, ScoutSquadraSxAB, ScoutNumeroSet, ScoutDataOra, ScoutPuntiCasa, "
+                             "ScoutPuntiOspite, ScoutFormazioneCasaOffset, ScoutFormazioneOspiteOffset, ScoutPossessoPallaAB, "
+                             "ScoutAzioneTipo, ScoutAzioneVars, ScoutRicorsivo) VALUES (?, 'A', 1, '2026-03-07T18:00:00.000', "
+                             "0, 0, 0, 0, 'A', 'TO', '', 0)"),
+              {EngineFixture::kGaraId});
+        const qint64 id = idDi(f, "TO");
+        QCOMPARE(e.annullaUltimoScout(), QString());
+        QCOMPARE(f.eventi().size(), 1);
+        EsitoAnnullamento esito = attendi(e.annullaFinoAScout(id));
+        QCOMPARE(esito.passi, 0);
+        QCOMPARE(f.eventi().size(), 1);
+        e.loadGaraData(EngineFixture::kGaraId);
+
+        // An event of another match, or no event at all: nothing is undone.
+        f.sql(QStringLiteral("INSERT INTO tblScout (ScoutRifGara, ScoutSquadraSxAB, ScoutNumeroSet, ScoutDataOra, ScoutPuntiCasa, "
+                             "ScoutPuntiOspite, ScoutFormazioneCasaOffset, ScoutFormazioneOspiteOffset, ScoutPossessoPallaAB, "
+                             "ScoutAzioneTipo, ScoutAzioneVars, ScoutRicorsivo) VALUES (9999, 'A', 1, '2026-03-07T18:00:00.000', "
+                             "0, 0, 0, 0, 'A', 'TO', '', 0)"));
+        const qint64 altra = idDi(f, "TO") > id ? idDi(f, "TO") : id + 1;
+        esito = attendi(e.annullaFinoAScout(altra));
+        QCOMPARE(esito.passi, 0);
+        esito = attendi(e.annullaFinoAScout(987654));
+        QCOMPARE(esito.passi, 0);
+        QCOMPARE(f.eventi().size(), 1);
+    }
+
+    // The undo of an exceptional substitution removes its own observation only, even when another
+    // one holds the same digits in the same order.
+    void exceptionalSubstitutionKeepsOtherObservations()
+    {
+        EngineFixture f;
+        QVERIFY(f.crea());
+        RefereeNotifier& e = f.engine();
+        QVERIFY(avviaSet(f));
+        portaA(f, 3, 3);
+        QCOMPARE(e.registraSostituzioni({{false, 27, 22, "SZ"}}, QStringLiteral("B"), QStringLiteral("O")), QString());
+        QCOMPARE(e.registraSostituzioni({{false, 7, 2, "SZ"}}, QStringLiteral("A"), QStringLiteral("C")), QString());
+        QCOMPARE(oss(f), QStringLiteral("n° 22 - n° 27 SOST. ECCEZ.;n° 2 - n° 7 SOST. ECCEZ."));
+        const qint64 sincro = f.ultimoSincro();
+        QCOMPARE(e.annullaUltimoScout(), QString());
+        QCOMPARE(oss(f), QStringLiteral("n° 22 - n° 27 SOST. ECCEZ."));
+        QCOMPARE(f.coda(sincro).size(), 2); // its EliminaOsservazione and its EliminaScout
+        QCOMPARE(par(f.coda(sincro).first(), "RefertoOsservazioneTesto"), QStringLiteral("n° 2 - n° 7 SOST. ECCEZ."));
+    }
+
+    // The footer's undo runs through the single-action guard: a press while it runs is dropped.
+    void undoThroughTheGuard()
+    {
+        EngineFixture f;
+        QVERIFY(f.crea());
+        RefereeNotifier& e = f.engine();
+        QVERIFY(avviaSet(f));
+        portaA(f, 3, 2);
+        const qint64 primo = f.righe(QStringLiteral("SELECT MIN(ScoutId) FROM tblScout WHERE ScoutAzioneTipo = 'PT'"))
+                                 .first()
+                                 .first()
+                                 .toLongLong();
+        int rifiutate = 0;
+        int passi = 0;
+        const EsitoAzione esito = attendi(e.eseguiAzioneUtente([&]() -> QCoro::Task<QString> {
+            const EsitoAnnullamento a = co_await e.annullaFinoAScout(primo, [&]() -> QCoro::Task<void> {
+                const EsitoAzione seconda = co_await e.eseguiAzioneUtente([&]() -> QCoro::Task<QString> {
+                    co_return e.registraPunto(QStringLiteral("C"));
+                });
+                rifiutate += seconda.eseguita ? 0 : 1;
+            });
+            passi = a.passi;
+            co_return a.errore;
+        }));
+        QVERIFY(esito.eseguita);
+        QCOMPARE(esito.errore, QString());
+        QCOMPARE(passi, 5);
+        QCOMPARE(rifiutate, 5);
+        QVERIFY(!e.isBusy());
+        QCOMPARE(f.eventi(1).size(), 1); // only the set start is left
+        QCOMPARE(e.state().currentSet()->puntiCasa.value_or(0) + e.state().currentSet()->puntiOspite.value_or(0), 0);
+    }
+
+    // A whole match with substitutions, libero exchanges, time-outs and sanctions, undone back to
+    // 0-0 and played again to the same log.
+    void fullMatchUndoneAndReplayed()
+    {
+        EngineFixture f;
+        QVERIFY(f.crea());
+        RefereeNotifier& e = f.engine();
+        QVERIFY(avviaSet(f));
+        const QString righeInizio = istantanea(f);
+        const QString statoInizio = statoMotore(e.state());
+        const qint64 sincro = f.ultimoSincro();
+
+        auto gioca = [&f, &e]() {
+            const QString A = QStringLiteral("A"), B = QStringLiteral("B"), C = QStringLiteral("C"), O = QStringLiteral("O");
+            for (int set = 1; set <= 3; ++set) {
+                if (set > 1 && !avviaSet(f, set, set == 2 ? B : A))
+                    return false;
+                const QString ab = e.state().currentSet()->squadraSxAB;
+                Q_UNUSED(ab);
+                portaA(f, 3, 2);
+                if (!e.registraLiberoIn(set == 2 ? 10 : 11, 6, A, C).isEmpty())
+                    return false;
+                portaA(f, 6, 6);
+                e.registraTimeout(O);
+                e.registraSostituzioni({{false, 27, 23, "SO"}}, B, O);
+                portaA(f, 9, 8);
+                e.registraSanzione(false, QStringLiteral("27"), O, QStringLiteral("AV"), A);
+                e.registraSanzione(true, std::nullopt, C, QStringLiteral("RG"), std::nullopt);
+                portaA(f, 13, 12);
+                e.registraSostituzioni({{true, 23, 27, "SO"}}, B, O);
+                if (e.state().formazioniSquadra(A).size() == 6)
+                    e.registraLiberoScambio(set == 2 ? 11 : 10, set == 2 ? 10 : 11, A, C);
+                e.registraTimeout(C);
+                portaA(f, 24, 20);
+                punto(f, "C");
+                if (!e.state().fineSetPending)
+                    return false;
+                avanza(f);
+                if (!e.confermaFineSet(QStringLiteral("19:%1").arg(set * 10)).isEmpty())
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY(gioca());
+        QCOMPARE(f.gara().stato, 2);
+        QCOMPARE(f.gara().puntiCasa, 3);
+        auto registro = [&f]() {
+            QStringList out;
+            for (const Scout& s : f.eventi())
+                out << QStringLiteral("%1|%2|%3|%4-%5|%6,%7|%8|%9|%10|%11")
+                           .arg(s.numeroSet)
+                           .arg(s.squadraSxAB, s.squadra.value_or(QStringLiteral("-")))
+                           .arg(s.puntiCasa)
+                           .arg(s.puntiOspite)
+                           .arg(s.formazioneCasaOffset)
+                           .arg(s.formazioneOspiteOffset)
+                           .arg(s.possessoPallaAB, s.azioneTipo, s.azioneVars)
+                           .arg(s.ricorsivo);
+            return out;
+        };
+        const QStringList primaPartita = registro();
+        const int eventiTotali = primaPartita.size() - 1; // all but the SS of set 1
+
+        const qint64 primoPunto = f.righe(QStringLiteral("SELECT MIN(ScoutId) FROM tblScout WHERE ScoutAzioneTipo = 'PT'"))
+                                      .first()
+                                      .first()
+                                      .toLongLong();
+        const qint64 primaUndo = f.ultimoSincro();
+        const EsitoAnnullamento esito = attendi(e.annullaFinoAScout(primoPunto));
+        QCOMPARE(esito.errore, QString());
+        QVERIFY(esito.passi > 0 && esito.passi < eventiTotali);
+        QCOMPARE(istantanea(f), righeInizio);
+        QCOMPARE(statoMotore(e.state()), statoInizio);
+        int eliminati = 0;
+        for (const QString& item : f.coda(primaUndo))
+            eliminati += par(item, "cosa") == QLatin1String("EliminaScout") ? 1 : 0;
+        QCOMPARE(eliminati, eventiTotali);
+
+        QVERIFY(gioca());
+        QCOMPARE(registro(), primaPartita);
+        QVERIFY(f.ultimoSincro() > sincro);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUndoEngine)
+#include "test_undo_engine.moc"
