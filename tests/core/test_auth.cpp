@@ -167,10 +167,16 @@ private Q_SLOTS:
         router.go(QStringLiteral("/gare"));
         QVERIFY(qobject_cast<GareListScreen*>(router.currentPage()));
 
-        // Any publication starts again from "/", also one that changes nothing the redirect reads.
+        // A publication that only reports progress keeps the page (what a form holds stays).
         AuthState loading = usable;
         loading.isLoading = true;
         auth.publish(loading);
+        QCOMPARE(router.location(), QStringLiteral("/gare"));
+
+        // A change of platform starts again from "/".
+        AuthState other = usable;
+        other.piattaforma->nome = QStringLiteral("Altra");
+        auth.publish(other);
         QCOMPARE(router.location(), QStringLiteral("/"));
         router.go(QStringLiteral("/gare"));
 

@@ -242,7 +242,10 @@ FakeServer::FakeServer(QObject* parent)
 
 FakeServer::~FakeServer()
 {
-    for (const auto& c : std::as_const(m_open)) {
+    // Aborting a socket runs its disconnect handling, which takes the connection out of m_open:
+    // walk a copy.
+    const auto open = m_open;
+    for (const auto& c : open) {
         if (c->socket)
             c->socket->abort();
         if (c->tunnel)

@@ -1,8 +1,13 @@
 #pragma once
 // The session: the platform in use and the portal account logged in on it (`authProvider`).
-// `scope.get<AuthNotifier>()`; its `changed()` fires on every publication, and the router starts
-// again from "/" on each.
+// `scope.get<AuthNotifier>()`; its `changed()` fires on every publication.
+//
+// Every operation publishes its outcome (and its failure, in Italian) in `AuthState`; nothing is
+// thrown to the caller. A platform switch closes the open platform database first, resets every
+// platform-bound holder, opens the new database and only then publishes the new session.
 
+#include "core/network/api_client.h"
+#include "features/auth/piattaforme_provider.h"
 #include "models/account.h"
 #include "models/piattaforma.h"
 
@@ -14,6 +19,8 @@
 #include <optional>
 
 class ProviderScope;
+
+struct AuthChange;
 
 // The immutable login state. The initial value has no platform, no account, no error and is not
 // loading.
@@ -33,7 +40,20 @@ struct AuthState {
         return isAnonimo();
     }
 
+    // Given values replace their fields, absent ones keep them; `clearAccount` and `clearError`
+    // empty theirs. The platform cannot be cleared here: an empty session is a fresh AuthState.
+    AuthState copyWith(const AuthChange& change) const;
+
     bool operator==(const AuthState&) const = default;
+};
+
+struct AuthChange {
+    std::optional<Piattaforma> piattaforma;
+    std::optional<Account> account;
+    std::optional<bool> isLoading;
+    std::optional<QString> errorMessage;
+    bool clearAccount = false;
+    bool clearError = false;
 };
 
 class AuthNotifier : public QObject {
@@ -41,12 +61,29 @@ class AuthNotifier : public QObject {
 public:
     explicit AuthNotifier(ProviderScope& scope);
 
+    // Nominal time limit of the login request.
+    static constexpr int kLoginTimeoutMs = 30000;
+
     const AuthState& state() const { return m_state; }
 
     // At start, while the splash shows: opens the application database, publishes the platform
-    // in use (if any) at once, then opens its database and publishes its saved account. Failures
-    // are published as "Errore caricamento piattaforma: ..."; nothing is thrown.
+    // in use (if any) at once, then opens its database and publishes its saved account.
     QCoro::Task<> loadSavedPlatform();
+
+    // Makes `piattaforma` the platform in use: stores it, switches the platform database, resets
+    // the platform-bound holders and publishes it with its valid saved account (if any).
+    QCoro::Task<> selectPlatform(PiattaformaRemota piattaforma);
+
+    // Leaves the platform (the stored choice stays for the next start): the session becomes empty
+    // and the router shows the platform choice.
+    QCoro::Task<> changePlatform();
+
+    // Logs in on the platform's portal with the user name and the password as typed; the account
+    // is stored whatever the portal says of it, with the password enciphered and protected.
+    QCoro::Task<> login(QString username, QString password);
+
+    // Forgets the stored account (the login dialog comes back); the platform stays.
+    QCoro::Task<> logout();
 
     // Replaces the state and tells the watchers (always, even with an equal value).
     void publish(AuthState state);
@@ -55,7 +92,19 @@ signals:
     void changed();
 
 private:
+    struct LoginRequest {
+        QUrl url;
+        ApiPostOptions options;
+    };
+    std::optional<LoginRequest> beginLogin();
+    static FormFields loginForm(const QString& username, const QString& password);
+    void finishLogin(const ApiResult& result, const QString& username, const QString& password);
+    void failLogin(const NetError& error);
     void _loadSavedAccount();
+    // The first stored account, or none (also on any failure).
+    std::optional<Account> readAccount();
+    // Puts the session back on a usable footing after a platform switch failed.
+    void recoverFromFailedSwitch(const AuthState& before, bool storedChoiceReplaced, const QString& error);
 
     ProviderScope& m_scope;
     AuthState m_state;

@@ -5,7 +5,10 @@
 CurrentGaraProvider::CurrentGaraProvider(ProviderScope& scope)
 {
     // A platform switch leaves no current match.
-    scope.onPlatformReset(this, [this] { set(std::nullopt); });
+    scope.onPlatformReset(this, [this] {
+        if (m_gara)
+            set(std::nullopt);
+    });
 }
 
 void CurrentGaraProvider::set(std::optional<Gara> gara)

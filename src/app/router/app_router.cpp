@@ -18,16 +18,29 @@
 
 #include <QStackedWidget>
 
+#include <memory>
+
 AppRouter::AppRouter(ProviderScope& scope)
     : m_scope(scope)
 {
     m_current.location = QStringLiteral("/");
     m_current.path = QStringLiteral("/");
-    // Every publication of the session throws the pages away and starts again at "/".
+    // Every change of the session's platform, or of what the redirect reads of it, throws the
+    // pages away and starts again at "/". A publication that only reports progress, an error or an
+    // account that may not use the application keeps the pages, so the screen that shows them (the
+    // login dialog, the platform choice) keeps what the user typed.
     AuthNotifier& auth = scope.get<AuthNotifier>();
     m_session = Routes::gateOf(auth.state());
-    connect(&auth, &AuthNotifier::changed, this,
-            [this, &auth] { setSession(Routes::gateOf(auth.state())); });
+    auto last = std::make_shared<std::optional<Piattaforma>>(auth.state().piattaforma);
+    connect(&auth, &AuthNotifier::changed, this, [this, &auth, last] {
+        const AuthState& s = auth.state();
+        const SessionGate gate = Routes::gateOf(s);
+        if (gate.hasPlatform == m_session.hasPlatform && gate.puoUsareApp == m_session.puoUsareApp
+            && s.piattaforma == *last)
+            return;
+        *last = s.piattaforma;
+        setSession(gate);
+    });
 }
 
 AppRouter::~AppRouter() = default;

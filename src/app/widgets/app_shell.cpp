@@ -1,10 +1,59 @@
 #include "widgets/app_shell.h"
 
 #include "core/theme/color_manager.h"
+#include "features/auth/login_dialog.h"
+#include "providers/auth_provider.h"
+#include "providers/provider_scope.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
+
+namespace {
+
+// Black at 50% over the whole shell: it takes every click and wheel turn, and holds the login
+// form where the form's placement puts it.
+class LoginLayer : public QWidget {
+public:
+    LoginLayer(ProviderScope& scope, QWidget* parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("loginLayer"));
+        setAttribute(Qt::WA_NoMousePropagation);
+        m_dialog = new LoginDialog(scope, this);
+    }
+    LoginDialog* dialog() const { return m_dialog; }
+
+    void place()
+    {
+        m_dialog->adaptTo(window()->height());
+        const QSize area = window()->size();
+        const QRect r = LoginDialog::placement(area, m_dialog->isCompact(), m_dialog->sizeHint().height());
+        m_dialog->setGeometry(QRect(mapFrom(window(), r.topLeft()), r.size()));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0, 0, 0, 128));
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        place();
+    }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+    void wheelEvent(QWheelEvent* event) override { event->accept(); }
+
+private:
+    LoginDialog* m_dialog = nullptr;
+};
+
+} // namespace
 
 AppShell::AppShell(ProviderScope& scope, QWidget* content, const QString& path, QWidget* parent)
     : QWidget(parent)
@@ -38,6 +87,42 @@ AppShell::AppShell(ProviderScope& scope, QWidget* content, const QString& path, 
 
     setPath(path);
     setContent(content);
+
+    connect(&scope.get<AuthNotifier>(), &AuthNotifier::changed, this, &AppShell::followSession);
+    followSession();
+}
+
+void AppShell::followSession()
+{
+    const bool covered = !m_scope.get<AuthNotifier>().state().puoUsareApp();
+    if (covered && !m_loginLayer) {
+        auto* layer = new LoginLayer(m_scope, this);
+        m_loginLayer = layer;
+        layer->setGeometry(rect());
+        layer->show();
+        layer->raise();
+        layer->place();
+    } else if (!covered && m_loginLayer) {
+        // A successful login: the form goes away (it keeps the user name for the run).
+        m_loginLayer->hide();
+        m_loginLayer->deleteLater();
+        m_loginLayer = nullptr;
+    }
+}
+
+LoginDialog* AppShell::loginDialog() const
+{
+    auto* layer = static_cast<LoginLayer*>(m_loginLayer.data());
+    return layer ? layer->dialog() : nullptr;
+}
+
+void AppShell::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_loginLayer) {
+        m_loginLayer->setGeometry(rect());
+        m_loginLayer->raise();
+    }
 }
 
 void AppShell::setContent(QWidget* content)
@@ -55,6 +140,8 @@ void AppShell::setContent(QWidget* content)
         m_layout->addWidget(content, 1);
         content->show();
     }
+    if (m_loginLayer)
+        m_loginLayer->raise();
 }
 
 void AppShell::setPath(const QString& path)

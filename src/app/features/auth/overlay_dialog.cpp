@@ -1,0 +1,127 @@
+#include "features/auth/overlay_dialog.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+OverlayDialog::OverlayDialog(QWidget* context, bool dismissible, QWidget* parent)
+    : QDialog(parent ? parent : (context ? context->window() : nullptr))
+    , m_host(parent ? parent : (context ? context->window() : nullptr))
+    , m_dismissible(dismissible)
+{
+    // A child of the window, not a window of its own: it lies over the window's content.
+    setWindowFlags(Qt::Widget);
+    setAttribute(Qt::WA_StyledBackground, false);
+    setObjectName(QStringLiteral("OverlayDialog"));
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 24, 24, 24);
+    outer->addStretch(1);
+    auto* row = new QHBoxLayout();
+    row->addStretch(1);
+    m_panel = new QFrame(this);
+    m_panel->setObjectName(QStringLiteral("overlayPanel"));
+    m_panel->setAttribute(Qt::WA_StyledBackground, true);
+    m_panel->setStyleSheet(QStringLiteral("QFrame#overlayPanel { background: white; border-radius: 16px; }"));
+    m_panel->setMaximumWidth(m_maxWidth);
+    m_panelLayout = new QVBoxLayout(m_panel);
+    m_panelLayout->setContentsMargins(20, 20, 20, 16);
+    m_panelLayout->setSpacing(12);
+    row->addWidget(m_panel, 100);
+    row->addStretch(1);
+    outer->addLayout(row);
+    outer->addStretch(1);
+
+    if (m_host)
+        m_host->installEventFilter(this);
+    connect(this, &QDialog::finished, this, &QObject::deleteLater);
+}
+
+void OverlayDialog::setPanelMaxWidth(int width)
+{
+    m_maxWidth = width;
+    m_panel->setMaximumWidth(width);
+}
+
+void OverlayDialog::fit()
+{
+    if (m_host)
+        setGeometry(m_host->rect());
+    raise();
+}
+
+void OverlayDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    fit();
+}
+
+bool OverlayDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_host && event->type() == QEvent::Resize)
+        fit();
+    return QDialog::eventFilter(watched, event);
+}
+
+void OverlayDialog::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 138));
+}
+
+void OverlayDialog::mousePressEvent(QMouseEvent* event)
+{
+    // The layer takes every click; outside the panel it refuses a dismissible dialog.
+    if (m_dismissible && !m_panel->geometry().contains(event->position().toPoint()))
+        reject();
+    event->accept();
+}
+
+void OverlayDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && !m_dismissible) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+OverlayDialog* OverlayDialog::confirm(QWidget* context, const QString& title, const QString& text,
+                                      const QString& no, const QString& yes, std::function<void()> onYes)
+{
+    auto* dialog = new OverlayDialog(context, true);
+    dialog->setAccessibleName(title);
+    auto* heading = new QLabel(title, dialog->panel());
+    heading->setObjectName(QStringLiteral("overlayTitle"));
+    QFont f = heading->font();
+    f.setBold(true);
+    f.setPixelSize(18);
+    heading->setFont(f);
+    auto* body = new QLabel(text, dialog->panel());
+    body->setObjectName(QStringLiteral("overlayText"));
+    body->setWordWrap(true);
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    auto* noButton = new QPushButton(no, dialog->panel());
+    auto* yesButton = new QPushButton(yes, dialog->panel());
+    yesButton->setDefault(true);
+    buttons->addWidget(noButton);
+    buttons->addWidget(yesButton);
+    dialog->panelLayout()->addWidget(heading);
+    dialog->panelLayout()->addWidget(body);
+    dialog->panelLayout()->addLayout(buttons);
+    QObject::connect(noButton, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(yesButton, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(dialog, &QDialog::finished, dialog, [onYes = std::move(onYes)](int result) {
+        if (result == QDialog::Accepted && onYes)
+            onYes();
+    });
+    dialog->open();
+    return dialog;
+}

@@ -1,0 +1,65 @@
+#include "widgets/login_guard.h"
+
+#include "features/auth/overlay_dialog.h"
+#include "features/auth/platform_selection_screen.h"
+#include "providers/auth_provider.h"
+#include "providers/provider_scope.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QDialog* richiediLogin(QWidget* context, ProviderScope& scope)
+{
+    auto* dialog = new OverlayDialog(context, true);
+    dialog->setObjectName(QStringLiteral("richiediLogin"));
+    dialog->setAccessibleName(QStringLiteral("Funzione non disponibile"));
+    dialog->setPanelMaxWidth(440);
+    auto* icon = new QLabel(QStringLiteral("\U0001F512"), dialog->panel());
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setStyleSheet(QStringLiteral("font-size: 36px;"));
+    auto* title = new QLabel(QStringLiteral("Funzione non disponibile"), dialog->panel());
+    title->setObjectName(QStringLiteral("overlayTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    QFont f = title->font();
+    f.setBold(true);
+    f.setPixelSize(18);
+    title->setFont(f);
+    auto* text = new QLabel(
+        QStringLiteral("L'utilizzo anonimo non consente questa funzione: accedi a una piattaforma."), dialog->panel());
+    text->setObjectName(QStringLiteral("overlayText"));
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    auto* chiudi = new QPushButton(QStringLiteral("Chiudi"), dialog->panel());
+    auto* scegli = new QPushButton(QStringLiteral("Scegli piattaforma"), dialog->panel());
+    scegli->setDefault(true);
+    buttons->addWidget(chiudi);
+    buttons->addWidget(scegli);
+    dialog->panelLayout()->addWidget(icon);
+    dialog->panelLayout()->addWidget(title);
+    dialog->panelLayout()->addWidget(text);
+    dialog->panelLayout()->addLayout(buttons);
+
+    QObject::connect(chiudi, &QPushButton::clicked, dialog, &QDialog::reject);
+    QPointer<QWidget> caller(context);
+    ProviderScope* s = &scope;
+    QObject::connect(scegli, &QPushButton::clicked, dialog, [dialog, caller, s] {
+        dialog->accept();
+        if (caller)
+            showPlatformDialog(caller, *s);
+    });
+    dialog->open();
+    return dialog;
+}
+
+bool bloccaSeAnonimo(QWidget* context, ProviderScope& scope)
+{
+    if (!scope.get<AuthNotifier>().state().isAnonimo())
+        return false;
+    richiediLogin(context, scope);
+    return true;
+}

@@ -1,0 +1,388 @@
+// The session's screens: the router's redirects following the session, the login dialog over the
+// shell, the login guard, the platform choice with its failure view, and the real window driven
+// offscreen from the splash to the home route.
+#include "app.h"
+#include "core/theme/color_manager.h"
+#include "core/utils/app_log.h"
+#include "features/auth/login_dialog.h"
+#include "features/auth/platform_selection_screen.h"
+#include "features/auth/url_launcher.h"
+#include "features/home/home_screen.h"
+#include "router/app_router.h"
+#include "session_fixture.h"
+#include "widgets/app_shell.h"
+#include "widgets/login_guard.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+class FakeLauncher : public UrlLauncher {
+public:
+    QList<QUrl> opened;
+    bool openUrl(const QUrl& url) override
+    {
+        opened << url;
+        return true;
+    }
+};
+
+// The visible button with that text or accessible name under `root`.
+QAbstractButton* button(QWidget* root, const QString& name)
+{
+    for (QAbstractButton* b : root->findChildren<QAbstractButton*>()) {
+        if ((b->text() == name || b->accessibleName() == name) && b->isVisible())
+            return b;
+    }
+    return nullptr;
+}
+
+PiattaformaCard* card(QWidget* root, const QString& nome)
+{
+    for (PiattaformaCard* c : root->findChildren<PiattaformaCard*>()) {
+        if (c->accessibleName() == nome && c->isVisible())
+            return c;
+    }
+    return nullptr;
+}
+
+// The open overlay dialog under `root` whose accessible name is `title`.
+QDialog* overlay(QWidget* root, const QString& title)
+{
+    for (QDialog* d : root->findChildren<QDialog*>()) {
+        if (d->accessibleName() == title && d->isVisible())
+            return d;
+    }
+    return nullptr;
+}
+
+// A window with the router's host, as the root gives it.
+struct RoutedWindow {
+    QWidget window;
+    QStackedWidget* host;
+    explicit RoutedWindow(ProviderScope& scope, QSize size = QSize(1200, 800))
+    {
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        host = new QStackedWidget(&window);
+        layout->addWidget(host);
+        window.resize(size);
+        window.show();
+        scope.get<AppRouter>().attach(host);
+    }
+};
+
+} // namespace
+
+class TestSessionScreens : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void routerFollowsTheSession()
+    {
+        SessionServers servers;
+        TestScope scope;
+        servers.pointAt(*scope);
+        RoutedWindow w(*scope);
+        AppRouter& router = scope->get<AppRouter>();
+        AuthNotifier& auth = scope->get<AuthNotifier>();
+
+        // No platform: the platform choice, outside the shell.
+        QCOMPARE(router.location(), QStringLiteral("/piattaforma"));
+        QVERIFY(qobject_cast<PlatformSelectionScreen*>(router.currentPage()));
+        router.go(QStringLiteral("/gare"));
+        QCOMPARE(router.location(), QStringLiteral("/piattaforma"));
+
+        // Anonymous: the home screen, nothing over it.
+        QCoro::waitFor(auth.selectPlatform(PiattaformaRemota::anonima()));
+        QCOMPARE(router.location(), QStringLiteral("/"));
+        QVERIFY(qobject_cast<HomeScreen*>(router.currentPage()));
+        QVERIFY(!router.shell()->loginLayer());
+        router.go(QStringLiteral("/piattaforma"));
+        QCOMPARE(router.location(), QStringLiteral("/"));
+
+        // A portal without an account: home, covered by the login dialog; every route leads home.
+        QCoro::waitFor(auth.selectPlatform(entryNamed(loadList(*scope), QStringLiteral("Volley Nord"))));
+        QCOMPARE(router.location(), QStringLiteral("/"));
+        QVERIFY(router.shell()->loginLayer());
+        QVERIFY(router.shell()->loginLayer()->isVisible());
+        QCOMPARE(router.shell()->loginLayer()->geometry(), router.shell()->rect());
+        router.go(QStringLiteral("/gare"));
+        QCOMPARE(router.location(), QStringLiteral("/"));
+
+        // Logged in: the layer goes; the routes open.
+        QCoro::waitFor(auth.login(QStringLiteral("segnapunti"), QStringLiteral("p@ss w")));
+        QVERIFY(!router.shell()->loginLayer());
+        router.go(QStringLiteral("/gare"));
+        QCOMPARE(router.location(), QStringLiteral("/gare"));
+
+        // Logged out: home with the login dialog again.
+        QCoro::waitFor(auth.logout());
+        QCOMPARE(router.location(), QStringLiteral("/"));
+        QVERIFY(router.shell()->loginDialog());
+
+        // "Cambia Piattaforma": the platform choice.
+        QTest::mouseClick(button(router.shell(), QStringLiteral("Cambia Piattaforma")), Qt::LeftButton);
+        QTRY_COMPARE(router.location(), QStringLiteral("/piattaforma"));
+        QVERIFY(!auth.state().piattaforma);
+    }
+
+    void loginDialogForm()
+    {
+        SessionServers servers;
+        TestScope scope;
+        servers.pointAt(*scope);
+        AuthNotifier& auth = scope->get<AuthNotifier>();
+        QCoro::waitFor(auth.selectPlatform(entryNamed(loadList(*scope), QStringLiteral("Volley Nord"))));
+        RoutedWindow w(*scope);
+        AppRouter& router = scope->get<AppRouter>();
+        LoginDialog* dialog = router.shell()->loginDialog();
+        QVERIFY(dialog);
+        QVERIFY(!dialog->isCompact());
+        QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("loginPiattaforma"))->text(), QStringLiteral("Volley Nord"));
+
+        // An empty password fails the check and sends nothing.
+        QTest::keyClicks(dialog->usernameField(), QStringLiteral("  "));
+        QTest::mouseClick(dialog->loginButton(), Qt::LeftButton);
+        QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("passwordError"))->text(), QStringLiteral("Inserire password"));
+        QVERIFY(dialog->findChild<QLabel*>(QStringLiteral("passwordError"))->isVisible());
+        QVERIFY(!dialog->findChild<QLabel*>(QStringLiteral("usernameError"))->isVisible());
+        QCOMPARE(servers.portal.count(QStringLiteral("/Orvento/loginApp.asp")), 0);
+
+        // A user name of blanks is sent unchanged; the refusal keeps both fields and shows the error.
+        QTest::keyClicks(dialog->passwordField(), QStringLiteral("errata"));
+        QTest::keyClick(dialog->passwordField(), Qt::Key_Return);
+        QTRY_COMPARE(auth.state().errorMessage, QStringLiteral("Credenziali non valide"));
+        QCOMPARE(servers.portal.requests().last().formFields().value(QStringLiteral("user")), QStringLiteral("  "));
+        QCOMPARE(router.shell()->loginDialog(), dialog);
+        QCOMPARE(dialog->usernameField()->text(), QStringLiteral("  "));
+        QCOMPARE(dialog->passwordField()->text(), QStringLiteral("errata"));
+        auto* error = dialog->findChild<QLabel*>(QStringLiteral("loginError"));
+        QVERIFY(error->isVisible());
+        QVERIFY(error->text().contains(QStringLiteral("Credenziali non valide")));
+
+        // A success: the layer goes.
+        dialog->usernameField()->setText(QStringLiteral("segnapunti"));
+        dialog->passwordField()->setText(QStringLiteral("p@ss w"));
+        QTest::mouseClick(dialog->loginButton(), Qt::LeftButton);
+        QTRY_VERIFY(auth.state().puoUsareApp());
+        QVERIFY(!router.shell()->loginLayer());
+
+        // After a logout in the same run: the last user name, an empty password.
+        QCoro::waitFor(auth.logout());
+        LoginDialog* next = router.shell()->loginDialog();
+        QVERIFY(next);
+        QCOMPARE(next->usernameField()->text(), QStringLiteral("segnapunti"));
+        QCOMPARE(next->passwordField()->text(), QString());
+    }
+
+    void compactLayout_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<QString>("requiredText");
+        QTest::newRow("399") << 399 << true << QStringLiteral("Richiesto");
+        QTest::newRow("400") << 400 << false << QStringLiteral("Inserire username");
+    }
+
+    void compactLayout()
+    {
+        QFETCH(int, height);
+        QFETCH(bool, compact);
+        QFETCH(QString, requiredText);
+        TestScope scope;
+        AuthState s;
+        s.piattaforma = Piattaforma{};
+        s.piattaforma->nome = QStringLiteral("Portale");
+        s.piattaforma->dominio = QStringLiteral("http://127.0.0.1:9");
+        scope->get<AuthNotifier>().publish(s);
+        RoutedWindow w(*scope, QSize(900, height));
+        LoginDialog* dialog = scope->get<AppRouter>().shell()->loginDialog();
+        QVERIFY(dialog);
+        QTRY_COMPARE(dialog->isCompact(), compact);
+        if (compact) {
+            QCOMPARE(dialog->geometry().top(), 4);
+            QCOMPARE(dialog->geometry().width(), qMin(700, 900 - 24));
+        } else {
+            QCOMPARE(dialog->geometry().width(), 420);
+        }
+        QTest::mouseClick(dialog->loginButton(), Qt::LeftButton);
+        QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("usernameError"))->text(), requiredText);
+        QVERIFY(!scope->get<AuthNotifier>().state().isLoading);
+    }
+
+    void loginGuard()
+    {
+        TestScope scope;
+        QWidget window;
+        window.resize(1000, 700);
+        window.show();
+        AuthNotifier& auth = scope->get<AuthNotifier>();
+        AuthState portal;
+        portal.piattaforma = Piattaforma{};
+        portal.piattaforma->dominio = QStringLiteral("http://127.0.0.1:9");
+        auth.publish(portal);
+        QVERIFY(!bloccaSeAnonimo(&window, *scope));
+        QVERIFY(!overlay(&window, QStringLiteral("Funzione non disponibile")));
+
+        QCoro::waitFor(auth.selectPlatform(PiattaformaRemota::anonima()));
+        QVERIFY(bloccaSeAnonimo(&window, *scope));
+        QDialog* asked = overlay(&window, QStringLiteral("Funzione non disponibile"));
+        QVERIFY(asked);
+        QVERIFY(asked->findChild<QLabel*>(QStringLiteral("overlayText"))->text().startsWith(
+            QStringLiteral("L'utilizzo anonimo non consente questa funzione")));
+        QTest::mouseClick(button(asked, QStringLiteral("Scegli piattaforma")), Qt::LeftButton);
+        QTRY_VERIFY(!overlay(&window, QStringLiteral("Funzione non disponibile")));
+        QDialog* choice = overlay(&window, QStringLiteral("Selezionare una Piattaforma"));
+        QVERIFY(choice);
+        // A click outside the panel closes it.
+        QTest::mouseClick(choice, Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(!overlay(&window, QStringLiteral("Selezionare una Piattaforma")));
+    }
+
+    void failureViewActions()
+    {
+        FakeServer central;
+        central.reply(QStringLiteral("/ElencoPiattaforme.asp"), FakeResponse::withStatus(503));
+        TestScope scope;
+        scope->get<AppLog>().init();
+        scope->get<PlatformLogoService>().setCentralServer(central.baseUrl());
+        auto* launcher = new FakeLauncher;
+        scope->provide<UrlLauncher>(launcher);
+        PlatformSelectionScreen screen(*scope);
+        screen.resize(900, 700);
+        screen.show();
+        QTRY_VERIFY(screen.findChild<QFrame*>(QStringLiteral("piattaformeErrore")));
+        auto* message = screen.findChild<QLabel*>(QStringLiteral("piattaformeErroreMessaggio"));
+        QCOMPARE(message->text(), QStringLiteral("Errore HTTP: Il server ha risposto 503"));
+        // The anonymous card stays usable.
+        QVERIFY(card(&screen, QStringLiteral("Utilizzo Anonimo"))->isEnabled());
+
+        auto* details = screen.findChild<QPlainTextEdit*>(QStringLiteral("dettagliTesto"));
+        QVERIFY(!details->isVisible());
+        QTest::mouseClick(button(&screen, QStringLiteral("Dettagli tecnici")), Qt::LeftButton);
+        QVERIFY(details->isVisible());
+        QVERIFY(details->toPlainText().startsWith(QStringLiteral("URL: ") + central.baseUrl()));
+
+        QTest::mouseClick(button(&screen, QStringLiteral("Copia dettagli")), Qt::LeftButton);
+        const QStringList copied = QApplication::clipboard()->text().split(QLatin1Char('\n'));
+        QCOMPARE(copied.at(0), QStringLiteral("Orvento - errore caricamento piattaforme"));
+        QVERIFY(QDateTime::fromString(copied.at(1), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).isValid());
+        QCOMPARE(copied.at(3), message->text());
+        QVERIFY(copied.contains(QStringLiteral("--- ultime righe di log ---")));
+        QVERIFY(QApplication::clipboard()->text().contains(QStringLiteral("Caricamento piattaforme fallito")));
+        auto* notice = screen.findChild<QLabel*>(QStringLiteral("platformNotice"));
+        QCOMPARE(notice->text(), QStringLiteral("Dettagli copiati negli appunti"));
+        QTRY_VERIFY(!notice->isVisible());
+
+        QTest::mouseClick(button(&screen, QStringLiteral("Apri cartella log")), Qt::LeftButton);
+        QCOMPARE(launcher->opened, (QList<QUrl>{QUrl::fromLocalFile(*scope->get<AppLog>().folderPath())}));
+
+        // "Riprova" asks again.
+        const int before = central.count(QStringLiteral("/ElencoPiattaforme.asp"));
+        QTest::mouseClick(button(&screen, QStringLiteral("Riprova")), Qt::LeftButton);
+        QTRY_COMPARE(central.count(QStringLiteral("/ElencoPiattaforme.asp")), before + 1);
+    }
+
+    void cardsOrderAndArrangement()
+    {
+        FakeServer central;
+        central.reply(QStringLiteral("/ElencoPiattaforme.asp"),
+                      FakeResponse::json(QJsonDocument(QJsonObject{
+                          {QStringLiteral("piattaforme"),
+                           QJsonArray{QJsonObject{{QStringLiteral("nome"), QStringLiteral("Uno")},
+                                                  {QStringLiteral("url"), QStringLiteral("http://127.0.0.1:9")},
+                                                  {QStringLiteral("colore"), QString()}},
+                                      QJsonObject{{QStringLiteral("nome"), QStringLiteral("Due")},
+                                                  {QStringLiteral("url"), QStringLiteral("http://127.0.0.1:9")},
+                                                  {QStringLiteral("colore"), QStringLiteral("#00ff00")}},
+                                      QJsonObject{{QStringLiteral("nome"), QStringLiteral("Tre")},
+                                                  {QStringLiteral("url"), QStringLiteral("http://127.0.0.1:9")},
+                                                  {QStringLiteral("colore"), QStringLiteral("#12")}}}}})));
+        TestScope scope;
+        scope->get<PlatformLogoService>().setCentralServer(central.baseUrl());
+        AuthState s;
+        s.piattaforma = Piattaforma{};
+        s.piattaforma->nome = QStringLiteral("Due");
+        s.piattaforma->dominio = QStringLiteral("http://127.0.0.1:9");
+        scope->get<AuthNotifier>().publish(s);
+        QWidget window;
+        window.resize(1000, 600); // landscape: two cards a row
+        auto* layout = new QVBoxLayout(&window);
+        auto* screen = new PlatformSelectionScreen(*scope, &window);
+        layout->addWidget(screen);
+        window.show();
+        QTRY_VERIFY(card(screen, QStringLiteral("Tre")));
+        auto* grid = screen->findChild<QWidget*>(QStringLiteral("piattaformeGrid"));
+        auto* gl = qobject_cast<QGridLayout*>(grid->layout());
+        QCOMPARE(gl->columnCount(), 2);
+        QCOMPARE(gl->rowCount(), 2);
+        // The platform in use first, with its badge; the others in the server's order.
+        auto at = [gl](int r, int c) { return qobject_cast<PiattaformaCard*>(gl->itemAtPosition(r, c)->widget()); };
+        QCOMPARE(at(0, 0)->entry().nome, QStringLiteral("Due"));
+        QVERIFY(at(0, 0)->inUso());
+        QCOMPARE(at(0, 1)->entry().nome, QStringLiteral("Uno"));
+        QCOMPARE(at(1, 0)->entry().nome, QStringLiteral("Tre"));
+        QVERIFY(!gl->itemAtPosition(1, 1));
+        QCOMPARE(at(0, 0)->color(), QColor(0, 255, 0));
+        QCOMPARE(at(0, 1)->color(), ColorManager::appBlue());
+        QCOMPARE(at(1, 0)->color(), ColorManager::appBlue());
+        QVERIFY(!card(screen, QStringLiteral("Utilizzo Anonimo"))->inUso());
+
+        // A tap outside the confirmation keeps the current platform.
+        QTest::mouseClick(card(screen, QStringLiteral("Uno")), Qt::LeftButton);
+        QDialog* confirm = overlay(&window, QStringLiteral("Conferma Piattaforma"));
+        QVERIFY(confirm);
+        QVERIFY(confirm->findChild<QLabel*>(QStringLiteral("overlayText"))->text().contains(QStringLiteral("\nUno\n")));
+        QTest::mouseClick(confirm, Qt::LeftButton, {}, QPoint(3, 3));
+        QTRY_VERIFY(!overlay(&window, QStringLiteral("Conferma Piattaforma")));
+        QCOMPARE(scope->get<AuthNotifier>().state().piattaforma->nome, QStringLiteral("Due"));
+        QVERIFY(platformRows(*scope).isEmpty());
+
+        // Portrait: one card a row.
+        window.resize(600, 1000);
+        QTRY_COMPARE(qobject_cast<QGridLayout*>(screen->findChild<QWidget*>(QStringLiteral("piattaformeGrid"))->layout())
+                         ->columnCount(),
+                     1);
+    }
+
+    void realWindowFromSplashToHome()
+    {
+        SessionServers servers;
+        TestScope scope(0.02); // the 3-second splash in 60 ms
+        servers.pointAt(*scope);
+        Orvento root(*scope);
+        root.resize(1280, 800);
+        root.show();
+        QVERIFY(root.splash());
+        QVERIFY(!root.isReady());
+        QTRY_VERIFY(root.isReady());
+
+        // The platform choice, with the central server's list under the anonymous entry.
+        QTRY_VERIFY(card(&root, QStringLiteral("Volley Nord")));
+        QTest::mouseClick(card(&root, QStringLiteral("Utilizzo Anonimo")), Qt::LeftButton);
+        QDialog* confirm = overlay(&root, QStringLiteral("Conferma Utilizzo Anonimo"));
+        QVERIFY(confirm);
+        QTest::mouseClick(button(confirm, QStringLiteral("Conferma")), Qt::LeftButton);
+
+        AppRouter& router = scope->get<AppRouter>();
+        QTRY_COMPARE(router.location(), QStringLiteral("/"));
+        QVERIFY(qobject_cast<HomeScreen*>(router.currentPage()));
+        QVERIFY(router.currentPage()->isVisible());
+        QVERIFY(!router.shell()->loginLayer());
+        QVERIFY(scope->get<AuthNotifier>().state().isAnonimo());
+        QCOMPARE(scope->get<DatabaseHelper>().platformDatabaseName(), QStringLiteral("dbOZ_Locale"));
+    }
+};
+
+QTEST_MAIN(TestSessionScreens)
+#include "test_session_screens.moc"

@@ -1,0 +1,434 @@
+// The session against the fake central server and portal over real HTTP: the platform list, the
+// platform choice and switch, login, logout, anonymous use, a restart, and the readiness values.
+#include "core/constants/app_constants.h"
+#include "core/utils/app_log.h"
+#include "providers/gara_provider.h"
+#include "providers/home_providers.h"
+#include "session_fixture.h"
+
+#include <QDir>
+#include <QFile>
+
+class TestSessionState : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void listLoadsAndAPlatformIsChosen()
+    {
+        SessionServers servers;
+        TestScope scope;
+        servers.pointAt(*scope);
+        const QList<PiattaformaRemota> list = loadList(*scope);
+        QCOMPARE(list.size(), 2);
+        const FakeRequest req = servers.central.requestsTo(QStringLiteral("/ElencoPiattaforme.asp")).first();
+        QCOMPARE(req.queryValue(QStringLiteral("act")), QStringLiteral("piattaforme"));
+        QCOMPARE(req.queryValue(QStringLiteral("versione")), AppConstants::versioneServer());
+        QVERIFY(!req.queryItems().contains(QStringLiteral("io")));
+        const PiattaformaRemota nord = list.first();
+        QCOMPARE(nord.nome, QStringLiteral("Volley Nord"));
+        QVERIFY(nord.firmadigitale);
+        QVERIFY(nord.importadistinta);
+
+        AuthNotifier& auth = scope->get<AuthNotifier>();
+        QCoro::waitFor(auth.selectPlatform(nord));
+        const AuthState& s = auth.state();
+        QVERIFY(!s.isLoading);
+        QVERIFY(!s.errorMessage);
+        QCOMPARE(s.piattaforma->nome, QStringLiteral("Volley Nord"));
+        QCOMPARE(s.piattaforma->dominio, servers.portal.baseUrl());
+        QVERIFY(!s.account);
+        QVERIFY(!s.puoUsareApp());
+        QCOMPARE(scope->get<DatabaseHelper>().platformDatabaseName(), QStringLiteral("dbOZ_VolleyNord"));
+        const auto stored = platformRows(*scope);
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().value(QStringLiteral("PiattaformaDatabase")).toString(), QStringLiteral("dbOZ_VolleyNord"));
+        QCOMPARE(stored.first().value(QStringLiteral("PiattaformaInUso")).toInt(), 1);
+        QCOMPARE(stored.first().value(QStringLiteral("PiattaformaFirmaDigitale")).toInt(), 1);
+        QCOMPARE(stored.first().value(QStringLiteral("PiattaformaNomeDistinta")).toString(), QStringLiteral("CAMP3"));
+    }
+
+    void listFailures_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("messaggio");
+        const QString formato = QStringLiteral("Risposta del server non valida (formato inatteso). Possibile pagina "
+                                               "di blocco inserita da un proxy o da un filtro web.");
+        QTest::newRow("503") << 503 << QByteArray("{}") << QStringLiteral("Errore HTTP: Il server ha risposto 503");
+        QTest::newRow("no list") << 200 << QByteArray(R"({"altro":[]})") << formato;
+        QTest::newRow("nome a number") << 200 << QByteArray(R"({"piattaforme":[{"nome":12}]})") << formato;
+        QTest::newRow("not JSON") << 200 << QByteArray("<html>blocked</html>") << formato;
+    }
+
+    void listFailures()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, messaggio);
+        FakeServer central;
+        central.reply(QStringLiteral("/ElencoPiattaforme.asp"), FakeResponse::json(body, status));
+        TestScope scope;
+        scope->get<PlatformLogoService>().setCentralServer(central.baseUrl());
+        scope->get<TamboModeProvider>().set(true);
+        const PiattaformeState st = loadListState(*scope);
+        QVERIFY(st.errore);
+        QCOMPARE(st.errore->messaggio, messaggio);
+        // The operator mode's word goes to the server, never into the details.
+        QCOMPARE(central.requests().last().queryValue(QStringLiteral("io")), QStringLiteral("tambo"));
+        const QStringList lines = st.errore->dettagli.split(QLatin1Char('\n'));
+        QVERIFY(lines.at(0).startsWith(QStringLiteral("URL: ") + central.baseUrl()));
+        QVERIFY(lines.at(0).endsWith(QStringLiteral("&io=***")));
+        QVERIFY(lines.at(1).startsWith(QStringLiteral("Eccezione: ")));
+        QVERIFY(lines.at(2).startsWith(QStringLiteral("Messaggio: ")));
+        QCOMPARE(lines.at(3), QString());
+        QVERIFY(st.errore->dettagli.contains(QStringLiteral("OS: ")));
+        QVERIFY(!st.errore->dettagli.contains(QStringLiteral("tambo")));
+    }
+
+    void entryFields_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("firma");
+        QTest::addColumn<bool>("importa");
+        QTest::newRow("numbers") << QByteArray(R"({"firmadigitale":1,"importadistinta":1})") << false << true;
+        QTest::newRow("texts") << QByteArray(R"({"firmadigitale":"1","importadistinta":"1"})") << true << true;
+        QTest::newRow("bools") << QByteArray(R"({"firmadigitale":true,"importadistinta":true})") << false << true;
+        QTest::newRow("absent") << QByteArray(R"({})") << false << false;
+        QTest::newRow("zero") << QByteArray(R"({"firmadigitale":"0","importadistinta":0})") << false << false;
+    }
+
+    void entryFields()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, firma);
+        QFETCH(bool, importa);
+        const auto p = PiattaformaRemota::fromJson(QJsonDocument::fromJson(json).object());
+        QVERIFY(p);
+        QCOMPARE(p->firmadigitale, firma);
+        QCOMPARE(p->importadistinta, importa);
+        QCOMPARE(p->nome, QString());
+        QVERIFY(p->isAnonima());
+    }
+
+    void loginSucceedsAndLogsOut()
+    {
+        SessionServers servers;
+        TestScope scope;
+        servers.pointAt(*scope);
+        AuthNotifier& auth = scope->get<AuthNotifier>();
+        QCoro::waitFor(auth.selectPlatform(entryNamed(loadList(*scope), QStringLiteral("Volley Nord"))));
+
+        QList<bool> loading;
+        connect(&auth, &AuthNotifier::changed, this, [&] { loading << auth.state().isLoading; });
+        QCoro::waitFor(auth.login(QStringLiteral("segnapunti"), QStringLiteral("p@ss w")));
+        QCOMPARE(loading, (QList<bool>{true, false}));
+        const AuthState& s = auth.state();
+        QVERIFY(!s.errorMessage);
+        QVERIFY(s.puoUsareApp());
+        QCOMPARE(s.account->username, QStringLiteral("segnapunti"));
+        QCOMPARE(s.account->descrizione, QStringLiteral("Mario Rossi"));
+        QCOMPARE(s.account->utenteId, 77);
+
+        // The request: the version in the address, the form as typed.
+        const FakeRequest req = servers.portal.requestsTo(QStringLiteral("/Orvento/loginApp.asp")).first();
+        QCOMPARE(req.method, QByteArray("POST"));
+        QCOMPARE(req.target, QByteArray("/Orvento/loginApp.asp?versione=") + AppConstants::versioneServer().toUtf8() + "&");
+        QCOMPARE(req.formFields().value(QStringLiteral("pass")), QStringLiteral("p@ss w"));
+
+        // Stored: the cipher text of the password, protected at rest; never the password itself.
+        const QString cipher = *s.account->password;
+        QCOMPARE(cipher.size(), 2 + 2 * QStringLiteral("p@ss w").size());
+        auto conn = scope->get<DatabaseHelper>().database();
+        QSqlQuery raw(*conn);
+        QVERIFY(raw.exec(QStringLiteral("SELECT AccountPassword FROM tblAccount")));
+        QVERIFY(raw.next());
+        const QString atRest = raw.value(0).toString();
+        QVERIFY(!atRest.isEmpty());
+        QVERIFY(atRest != cipher);
+        QVERIFY(!atRest.contains(QStringLiteral("p@ss")));
+        raw.finish();
+
+        QCoro::waitFor(auth.logout());
+        QVERIFY(!auth.state().account);
+        QVERIFY(auth.state().piattaforma);
+        QVERIFY(!auth.state().puoUsareApp());
+        QVERIFY(rows(*scope, QStringLiteral("tblAccount")).isEmpty());
+    }
+
+    void loginFailures_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("storedValido"); // -1: nothing stored
+        QTest::newRow("refused with msg")
+            << QByteArray(R"({"status":0,"msg":"Credenziali non valide"})") << 200
+            << QStringLiteral("Credenziali non valide") << 0;
+        QTest::newRow("refused without msg") << QByteArray(R"({"status":0})") << 200 << QString() << 0;
+        QTest::newRow("server error") << QByteArray("{}") << 500 << QStringLiteral("Errore server: 500") << -1;
+        QTest::newRow("old version")
+            << QByteArray("{\"msgVersione\":\"Aggiornare l'app alla versione 5\"}") << 200
+            << QStringLiteral("Aggiornare l'app alla versione 5") << -1;
+        QTest::newRow("not JSON")
+            << QByteArray("<html>proxy</html>") << 200
+            << QStringLiteral("Risposta del server non valida (formato inatteso). Possibile pagina di blocco "
+                              "inserita da un proxy o da un filtro web.")
+            << -1;
+        QTest::newRow("status a text")
+            << QByteArray(R"({"status":"1"})") << 200
+            << QStringLiteral("Risposta del server non valida (formato inatteso). Possibile pagina di blocco "
+                              "inserita da un proxy o da un filtro web.")
+            << -1;
+    }
+
+    void loginFailures()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        QFETCH(int, storedValido);
+        FakeServer portal;
+        portal.reply(QStringLiteral("/Orvento/loginApp.asp"), FakeResponse::json(answer, status));
+        TestScope scope;
+        AuthNotifier& auth = scope->get<AuthNotifier>();
+        PiattaformaRemota p;
+        p.nome = QStringLiteral("Portale");
+        p.url = portal.baseUrl();
+        QCoro::waitFor(auth.selectPlatform(p));
+        QCoro::waitFor(auth.login(QStringLiteral("utente"), QStringLiteral("sbagliata")));
+
+        const AuthState& s = auth.state();
+        QVERIFY(!s.isLoading);
+        QCOMPARE(s.errorMessage.value_or(QStringLiteral("<none>")), error);
+        QVERIFY(!s.puoUsareApp());
+        const auto accounts = rows(*scope, QStringLiteral("tblAccount"));
+        if (storedValido < 0) {
+            QVERIFY(accounts.isEmpty());
+            QVERIFY(!s.account);
+        } else {
+            QCOMPARE(accounts.size(), 1);
+            QCOMPARE(accounts.first().value(QStringLiteral("AccountValido")).toInt(), storedValido);
+            QCOMPARE(s.account->valido, storedValido);
+        }
+    }
+
+    void loginWithoutPlatformSendsNothing()
+    {
+        TestScope scope;
+        AuthNotifier& auth = scope->get<AuthNotifier>();
+        QCoro::waitFor(auth.login(QStringLiteral("a"), QStringLiteral("b")));
+        QCOMPARE(auth.state().errorMessage, QStringLiteral("Selezionare prima una piattaforma"));
+        QVERIFY(!auth.state().isLoading);
+    }
+
+    void unreachablePortal()
+    {
+        TestScope scope;
+        scope->get<AppLog>().init();
+        AuthNotifier& auth = scope->get<AuthNotifier>();
+        PiattaformaRemota p;
+        p.nome = QStringLiteral("Spento");
+        p.url = QStringLiteral("http://127.0.0.1:9");
+        QCoro::waitFor(auth.selectPlatform(p));
+        QCoro::waitFor(auth.login(QStringLiteral("a"), QStringLiteral("segreta")));
+        QVERIFY(auth.state().errorMessage);
+        QVERIFY(!auth.state().errorMessage->contains(QStringLiteral("segreta")));
+        scope->get<AppLog>().flush();
+        const QString log = scope->get<AppLog>().getTail();
+        QVERIFY(log.contains(QStringLiteral("Login fallito")));
+        QVERIFY(!log.contains(QStringLiteral("segreta")));
+    }
+
+    void anonymousUseOpensTheLocalDatabase()
+    {
+        TestScope scope;
+        AuthNotifier& auth = scope->get<AuthNotifier>();
+        QCoro::waitFor(auth.selectPlatform(PiattaformaRemota::anonima()));
+        const AuthState& s = auth.state();
+        QVERIFY(s.isAnonimo());
+        QVERIFY(s.puoUsareApp());
+        QVERIFY(!s.account);
+        QCOMPARE(scope->get<DatabaseHelper>().platformDatabaseName(), QStringLiteral("dbOZ_Locale"));
+        const auto stored = platformRows(*scope);
+        QCOMPARE(stored.size(), 1);
+        QVERIFY(stored.first().value(QStringLiteral("PiattaformaDominio")).isNull());
+        QCOMPARE(stored.first().value(QStringLiteral("PiattaformaNome")).toString(), QStringLiteral("Utilizzo Anonimo"));
+        QCOMPARE(stored.first().value(QStringLiteral("PiattaformaColore")).toString(), QStringLiteral("#606060"));
+    }
+
+    void anonymousErrorReportsMoveToThePortal()
+    {
+        TestScope scope;
+        AuthNotifier& auth = scope->get<AuthNotifier>();
+        QCoro::waitFor(auth.selectPlatform(PiattaformaRemota::anonima()));
+        QVERIFY(scope->get<DatabaseHelper>()
+                    .insert(QStringLiteral("INSERT INTO tblErroreDb (ErroreDbDataOra, ErroreDbMessaggio, ErroreDbModulo) "
+                                           "VALUES ('2026-12-17T10:00:00.000', 'guasto', 'referee')"))
+                    .ok());
+        // Back to the anonymous use: nothing moves.
+        QCoro::waitFor(auth.selectPlatform(PiattaformaRemota::anonima()));
+        QCOMPARE(rows(*scope, QStringLiteral("tblErroreDb")).size(), 1);
+
+        PiattaformaRemota portale;
+        portale.nome = QStringLiteral("Portale");
+        portale.url = QStringLiteral("http://127.0.0.1:9");
+        QCoro::waitFor(auth.selectPlatform(portale));
+        const auto moved = rows(*scope, QStringLiteral("tblErroreDb"));
+        QCOMPARE(moved.size(), 1);
+        QCOMPARE(moved.first().value(QStringLiteral("ErroreDbModulo")).toString(), QStringLiteral("[anonimo] referee"));
+    }
+
+    void switchResetsThePlatformBoundHolders()
+    {
+        TestScope scope;
+        AuthNotifier& auth = scope->get<AuthNotifier>();
+        QCoro::waitFor(auth.selectPlatform(PiattaformaRemota::anonima()));
+        CurrentGaraProvider& current = scope->get<CurrentGaraProvider>();
+        Gara g;
+        g.id = -5;
+        current.set(g);
+        int resets = 0;
+        QObject owner;
+        scope->onPlatformReset(&owner, [&] { ++resets; });
+
+        // Confirming the platform in use runs the whole switch again.
+        QCoro::waitFor(auth.selectPlatform(PiattaformaRemota::anonima()));
+        QVERIFY(!current.state());
+        QCOMPARE(resets, 2);
+        QVERIFY(scope->get<DatabaseHelper>().hasPlatformDatabase());
+
+        QCoro::waitFor(auth.changePlatform());
+        QCOMPARE(auth.state(), AuthState{});
+        QCOMPARE(resets, 3);
+        QVERIFY(!scope->get<DatabaseHelper>().hasPlatformDatabase());
+        QCOMPARE(platformRows(*scope).size(), 1); // the stored choice stays
+    }
+
+    void failedSwitchLeavesNoSessionOnAClosedDatabase()
+    {
+        TestScope scope;
+        AuthNotifier& auth = scope->get<AuthNotifier>();
+        QCoro::waitFor(auth.selectPlatform(PiattaformaRemota::anonima()));
+        // The new platform's database file cannot be opened: a folder stands in its place.
+        auto path = scope->get<DatabaseHelper>().getDatabasePath(QStringLiteral("dbOZ_Rotta"));
+        QVERIFY(path.ok());
+        QVERIFY(QDir().mkpath(*path));
+        PiattaformaRemota rotta;
+        rotta.nome = QStringLiteral("Rotta");
+        rotta.url = QStringLiteral("http://127.0.0.1:9");
+        QCoro::waitFor(auth.selectPlatform(rotta));
+
+        const AuthState& s = auth.state();
+        QVERIFY(!s.isLoading);
+        QVERIFY(s.errorMessage->startsWith(QStringLiteral("Errore selezione piattaforma: ")));
+        // Not the anonymous session any more (its database was closed): the platform choice shows.
+        QVERIFY(!s.piattaforma);
+        QVERIFY(!s.puoUsareApp());
+        QVERIFY(!scope->get<DatabaseHelper>().hasPlatformDatabase());
+
+        // The stored choice names the new platform; a start that cannot open it shows the
+        // platform choice with the error, not a platform without its database.
+        ProviderScope second(scope.platform, scope.clock);
+        AuthNotifier& again = second.get<AuthNotifier>();
+        QCoro::waitFor(again.loadSavedPlatform());
+        QVERIFY(!again.state().piattaforma);
+        QVERIFY(again.state().errorMessage->startsWith(QStringLiteral("Errore caricamento piattaforma: ")));
+        QVERIFY(!again.state().isLoading);
+    }
+
+    void restartRestoresPlatformAndAccount()
+    {
+        SessionServers servers;
+        TestScope first;
+        servers.pointAt(*first);
+        AuthNotifier& auth = first->get<AuthNotifier>();
+        QCoro::waitFor(auth.selectPlatform(entryNamed(loadList(*first), QStringLiteral("Volley Nord"))));
+        QCoro::waitFor(auth.login(QStringLiteral("segnapunti"), QStringLiteral("p@ss w")));
+        const AuthState before = auth.state();
+        QVERIFY(before.puoUsareApp());
+        // The platform is left but not replaced: the next start loads it again.
+        QCoro::waitFor(auth.changePlatform());
+        first->get<DatabaseHelper>().closePlatformDatabase();
+
+        ProviderScope second(first.platform, first.clock);
+        AuthNotifier& again = second.get<AuthNotifier>();
+        QCoro::waitFor(again.loadSavedPlatform());
+        QCOMPARE(again.state().piattaforma, before.piattaforma);
+        QCOMPARE(again.state().account, before.account);
+        QVERIFY(again.state().puoUsareApp());
+        QCOMPARE(second.get<DatabaseHelper>().platformDatabaseName(), QStringLiteral("dbOZ_VolleyNord"));
+    }
+
+    void invalidAccountHeldAtStartDroppedBySelect()
+    {
+        SessionServers servers;
+        TestScope scope;
+        servers.pointAt(*scope);
+        AuthNotifier& auth = scope->get<AuthNotifier>();
+        const PiattaformaRemota nord = entryNamed(loadList(*scope), QStringLiteral("Volley Nord"));
+        QCoro::waitFor(auth.selectPlatform(nord));
+        QCoro::waitFor(auth.login(QStringLiteral("segnapunti"), QStringLiteral("errata")));
+        QCOMPARE(auth.state().account->valido, 0);
+
+        ProviderScope second(scope.platform, scope.clock);
+        QCoro::waitFor(second.get<AuthNotifier>().loadSavedPlatform());
+        QVERIFY(second.get<AuthNotifier>().state().account); // held: the login dialog shows
+        QCoro::waitFor(second.get<AuthNotifier>().selectPlatform(nord));
+        QVERIFY(!second.get<AuthNotifier>().state().account);
+    }
+
+    void readinessValues()
+    {
+        TestScope scope;
+        QCoro::waitFor(scope->get<AuthNotifier>().selectPlatform(PiattaformaRemota::anonima()));
+        auto& iniziata = scope->get<GaraIniziataProvider>();
+        auto& impostata = scope->get<IsGaraImpostataProvider>();
+        auto& giocatori = scope->get<ValidazioneGiocatoriStatusProvider>();
+        auto& tesserati = scope->get<ValidazioneTesseratiStatusProvider>();
+        auto& firme = scope->get<ValidazioneFirmeStatusProvider>();
+        QCOMPARE(scope->get<SelectedPiattaformaProvider>().state()->nome, QStringLiteral("Utilizzo Anonimo"));
+
+        // No current match.
+        QCOMPARE(iniziata.value(), false);
+        QCOMPARE(impostata.state(), false);
+        QCOMPARE(giocatori.state(), 2);
+        QCOMPARE(tesserati.state(), 1);
+        QCOMPARE(firme.state(), 2);
+
+        DatabaseHelper& db = scope->get<DatabaseHelper>();
+        QVERIFY(db.execute(QStringLiteral("INSERT INTO tblSet (SetRifGara, SetNumero, SetSquadraSxAB, SetPossessoPallaAB, "
+                                          "SetDecisivo, SetTerminato, SetStato) VALUES (7, 1, 'A', 'A', 0, 0, 0)")).ok());
+        Gara g;
+        g.id = 7;
+        g.squadraCasaFirmaCapitano = QStringLiteral("firma");
+        g.squadraOspiteFirmaCapitano = QStringLiteral("firma");
+        g.squadraCasaMatricolaA = QStringLiteral("A123");
+        g.squadraCasaAB = QStringLiteral("B");
+        CurrentGaraProvider& current = scope->get<CurrentGaraProvider>();
+        current.set(g);
+        QCOMPARE(iniziata.value(), false); // a set not yet in play
+        QVERIFY(!iniziata.state().error);
+        QCOMPARE(impostata.state(), true);
+        QCOMPARE(tesserati.state(), 1);
+        QCOMPARE(firme.state(), 1); // the home coach has not signed; the away team has no coach
+
+        QVERIFY(db.execute(QStringLiteral("UPDATE tblSet SET SetStato = 1")).ok());
+        g.squadraCasaFirmaAllenatore = QStringLiteral("firma");
+        g.squadraOspiteMatricolaA = QStringLiteral("B456");
+        current.set(g);
+        QCOMPARE(iniziata.value(), true);
+        QCOMPARE(firme.state(), 1); // now the away coach is missing his signature
+        QCOMPARE(tesserati.state(), 0);
+        g.squadraOspiteFirmaAllenatore = QStringLiteral("firma");
+        current.set(g);
+        QCOMPARE(firme.state(), 0);
+
+        // A platform switch leaves no current match.
+        QCoro::waitFor(scope->get<AuthNotifier>().selectPlatform(PiattaformaRemota::anonima()));
+        QVERIFY(!current.state());
+        QCOMPARE(firme.state(), 2);
+        QCOMPARE(iniziata.value(), false);
+    }
+};
+
+QTEST_MAIN(TestSessionState)
+#include "test_session_state.moc"
