@@ -529,6 +529,36 @@ private Q_SLOTS:
         QCOMPARE(EngineFixture::parametro(fine[1], "OsservazioneGoldenSet"), QStringLiteral("1"));
     }
 
+    void cancellingSetEnds()
+    {
+        EngineFixture f;
+        QVERIFY(f.crea());
+        avviaSet1(f);
+        RefereeNotifier& e = f.engine();
+        for (int i = 0; i < 25; ++i)
+            punto(f, "C");
+        QVERIFY(e.state().fineSetPending);
+        // Cancelling the pending end takes the last point back.
+        QCOMPARE(e.annullaFineSet(), QString());
+        QVERIFY(!e.state().fineSetPending);
+        QCOMPARE(e.state().currentSet()->puntiCasa.value_or(0), 24);
+        punto(f, "C");
+        QVERIFY(e.state().fineSetPending);
+        QCOMPARE(e.confermaFineSet(QStringLiteral("18:40")), QString());
+        QCOMPARE(e.state().currentSetNumber, 2);
+        // From set 2 back to set 1: its end and its last point are undone, set 2 is gone.
+        QCOMPARE(e.annullaFineSetPrecedente(), QString());
+        QCOMPARE(e.state().currentSetNumber, 1);
+        QCOMPARE(e.state().sets.size(), 1);
+        QCOMPARE(e.state().currentSet()->stato, 1);
+        QCOMPARE(e.state().currentSet()->puntiCasa.value_or(0), 24);
+        QVERIFY(!e.state().fineSetPending);
+        QCOMPARE(f.gara().puntiCasa, 0);
+        // In set 1 there is no previous set to go back to.
+        QCOMPARE(e.annullaFineSetPrecedente(), QString());
+        QCOMPARE(e.state().currentSetNumber, 1);
+    }
+
     void loadingEdges()
     {
         EngineFixture f;

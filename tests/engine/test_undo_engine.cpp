@@ -374,6 +374,40 @@ private Q_SLOTS:
         QVERIFY(par(coda[1], "ScoutDataOra").isNull());
     }
 
+    // The end of a golden set taken back: its score and the golden-set signatures go, the
+    // announcement and the match's other signatures stay.
+    void goldenSetEndUndone()
+    {
+        EngineFixture f;
+        QVERIFY(f.crea());
+        RefereeNotifier& e = f.engine();
+        e.loadGaraData(EngineFixture::kGaraId);
+        auto golden = e.creaGoldenSet(f.gara());
+        QVERIFY(golden);
+        QCOMPARE(*golden, 2);
+        f.sql(QStringLiteral("UPDATE tblSet SET SetStato = 2, SetTerminato = 1, SetPuntiCasa = 25, SetPuntiOspite = 20 WHERE "
+                             "SetNumero = 1"));
+        e.loadGaraData(EngineFixture::kGaraId);
+        QCOMPARE(e.state().currentSetNumber, 2);
+        QCOMPARE(e.assegnaCampo(QStringLiteral("A")), QString());
+        QVERIFY(avviaSet(f, 2, QStringLiteral("A")));
+        while (!e.state().fineSetPending)
+            punto(f, "O");
+        QVERIFY(e.state().fineSetPending->garaTerminata);
+        QCOMPARE(e.confermaFineSet(QStringLiteral("20:15")), QString());
+        QVERIFY(f.gara().goldenSetOspite.value_or(0) > 0);
+        f.sql(QStringLiteral("UPDATE tblGara SET GaraFirmaGsPrimoArbitro = 'gs', GaraFirmaPrimoArbitro = 'pa'"));
+        f.rendiCorrente();
+        QCOMPARE(e.annullaUltimoScout(), QString());
+        const Gara g = f.gara();
+        QVERIFY(!g.goldenSetOspite);
+        QVERIFY(!g.firmaGsPrimoArbitro);
+        QCOMPARE(g.firmaPrimoArbitro.value_or(QString()), QStringLiteral("pa"));
+        QCOMPARE(g.stato, 1);
+        QVERIFY(oss(f).startsWith(QStringLiteral("Si disputa SET DI SPAREGGIO")));
+        QCOMPARE(e.state().currentSet()->stato, 1);
+    }
+
     void undoRefusals()
     {
         EngineFixture f;

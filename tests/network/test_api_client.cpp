@@ -11,6 +11,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include <qcoro/qcorotask.h>
@@ -204,6 +205,25 @@ private Q_SLOTS:
         QVERIFY(!ApiClient::descriviErrore(*garbage.error).contains(QStringLiteral("4321")));
 
         QVERIFY2(!log.joined().contains(QStringLiteral("4321")), qPrintable(log.joined()));
+    }
+
+    // A server that accepts the connection but never completes the handshake hits the connection
+    // limit (15 s, scaled) before the limit on the whole response (30 s, scaled).
+    void connectionLimit()
+    {
+        TestScope s(0.02); // 15 s -> 300 ms, 30 s -> 600 ms
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        QList<QTcpSocket*> accepted;
+        connect(&silent, &QTcpServer::newConnection, this, [&] { accepted << silent.nextPendingConnection(); });
+        const ApiResult r = QCoro::waitFor(
+            s->get<ApiClient>().get(QUrl(QStringLiteral("https://127.0.0.1:%1/x").arg(silent.serverPort()))));
+        QVERIFY(!r.ok());
+        QCOMPARE(r.error->kind, NetErrorKind::Socket);
+        QCOMPARE(ApiClient::descriviErrore(*r.error),
+                 QStringLiteral("Connessione scaduta: nessuna risposta dal server sulla porta 443.\nPossibili cause: "
+                                "firewall aziendale o antivirus che blocca l'applicazione."));
+        QVERIFY(!accepted.isEmpty());
     }
 
     // The synchroniser closes its per-item client when it gives up; a request still running on it

@@ -1,5 +1,6 @@
 #include "fake_connectivity.h"
 #include "fake_platform.h"
+#include "platform/native_plugins.h"
 #include "providers/connectivity_provider.h"
 
 #include <QSignalSpy>
@@ -30,6 +31,32 @@ struct Fixture {
 class TestConnectivity : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The system monitor asks the host's plug-in when one is registered; without one (a library
+    // used without its host) it reads the machine's interfaces.
+    void systemMonitorUsesThePlugin()
+    {
+        const QString channel = QStringLiteral(ORVENTO_PLUGIN_CONNECTIVITY);
+        if (!NativePlugins::has(channel)) {
+            const auto kinds = createConnectivityMonitor()->check();
+            QVERIFY(kinds.has_value());
+            QVERIFY(!kinds->isEmpty()); // at least "none"
+        }
+        static QByteArray answer;
+        NativePlugins::registerHandler(
+            channel,
+            [](const char* method, const char*, char* reply, int size, void*) -> int {
+                if (qstrcmp(method, "check") != 0 || answer.isEmpty())
+                    return 1;
+                qstrncpy(reply, answer.constData(), static_cast<size_t>(size));
+                return 0;
+            },
+            nullptr);
+        answer = "[\"wifi\",\"vpn\"]";
+        QCOMPARE(createConnectivityMonitor()->check(), (QStringList{"wifi", "vpn"}));
+        answer.clear(); // the plug-in fails: the monitor cannot be asked
+        QVERIFY(!createConnectivityMonitor()->check());
+    }
+
     void mapping_data()
     {
         QTest::addColumn<QStringList>("kinds");

@@ -4,6 +4,7 @@
 #include "core/network/net_log.h"
 #include "providers/auth_provider.h"
 #include "providers/gara_provider.h"
+#include "providers/sync_provider.h"
 #include "sync_fixture.h"
 
 #include <QElapsedTimer>
@@ -445,6 +446,28 @@ private Q_SLOTS:
         current.set(a);
         current.set(b);
         QTRY_COMPARE(f.server.count(kSync), 3);
+    }
+
+    // The four holders the screens watch: no value before the first publication, then each one.
+    void holdersRepublishTheService()
+    {
+        SyncFixture f;
+        QVERIFY(f.ok);
+        f.script([](const FakeRequest&) { return FakeResponse::json(R"({"msgVersione":"Nuova versione"})"); });
+        auto& status = f.ts->get<SyncStatusProvider>();
+        auto& count = f.ts->get<SyncPendingCountProvider>();
+        auto& blocco = f.ts->get<SyncBlockMessageProvider>();
+        auto& versione = f.ts->get<SyncVersioneMessageProvider>();
+        QVERIFY(!status.state() && !count.state() && !blocco.state() && !versione.state());
+        const Gara g = f.addGara({{"GaraId", 1}});
+        f.online();
+        f.sync->updatePendingCount(1);
+        QCOMPARE(count.state(), std::optional<int>(0));
+        QVERIFY(f.sync->queueConCambioCampo(g, true).ok());
+        QTRY_COMPARE(versione.state(), std::optional<QString>("Nuova versione"));
+        QTRY_COMPARE(status.state(), std::optional<SyncStatus>(SyncStatus::error));
+        QCOMPARE(count.state(), std::optional<int>(1));
+        QVERIFY(!blocco.state());
     }
 
     void tooManyAttemptsStopsTheQueue()

@@ -3,7 +3,9 @@
 #include "core/database/database_helper.h"
 #include "features/giocatori/atleti_helpers.h"
 #include "features/giocatori/validazione_giocatori_check.h"
+#include "core/network/sync_service.h"
 #include "models/row_reader.h"
+#include "providers/note_gara_provider.h"
 #include "providers/provider_scope.h"
 
 #include <QDebug>
@@ -575,9 +577,6 @@ int GiocatoriNotifier::validazioneStatus(const Gara& gara) const
 
 // ---- synchroniser and match notes ----------------------------------------------------------------
 
-#if __has_include("core/network/sync_service.h") && __has_include("providers/note_gara_provider.h")
-#include "core/network/sync_service.h"
-#include "providers/note_gara_provider.h"
 
 namespace {
 
@@ -664,65 +663,6 @@ void GiocatoriNotifier::notaEliminaAtleta(bool isCasa, const Gara& gara, const Q
 {
     verifica(m_scope.get<NoteGaraService>().notaEliminaAtleta(isCasa, gara, matricola));
 }
-#else
-// Until the synchroniser and the notes service are part of the build, a write stops after its rows
-// with this error (nothing is queued).
-namespace {
-[[noreturn]] void nonDisponibile()
-{
-    throw ErroreDb{QStringLiteral("sincronizzazione non disponibile")};
-}
-} // namespace
-std::optional<SyncPairs> GiocatoriNotifier::noteParams(bool, const Gara&, const QString&)
-{
-    nonDisponibile();
-}
-void GiocatoriNotifier::accodaInsertPersonaSJ(const Gara&, bool, const QString&, const QString&,
-                                                           const std::optional<QString>&, const std::optional<QString>&,
-                                                           const std::optional<SyncPairs>&)
-{
-    nonDisponibile();
-}
-void GiocatoriNotifier::accodaInsertAtleta(const Gara&, bool, const QString&, qint64, bool, bool, bool,
-                                                        const std::optional<SyncPairs>&)
-{
-    nonDisponibile();
-}
-void GiocatoriNotifier::accodaModificaAtleta(const Gara&, bool, const QString&, qint64, bool, bool, bool,
-                                                          const std::optional<SyncPairs>&)
-{
-    nonDisponibile();
-}
-void GiocatoriNotifier::accodaTogliAtleta(const Gara&, bool, const QString&, const std::optional<SyncPairs>&)
-{
-    nonDisponibile();
-}
-void GiocatoriNotifier::accodaEliminaAtleta(const Gara&, bool, const QString&, const std::optional<SyncPairs>&)
-{
-    nonDisponibile();
-}
-void GiocatoriNotifier::notaInsertPersonaSJ(bool, const std::optional<QString>&, const Gara&, const QString&,
-                                                         const QString&, const std::optional<QString>&)
-{
-    nonDisponibile();
-}
-void GiocatoriNotifier::notaInsertAtleta(bool, const Gara&, const QString&, const QString&, qint64, bool, bool, bool)
-{
-    nonDisponibile();
-}
-void GiocatoriNotifier::notaModificaAtleta(bool, const Gara&, const QString&, qint64, bool, bool, bool)
-{
-    nonDisponibile();
-}
-void GiocatoriNotifier::notaTogliAtleta(bool, const Gara&, const QString&)
-{
-    nonDisponibile();
-}
-void GiocatoriNotifier::notaEliminaAtleta(bool, const Gara&, const QString&)
-{
-    nonDisponibile();
-}
-#endif
 
 // The writes run to their end at once (SQLite is synchronous here); they are coroutines so that
 // callers may await them like the other asynchronous operations of the rosters.

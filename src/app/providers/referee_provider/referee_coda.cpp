@@ -19,15 +19,6 @@
 
 using namespace SyncItems;
 
-namespace {
-
-QString num(qint64 n)
-{
-    return QString::number(n);
-}
-
-} // namespace
-
 #if REFEREE_CON_SYNC
 
 DbStatus RefereeCoda::addSync(const QString& cosa, const Gara& gara, const SyncPairs& pairs)
@@ -95,6 +86,15 @@ DbStatus RefereeCoda::queueModificaFormazioneAtleta(const Gara& gara, int maglia
 }
 
 #else
+
+namespace {
+
+QString num(qint64 n)
+{
+    return QString::number(n);
+}
+
+} // namespace
 
 // Without the synchroniser in the build: the same texts, stored as queue rows, chained to the
 // match's previous item. Nothing starts a pass; the synchroniser sends them once it runs.

@@ -9,6 +9,9 @@
 //   referee_set.cpp        first server, court sides, set start and end, next set, golden set
 //   referee_formazione.cpp line-up editing
 //   referee_libero.cpp     libero movements
+//   referee_coda.cpp       the way to the synchronisation queue
+//   referee_rules.cpp      the rules of play as pure functions (shared with the screens)
+// and the other rally events, the undo and the descriptions in their own files beside these.
 //
 // The database and the queue are synchronous (SQLite on the UI thread), so the operations are
 // plain calls; only the single-action guard awaits, because a screen's guarded action may await.
