@@ -1,7 +1,6 @@
 #pragma once
 // The engine's way to the synchronisation queue: the queue operations it uses, with the
-// synchroniser's names and arguments. They go to `SyncService` when it is part of the build;
-// without it they build the same item texts here and store them through `DatabaseHelper`.
+// synchroniser's names and arguments, forwarded to `SyncService` and `NoteGaraService`.
 
 #include "core/database/db_result.h"
 #include "core/network/sync_items.h"
