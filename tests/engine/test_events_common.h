@@ -21,14 +21,21 @@ inline QString punto(EngineFixture& f, const char* co)
     return f.engine().registraPunto(QString::fromLatin1(co));
 }
 
-// Loads the match, enters both line-ups of the set, chooses the first server and starts it.
-inline bool avviaSet(EngineFixture& f, int numeroSet = 1, const QString& servizio = QStringLiteral("A"))
+// Loads the match (for its first set) and enters both line-ups of the set, not yet started.
+inline void preparaSet(EngineFixture& f, int numeroSet = 1)
 {
     RefereeNotifier& e = f.engine();
     if (numeroSet == 1)
         e.loadGaraData(EngineFixture::kGaraId);
     f.formazioni(numeroSet);
     e._reloadCurrentSetData();
+}
+
+// Loads the match, enters both line-ups of the set, chooses the first server and starts it.
+inline bool avviaSet(EngineFixture& f, int numeroSet = 1, const QString& servizio = QStringLiteral("A"))
+{
+    RefereeNotifier& e = f.engine();
+    preparaSet(f, numeroSet);
     if (!e.setPossessoPalla(servizio).isEmpty())
         return false;
     avanza(f);

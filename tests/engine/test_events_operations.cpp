@@ -166,9 +166,7 @@ private Q_SLOTS:
         EngineFixture f;
         QVERIFY(f.crea());
         RefereeNotifier& e = f.engine();
-        e.loadGaraData(EngineFixture::kGaraId);
-        f.formazioni(1);
-        e._reloadCurrentSetData();
+        preparaSet(f);
         QCOMPARE(e.registraSostituzioni({{false, 27, 23, QStringLiteral("SO")}}, QStringLiteral("B"), QStringLiteral("O"),
                                         true),
                  QString());
@@ -184,9 +182,7 @@ private Q_SLOTS:
         RefereeNotifier& e = f.engine();
         f.sql(QStringLiteral("UPDATE tblAtleta SET AtletaNumeroMagliaCambiato = 15 WHERE AtletaCasa = 1 AND AtletaNumeroMaglia = 10"));
         // Libero in before the first rally is recorded.
-        e.loadGaraData(EngineFixture::kGaraId);
-        f.formazioni(1);
-        e._reloadCurrentSetData();
+        preparaSet(f);
         QCOMPARE(e.registraLiberoIn(15, 5, QStringLiteral("A"), QStringLiteral("C")), QString());
         QCOMPARE(f.eventi(1).last().azioneVars, QStringLiteral("AtletaId_In=10&AtletaId_Out=5&AtletaId_InX=15"));
         QCOMPARE(formazione(f, "A", 5), QStringLiteral("5 -@- ret- sz-@- lib10"));

@@ -338,9 +338,7 @@ private Q_SLOTS:
         EngineFixture f;
         QVERIFY(f.crea());
         RefereeNotifier& e = f.engine();
-        e.loadGaraData(EngineFixture::kGaraId);
-        f.formazioni(1);
-        e._reloadCurrentSetData();
+        preparaSet(f);
         const QString righePrima = istantanea(f);
         const QString statoPrima = statoMotore(e.state());
         QCOMPARE(e._registraPerditaGara(QStringLiteral("O")), QString());
@@ -413,9 +411,7 @@ private Q_SLOTS:
         EngineFixture f;
         QVERIFY(f.crea());
         RefereeNotifier& e = f.engine();
-        e.loadGaraData(EngineFixture::kGaraId);
-        f.formazioni(1);
-        e._reloadCurrentSetData();
+        preparaSet(f);
         // An event the state does not list yet: the undo does nothing, and the undo back to it
         // stops instead of spinning.
         f.sql(QStringLiteral("INSERT INTO tblScout (ScoutRifGara, ScoutSquadraSxAB, ScoutNumeroSet, ScoutDataOra, ScoutPuntiCasa, "
