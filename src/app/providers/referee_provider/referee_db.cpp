@@ -83,6 +83,19 @@ qint64 RefereeDb::inserisci(const QString& tabella, const QList<QPair<QString, Q
     return q.lastInsertId().toLongLong();
 }
 
+void RefereeDb::inserisciSetNuovo(qint64 garaId, int numero, const QString& sx)
+{
+    inserisci(QStringLiteral("tblSet"), {{QStringLiteral("SetRifGara"), garaId},
+                                         {QStringLiteral("SetNumero"), numero},
+                                         {QStringLiteral("SetSquadraSxAB"), sx},
+                                         {QStringLiteral("SetPossessoPallaAB"), QString()},
+                                         {QStringLiteral("SetDecisivo"), 0},
+                                         {QStringLiteral("SetTerminato"), 0},
+                                         {QStringLiteral("SetStato"), 0},
+                                         {QStringLiteral("SetPuntiCasa"), 0},
+                                         {QStringLiteral("SetPuntiOspite"), 0}});
+}
+
 std::optional<Gara> RefereeDb::leggiGara(qint64 garaId)
 {
     const auto righe = seleziona(QStringLiteral("SELECT * FROM tblGara WHERE GaraId = ? LIMIT 1"), {garaId});

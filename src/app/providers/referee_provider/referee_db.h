@@ -64,6 +64,8 @@ public:
     QList<TipoRisultato> leggiRisultati(qint64 garaId);
     QList<AtletaMotore> leggiAtleti(qint64 garaId, bool casa);
 
+    // Inserts a set not yet started: no server, no points, `sx` on the left.
+    void inserisciSetNuovo(qint64 garaId, int numero, const QString& sx);
     // Inserts an event without its id; returns the stored row (with its id).
     Scout inserisciScout(const Scout& s);
 

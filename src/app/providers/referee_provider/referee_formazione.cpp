@@ -99,21 +99,17 @@ QString RefereeNotifier::caricaFormazionePrec(const QString& ab, const QList<QPa
         return {};
     Lavoro l = nuovoLavoro(*gara);
     const int n = l.numeroSet;
-    try {
-        RefereeDb d = db();
-        RefereeTransazione t(d.database());
-        d.esegui(QStringLiteral("DELETE FROM tblFormazione WHERE %1").arg(kDoveSquadra), {gara->id, ab, n});
-        for (const auto& [posizione, maglia] : posizioneMaglia) {
-            d.inserisci(QStringLiteral("tblFormazione"), {{QStringLiteral("FormazioneRifGara"), gara->id},
-                                                          {QStringLiteral("FormazioneSquadraAB"), ab},
-                                                          {QStringLiteral("FormazioneSetNumero"), n},
-                                                          {QStringLiteral("FormazionePosizione"), posizione},
-                                                          {QStringLiteral("FormazioneNumeroMaglia"), maglia}});
-        }
-        t.commit();
-    } catch (const RefereeErrore& e) {
-        return e.testo;
-    }
+    if (const auto errore = inTransazione([&](RefereeDb& d) {
+            d.esegui(QStringLiteral("DELETE FROM tblFormazione WHERE %1").arg(kDoveSquadra), {gara->id, ab, n});
+            for (const auto& [posizione, maglia] : posizioneMaglia) {
+                d.inserisci(QStringLiteral("tblFormazione"), {{QStringLiteral("FormazioneRifGara"), gara->id},
+                                                              {QStringLiteral("FormazioneSquadraAB"), ab},
+                                                              {QStringLiteral("FormazioneSetNumero"), n},
+                                                              {QStringLiteral("FormazionePosizione"), posizione},
+                                                              {QStringLiteral("FormazioneNumeroMaglia"), maglia}});
+            }
+        }))
+        return *errore;
     const Gara g = *gara;
     const bool casa = ab == l.casaAB;
     QList<std::pair<int, int>> mappa;
@@ -149,27 +145,15 @@ void ruota(RefereeDb& d, qint64 garaId, const QString& ab, int n, const QList<Fo
 
 QString RefereeNotifier::ruotaFormazioneDX(const QString& ab)
 {
-    const auto gara = garaCorrente();
-    if (!gara)
-        return {};
-    Lavoro l = nuovoLavoro(*gara);
-    const int n = l.numeroSet;
-    try {
-        RefereeDb d = db();
-        const auto righe = d.leggiFormazioniSquadra(gara->id, ab, n);
-        if (righe.isEmpty())
-            return {};
-        ruota(d, gara->id, ab, n, righe, true);
-    } catch (const RefereeErrore& e) {
-        return e.testo;
-    }
-    const Gara g = *gara;
-    const bool casa = ab == l.casaAB;
-    l.coda.append([g, casa, n](RefereeCoda& s) { return s.queueRuotaFormazioneDX(g, casa, n); });
-    return concludi(l);
+    return ruotaFormazione(ab, true);
 }
 
 QString RefereeNotifier::ruotaFormazioneSX(const QString& ab)
+{
+    return ruotaFormazione(ab, false);
+}
+
+QString RefereeNotifier::ruotaFormazione(const QString& ab, bool destra)
 {
     const auto gara = garaCorrente();
     if (!gara)
@@ -181,13 +165,16 @@ QString RefereeNotifier::ruotaFormazioneSX(const QString& ab)
         const auto righe = d.leggiFormazioniSquadra(gara->id, ab, n);
         if (righe.isEmpty())
             return {};
-        ruota(d, gara->id, ab, n, righe, false);
+        ruota(d, gara->id, ab, n, righe, destra);
     } catch (const RefereeErrore& e) {
         return e.testo;
     }
     const Gara g = *gara;
     const bool casa = ab == l.casaAB;
-    l.coda.append([g, casa, n](RefereeCoda& s) { return s.queueRuotaFormazioneSX(g, casa, n); });
+    if (destra)
+        l.coda.append([g, casa, n](RefereeCoda& s) { return s.queueRuotaFormazioneDX(g, casa, n); });
+    else
+        l.coda.append([g, casa, n](RefereeCoda& s) { return s.queueRuotaFormazioneSX(g, casa, n); });
     return concludi(l);
 }
 

@@ -43,13 +43,9 @@ QString RefereeNotifier::registraLiberoOut(int libero, int magliaRientra, const 
     if (!gara || !set || set->stato != 1)
         return {};
     Lavoro l = nuovoLavoro(*gara);
-    try {
-        RefereeDb d = db();
-        RefereeTransazione t(d.database());
-        scriviLiberoOut(l, libero, magliaRientra, ab, co, ricorsivo);
-        t.commit();
-    } catch (const RefereeErrore& e) {
-        return e.testo;
-    }
+    if (const auto errore = inTransazione([&](RefereeDb&) {
+            scriviLiberoOut(l, libero, magliaRientra, ab, co, ricorsivo);
+        }))
+        return *errore;
     return concludi(l);
 }

@@ -139,21 +139,17 @@ QString RefereeNotifier::dichiaraInabile(int libero, const QString& ab, const QS
     if (!gara || !set)
         return {};
     Lavoro l = nuovoLavoro(*gara);
-    try {
-        RefereeDb d = db();
-        RefereeTransazione t(d.database());
-        d.esegui(QStringLiteral("UPDATE tblAtleta SET AtletaEscluso = 1 WHERE AtletaRifGara = ? AND AtletaCasa = ? AND "
-                                "(AtletaNumeroMaglia = ? OR AtletaNumeroMagliaCambiato = ?)"),
-                 {gara->id, co == QLatin1String("C") ? 1 : 0, libero, libero});
-        Osservazione o = osservazioneSet(l, ab, QStringLiteral("n° %1 DICH. INABILE").arg(libero));
-        o.goldenSet = set->goldenSet;
-        scriviOsservazione(l, o);
-        scriviEvento(l, eventoCorrente(l, QStringLiteral("DI"), co, QStringLiteral("NumeroMaglia=") + QString::number(libero)),
-                     statoSet(l), terminatoSet(l));
-        t.commit();
-    } catch (const RefereeErrore& e) {
-        return e.testo;
-    }
+    if (const auto errore = inTransazione([&](RefereeDb& d) {
+            d.esegui(QStringLiteral("UPDATE tblAtleta SET AtletaEscluso = 1 WHERE AtletaRifGara = ? AND AtletaCasa = ? AND "
+                                    "(AtletaNumeroMaglia = ? OR AtletaNumeroMagliaCambiato = ?)"),
+                     {gara->id, co == QLatin1String("C") ? 1 : 0, libero, libero});
+            Osservazione o = osservazioneSet(l, ab, QStringLiteral("n° %1 DICH. INABILE").arg(libero));
+            o.goldenSet = set->goldenSet;
+            scriviOsservazione(l, o);
+            scriviEvento(l, eventoCorrente(l, QStringLiteral("DI"), co, QStringLiteral("NumeroMaglia=") + QString::number(libero)),
+                         statoSet(l), terminatoSet(l));
+        }))
+        return *errore;
     ricaricaRose(gara->id);
     return concludi(l);
 }

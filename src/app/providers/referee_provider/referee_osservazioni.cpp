@@ -211,15 +211,7 @@ DbResult<bool> RefereeNotifier::salvaOsservazione(const Osservazione& osservazio
     }
     if (fine)
         l.avvisi.fineSetPending = fine;
-    QString errore = concludi(l);
-    if (terminata) {
-        try {
-            _reloadCurrentGara();
-        } catch (const RefereeErrore& e) {
-            if (errore.isEmpty())
-                errore = e.testo;
-        }
-    }
+    const QString errore = terminata ? concludiERicarica(l) : concludi(l);
     if (!errore.isEmpty())
         return DbError{DbError::Kind::Sql, errore};
     return terminata;
@@ -261,20 +253,7 @@ QString RefereeNotifier::_registraTerminaGara()
     if (!gara)
         return {};
     Lavoro l = nuovoLavoro(*gara);
-    try {
-        RefereeDb d = db();
-        RefereeTransazione t(d.database());
-        terminaGaraIn(l);
-        t.commit();
-    } catch (const RefereeErrore& e) {
-        return e.testo;
-    }
-    QString errore = concludi(l);
-    try {
-        _reloadCurrentGara();
-    } catch (const RefereeErrore& e) {
-        if (errore.isEmpty())
-            errore = e.testo;
-    }
-    return errore;
+    if (const auto errore = inTransazione([&](RefereeDb&) { terminaGaraIn(l); }))
+        return *errore;
+    return concludiERicarica(l);
 }

@@ -80,14 +80,10 @@ QString RefereeNotifier::registraPerditaSet(const QString& co, std::optional<int
     if (!gara || !m_state.currentSet())
         return {};
     Lavoro l = nuovoLavoro(*gara);
-    try {
-        RefereeDb d = db();
-        RefereeTransazione t(d.database());
-        l.avvisi.fineSetPending = perditaSetIn(l, co, magliaGiocatore, motivoTipo, ricorsivo, skipObservation);
-        t.commit();
-    } catch (const RefereeErrore& e) {
-        return e.testo;
-    }
+    if (const auto errore = inTransazione([&](RefereeDb&) {
+            l.avvisi.fineSetPending = perditaSetIn(l, co, magliaGiocatore, motivoTipo, ricorsivo, skipObservation);
+        }))
+        return *errore;
     return concludi(l);
 }
 
@@ -279,20 +275,7 @@ QString RefereeNotifier::_registraPerditaGara(const QString& co)
     if (!gara || !m_state.currentSet())
         return {};
     Lavoro l = nuovoLavoro(*gara);
-    try {
-        RefereeDb d = db();
-        RefereeTransazione t(d.database());
-        perditaGaraIn(l, co);
-        t.commit();
-    } catch (const RefereeErrore& e) {
-        return e.testo;
-    }
-    QString errore = concludi(l);
-    try {
-        _reloadCurrentGara();
-    } catch (const RefereeErrore& e) {
-        if (errore.isEmpty())
-            errore = e.testo;
-    }
-    return errore;
+    if (const auto errore = inTransazione([&](RefereeDb&) { perditaGaraIn(l, co); }))
+        return *errore;
+    return concludiERicarica(l);
 }

@@ -90,15 +90,7 @@ void RefereeNotifier::loadGaraData(qint64 garaId)
             if (!gara || gara->id != garaId)
                 gara = d.leggiGara(garaId);
             if (gara && firmato(gara->squadraCasaFirmaCapitano) && firmato(gara->squadraOspiteFirmaCapitano)) {
-                d.inserisci(QStringLiteral("tblSet"), {{QStringLiteral("SetRifGara"), garaId},
-                                                       {QStringLiteral("SetNumero"), 1},
-                                                       {QStringLiteral("SetSquadraSxAB"), QStringLiteral("A")},
-                                                       {QStringLiteral("SetPossessoPallaAB"), QString()},
-                                                       {QStringLiteral("SetDecisivo"), 0},
-                                                       {QStringLiteral("SetTerminato"), 0},
-                                                       {QStringLiteral("SetStato"), 0},
-                                                       {QStringLiteral("SetPuntiCasa"), 0},
-                                                       {QStringLiteral("SetPuntiOspite"), 0}});
+                d.inserisciSetNuovo(garaId, 1, QStringLiteral("A"));
                 const Gara g = *gara;
                 erroreCoda = accoda({[g](RefereeCoda& s) { return s.queueInsSet(g, 1, QStringLiteral("A"), false); }});
                 sets = d.leggiSets(garaId);
@@ -131,14 +123,19 @@ void RefereeNotifier::_reloadCurrentSetData()
     const auto gara = garaCorrente();
     if (!gara)
         return;
-    RefereeDb d = db();
     RefereeState s = m_state;
-    s.sets = d.leggiSets(gara->id);
-    s.formazioni = d.leggiFormazioni(gara->id);
-    s.currentScouts = d.leggiScoutSet(gara->id, s.currentSetNumber);
-    s.scoutSanzioni = d.leggiSanzioni(gara->id);
-    s.hasSanzioni = !s.scoutSanzioni.isEmpty();
+    rileggiDatiSet(s, gara->id);
     publish(s);
+}
+
+void RefereeNotifier::rileggiDatiSet(RefereeState& s, qint64 garaId) const
+{
+    RefereeDb d = db();
+    s.sets = d.leggiSets(garaId);
+    s.formazioni = d.leggiFormazioni(garaId);
+    s.currentScouts = d.leggiScoutSet(garaId, s.currentSetNumber);
+    s.scoutSanzioni = d.leggiSanzioni(garaId);
+    s.hasSanzioni = !s.scoutSanzioni.isEmpty();
 }
 
 void RefereeNotifier::_reloadCurrentGara()
@@ -295,20 +292,39 @@ QString RefereeNotifier::concludi(const Lavoro& l)
     try {
         const auto gara = garaCorrente();
         RefereeState s = m_state.copyWith(l.avvisi);
-        if (gara) {
-            RefereeDb d = db();
-            s.sets = d.leggiSets(gara->id);
-            s.formazioni = d.leggiFormazioni(gara->id);
-            s.currentScouts = d.leggiScoutSet(gara->id, s.currentSetNumber);
-            s.scoutSanzioni = d.leggiSanzioni(gara->id);
-            s.hasSanzioni = !s.scoutSanzioni.isEmpty();
-        }
+        if (gara)
+            rileggiDatiSet(s, gara->id);
         publish(s);
     } catch (const RefereeErrore& e) {
         if (errore.isEmpty())
             errore = e.testo;
     }
     return errore;
+}
+
+QString RefereeNotifier::concludiERicarica(const Lavoro& l)
+{
+    QString errore = concludi(l);
+    try {
+        _reloadCurrentGara();
+    } catch (const RefereeErrore& e) {
+        if (errore.isEmpty())
+            errore = e.testo;
+    }
+    return errore;
+}
+
+std::optional<QString> RefereeNotifier::inTransazione(const std::function<void(RefereeDb&)>& scrivi)
+{
+    try {
+        RefereeDb d = db();
+        RefereeTransazione t(d.database());
+        scrivi(d);
+        t.commit();
+    } catch (const RefereeErrore& e) {
+        return e.testo;
+    }
+    return std::nullopt;
 }
 
 QString RefereeNotifier::nomeSquadra(const Gara& gara, const QString& ab) const

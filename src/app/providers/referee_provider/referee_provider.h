@@ -205,6 +205,15 @@ protected:
     // After the commit: queues the items, rebuilds the state and publishes it with the notices.
     // Returns the first error (the local write stays whatever happens here).
     QString concludi(const Lavoro& l);
+    // `concludi` followed by a reload of the match row (its state or signatures changed); the
+    // first error wins.
+    QString concludiERicarica(const Lavoro& l);
+    // Runs `scrivi` in one transaction on the engine's database; the text of the error that
+    // rolled it back, or nothing once committed.
+    std::optional<QString> inTransazione(const std::function<void(RefereeDb&)>& scrivi);
+    // Re-reads the sets, line-ups, current set's events and sanctions of the match into `s`.
+    void rileggiDatiSet(RefereeState& s, qint64 garaId) const;
+    QString ruotaFormazione(const QString& ab, bool destra);
 
     std::optional<Gara> garaCorrente() const;
     void impostaGaraCorrente(const Gara& gara);

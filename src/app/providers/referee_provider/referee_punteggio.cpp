@@ -28,22 +28,18 @@ QString RefereeNotifier::registraModificaPunteggio(const QString& motivo, int pu
     const QString testo = QStringLiteral("ANNUL. ") + QString::number(tolti) + QStringLiteral(" punt")
         + (tolti <= 1 ? QStringLiteral("o") : QStringLiteral("i")) + QStringLiteral(" (") + motivo + QStringLiteral(") ")
         + QString::number(propri) + QLatin1Char('-') + QString::number(altri);
-    try {
-        RefereeDb d = db();
-        RefereeTransazione t(d.database());
-        Osservazione o = osservazioneSet(l, letteraDiLato(l.casaAB, co), testo);
-        o.goldenSet = set->goldenSet;
-        scriviOsservazione(l, o);
-        d.esegui(QStringLiteral("UPDATE tblSet SET SetPuntiCasa = ?, SetPuntiOspite = ? WHERE SetRifGara = ? AND SetNumero = ?"),
-                 {puntiCasa, puntiOspite, gara->id, l.numeroSet});
-        l.set->puntiCasa = puntiCasa;
-        l.set->puntiOspite = puntiOspite;
-        const QString dettagli =
-            QStringLiteral("CasaPrima=%1&OspitePrima=%2&CasaDopo=%3&OspiteDopo=%4").arg(h).arg(a).arg(puntiCasa).arg(puntiOspite);
-        scriviEvento(l, eventoCorrente(l, QStringLiteral("MP"), co, dettagli), static_cast<int>(set->stato), false);
-        t.commit();
-    } catch (const RefereeErrore& e) {
-        return e.testo;
-    }
+    if (const auto errore = inTransazione([&](RefereeDb& d) {
+            Osservazione o = osservazioneSet(l, letteraDiLato(l.casaAB, co), testo);
+            o.goldenSet = set->goldenSet;
+            scriviOsservazione(l, o);
+            d.esegui(QStringLiteral("UPDATE tblSet SET SetPuntiCasa = ?, SetPuntiOspite = ? WHERE SetRifGara = ? AND SetNumero = ?"),
+                     {puntiCasa, puntiOspite, gara->id, l.numeroSet});
+            l.set->puntiCasa = puntiCasa;
+            l.set->puntiOspite = puntiOspite;
+            const QString dettagli =
+                QStringLiteral("CasaPrima=%1&OspitePrima=%2&CasaDopo=%3&OspiteDopo=%4").arg(h).arg(a).arg(puntiCasa).arg(puntiOspite);
+            scriviEvento(l, eventoCorrente(l, QStringLiteral("MP"), co, dettagli), static_cast<int>(set->stato), false);
+        }))
+        return *errore;
     return concludi(l);
 }

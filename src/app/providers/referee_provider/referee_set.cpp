@@ -36,23 +36,19 @@ QString RefereeNotifier::assegnaCampo(const QString& ab)
     if (!gara || !m_state.currentSet())
         return {};
     Lavoro l = nuovoLavoro(*gara);
-    try {
-        RefereeDb d = db();
-        RefereeTransazione t(d.database());
-        d.esegui(QStringLiteral("UPDATE tblSet SET SetSquadraSxAB = ? WHERE SetRifGara = ? AND SetNumero = ?"),
-                 {ab, gara->id, l.numeroSet});
-        l.set->squadraSxAB = ab;
-        Scout ac = eventoCorrente(l, QStringLiteral("AC"), std::nullopt);
-        ac.puntiCasa = 0;
-        ac.puntiOspite = 0;
-        ac.formazioneCasaOffset = 0;
-        ac.formazioneOspiteOffset = 0;
-        ac.possessoPallaAB = QString();
-        scriviEvento(l, ac, 0, false);
-        t.commit();
-    } catch (const RefereeErrore& e) {
-        return e.testo;
-    }
+    if (const auto errore = inTransazione([&](RefereeDb& d) {
+            d.esegui(QStringLiteral("UPDATE tblSet SET SetSquadraSxAB = ? WHERE SetRifGara = ? AND SetNumero = ?"),
+                     {ab, gara->id, l.numeroSet});
+            l.set->squadraSxAB = ab;
+            Scout ac = eventoCorrente(l, QStringLiteral("AC"), std::nullopt);
+            ac.puntiCasa = 0;
+            ac.puntiOspite = 0;
+            ac.formazioneCasaOffset = 0;
+            ac.formazioneOspiteOffset = 0;
+            ac.possessoPallaAB = QString();
+            scriviEvento(l, ac, 0, false);
+        }))
+        return *errore;
     return concludi(l);
 }
 
@@ -77,15 +73,7 @@ QString RefereeNotifier::iniziaSet(const QDateTime& ora)
         RefereeTransazione t(d.database());
         if (!l.set) {
             const QString sx = n == 1 ? QStringLiteral("A") : l.casaAB;
-            d.inserisci(QStringLiteral("tblSet"), {{QStringLiteral("SetRifGara"), gara->id},
-                                                   {QStringLiteral("SetNumero"), n},
-                                                   {QStringLiteral("SetSquadraSxAB"), sx},
-                                                   {QStringLiteral("SetPossessoPallaAB"), QString()},
-                                                   {QStringLiteral("SetDecisivo"), 0},
-                                                   {QStringLiteral("SetTerminato"), 0},
-                                                   {QStringLiteral("SetStato"), 0},
-                                                   {QStringLiteral("SetPuntiCasa"), 0},
-                                                   {QStringLiteral("SetPuntiOspite"), 0}});
+            d.inserisciSetNuovo(gara->id, n, sx);
             const Gara g = *gara;
             l.coda.append([g, n, sx](RefereeCoda& s) { return s.queueInsSet(g, n, sx, false); });
             SetGara nuovo;
@@ -122,16 +110,8 @@ QString RefereeNotifier::iniziaSet(const QDateTime& ora)
     } catch (const RefereeErrore& e) {
         return e.testo;
     }
-    QString errore = concludi(l);
-    if (n == 1) {
-        try {
-            _reloadCurrentGara();
-        } catch (const RefereeErrore& e) {
-            if (errore.isEmpty())
-                errore = e.testo;
-        }
-    }
-    return errore;
+    // The first set's start changes the match's state.
+    return n == 1 ? concludiERicarica(l) : concludi(l);
 }
 
 QString RefereeNotifier::confermaFineSet(const QString& oraFine)

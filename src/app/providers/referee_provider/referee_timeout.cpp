@@ -15,14 +15,10 @@ QString RefereeNotifier::registraTimeout(const QString& co)
     if (!gara || !set || set->stato != 1)
         return {};
     Lavoro l = nuovoLavoro(*gara);
-    try {
-        RefereeDb d = db();
-        RefereeTransazione t(d.database());
-        scriviEvento(l, eventoCorrente(l, QStringLiteral("TO"), co), statoSet(l), false);
-        t.commit();
-    } catch (const RefereeErrore& e) {
-        return e.testo;
-    }
+    if (const auto errore = inTransazione([&](RefereeDb&) {
+            scriviEvento(l, eventoCorrente(l, QStringLiteral("TO"), co), statoSet(l), false);
+        }))
+        return *errore;
     return concludi(l);
 }
 
@@ -33,22 +29,18 @@ QString RefereeNotifier::registraInfortunio(const QString& descrizione, int magl
     if (!gara || !set)
         return {};
     Lavoro l = nuovoLavoro(*gara);
-    try {
-        RefereeDb d = db();
-        RefereeTransazione t(d.database());
-        scriviEvento(l, eventoCorrente(l, QStringLiteral("IN"), co, QStringLiteral("AtletaId=") + QString::number(maglia)),
-                     statoSet(l), terminatoSet(l));
-        Osservazione o = osservazioneSet(l, ab, QStringLiteral("n° ") + QString::number(maglia) + QStringLiteral(" INF (")
-                                                    + descrizione + QStringLiteral(")"));
-        o.dataOra = QLocale::c().toString(adesso().time(), QStringLiteral("HH:mm"));
-        scriviOsservazione(l, o);
-        d.esegui(QStringLiteral("UPDATE tblAtleta SET AtletaInfortunato = 1 WHERE AtletaRifGara = ? AND AtletaCasa = ? AND "
-                                "AtletaNumeroMaglia = ?"),
-                 {gara->id, co == QLatin1String("C") ? 1 : 0, maglia});
-        t.commit();
-    } catch (const RefereeErrore& e) {
-        return e.testo;
-    }
+    if (const auto errore = inTransazione([&](RefereeDb& d) {
+            scriviEvento(l, eventoCorrente(l, QStringLiteral("IN"), co, QStringLiteral("AtletaId=") + QString::number(maglia)),
+                         statoSet(l), terminatoSet(l));
+            Osservazione o = osservazioneSet(l, ab, QStringLiteral("n° ") + QString::number(maglia) + QStringLiteral(" INF (")
+                                                        + descrizione + QStringLiteral(")"));
+            o.dataOra = QLocale::c().toString(adesso().time(), QStringLiteral("HH:mm"));
+            scriviOsservazione(l, o);
+            d.esegui(QStringLiteral("UPDATE tblAtleta SET AtletaInfortunato = 1 WHERE AtletaRifGara = ? AND AtletaCasa = ? AND "
+                                    "AtletaNumeroMaglia = ?"),
+                     {gara->id, co == QLatin1String("C") ? 1 : 0, maglia});
+        }))
+        return *errore;
     ricaricaRose(gara->id);
     return concludi(l);
 }
