@@ -156,6 +156,13 @@ private Q_SLOTS:
         QVERIFY(!e.ok());
         QVERIFY(!e.errore.isEmpty());
         QVERIFY(!e.errore.contains("P1N") && !e.errore.contains("OTP777"));
+        // Likewise a time-out (the request's address is in Qt's own error text).
+        f.server.reply(kFirma, FakeResponse::json("{}").delayed(3000));
+        e = await(f.sync->firmaDigitale(g, "Mario Rossi", "R1", QStringLiteral("mr"), QStringLiteral("P1N+4"),
+                                        QStringLiteral("OTP777")));
+        QVERIFY(!e.ok());
+        QVERIFY(!e.errore.isEmpty());
+        QVERIFY(!e.errore.contains("P1N") && !e.errore.contains("OTP777"));
         for (const auto& l : lines) {
             const QString line = l.first().toString();
             QVERIFY2(!line.contains("P1N") && !line.contains("OTP777"), qPrintable(line));

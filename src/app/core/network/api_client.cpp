@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTimer>
@@ -396,11 +397,15 @@ QCoro::Task<ApiResult> ApiClient::send(QByteArray method, QUrl url, QByteArray b
     if (!reply->isFinished()) {
         // Wakes on the reply's end, and also when the reply is destroyed with its client (a
         // caller closing its client mid-request), which a plain wait on `finished` never sees.
-        QTimer wake;
-        wake.setSingleShot(true);
-        QObject::connect(reply, &QNetworkReply::finished, &wake, [&wake] { wake.start(0); });
-        QObject::connect(reply, &QObject::destroyed, &wake, [&wake] { wake.start(0); });
-        co_await qCoro(&wake, &QTimer::timeout);
+        // The coroutine resumes inside the timer's own timeout emission and may run to its end
+        // from there; a timer living in this frame would be destroyed while it is still
+        // emitting. It is deleted later instead.
+        auto* wake = new QTimer;
+        wake->setSingleShot(true);
+        const auto dropWake = qScopeGuard([wake] { wake->deleteLater(); });
+        QObject::connect(reply, &QNetworkReply::finished, wake, [wake] { wake->start(0); });
+        QObject::connect(reply, &QObject::destroyed, wake, [wake] { wake->start(0); });
+        co_await qCoro(wake, &QTimer::timeout);
     }
     whole.stop();
     connecting.stop();
