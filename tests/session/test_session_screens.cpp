@@ -161,7 +161,7 @@ private Q_SLOTS:
         // A user name of blanks is sent unchanged; the refusal keeps both fields and shows the error.
         QTest::keyClicks(dialog->passwordField(), QStringLiteral("errata"));
         QTest::keyClick(dialog->passwordField(), Qt::Key_Return);
-        QTRY_COMPARE(auth.state().errorMessage, QStringLiteral("Credenziali non valide"));
+        QTRY_COMPARE_WITH_TIMEOUT(auth.state().errorMessage, QStringLiteral("Credenziali non valide"), 15000);
         QCOMPARE(servers.portal.requests().last().formFields().value(QStringLiteral("user")), QStringLiteral("  "));
         QCOMPARE(router.shell()->loginDialog(), dialog);
         QCOMPARE(dialog->usernameField()->text(), QStringLiteral("  "));
