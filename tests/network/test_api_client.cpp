@@ -6,6 +6,7 @@
 #include "core/utils/app_log.h"
 #include "fake_platform.h"
 #include "fake_server.h"
+#include "net_log_capture.h"
 #include "providers/config_provider.h"
 
 #include <QNetworkAccessManager>
@@ -17,17 +18,6 @@
 #include <qcoro/qcorotask.h>
 
 namespace {
-
-// Collects the lines the network layer logs.
-struct LogCapture {
-    explicit LogCapture(ProviderScope& scope)
-    {
-        QObject::connect(&scope.get<NetLog>(), &NetLog::logged, &scope.get<NetLog>(),
-                         [this](const QString& message, const QString& tag) { lines << tag + QStringLiteral("|") + message; });
-    }
-    QStringList lines;
-    QString joined() const { return lines.join(QLatin1Char('\n')); }
-};
 
 // A port on 127.0.0.1 where nothing listens.
 quint16 closedPort()

@@ -4,6 +4,7 @@
 #include "fake_platform.h"
 #include "fake_proxy_settings.h"
 #include "fake_server.h"
+#include "net_log_capture.h"
 
 #include <QFile>
 #include <QSslConfiguration>
@@ -12,16 +13,6 @@
 #include <qcoro/qcorotask.h>
 
 namespace {
-
-struct LogCapture {
-    explicit LogCapture(ProviderScope& scope)
-    {
-        QObject::connect(&scope.get<NetLog>(), &NetLog::logged, &scope.get<NetLog>(),
-                         [this](const QString& message, const QString& tag) { lines << tag + QStringLiteral("|") + message; });
-    }
-    QStringList lines;
-    QString joined() const { return lines.join(QLatin1Char('\n')); }
-};
 
 const char* const kProxyVars[] = {"HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy", "NO_PROXY", "no_proxy"};
 

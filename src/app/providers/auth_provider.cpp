@@ -7,6 +7,8 @@
 #include "core/network/endpoints.h"
 #include "core/utils/app_log.h"
 #include "core/utils/error_logger.h"
+#include "core/utils/json_text.h"
+#include "providers/loading_error_changes.h"
 #include "providers/platform_reset.h"
 #include "providers/provider_scope.h"
 
@@ -47,20 +49,6 @@ struct RispostaLogin {
     QString msg;
 };
 
-// A text value: absent or null give the empty text, another type fails.
-bool readText(const QJsonObject& o, const char* key, QString& out)
-{
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isUndefined() || v.isNull()) {
-        out.clear();
-        return true;
-    }
-    if (!v.isString())
-        return false;
-    out = v.toString();
-    return true;
-}
-
 std::optional<RispostaLogin> parseLogin(const QString& body, QString& error)
 {
     QJsonParseError pe;
@@ -86,7 +74,7 @@ std::optional<RispostaLogin> parseLogin(const QString& body, QString& error)
         }
         r.status = static_cast<qint64>(d);
     }
-    if (!readText(o, "descrizione", r.descrizione) || !readText(o, "msg", r.msg)) {
+    if (!readJsonText(o, "descrizione", r.descrizione) || !readJsonText(o, "msg", r.msg)) {
         error = QStringLiteral("\"descrizione\" o \"msg\" non sono testi");
         return std::nullopt;
     }
@@ -105,14 +93,9 @@ AuthState AuthState::copyWith(const AuthChange& c) const
         s.piattaforma = c.piattaforma;
     if (c.account)
         s.account = c.account;
-    if (c.isLoading)
-        s.isLoading = *c.isLoading;
-    if (c.errorMessage)
-        s.errorMessage = c.errorMessage;
     if (c.clearAccount)
         s.account.reset();
-    if (c.clearError)
-        s.errorMessage.reset();
+    applyLoadingAndError(s, c);
     return s;
 }
 

@@ -1,5 +1,7 @@
 #include "providers/giocatori_state.h"
 
+#include "providers/loading_error_changes.h"
+
 ConteggiSquadra ConteggiSquadra::di(const QList<AtletaConPersona>& atleti)
 {
     ConteggiSquadra c;
@@ -41,11 +43,6 @@ GiocatoriState GiocatoriState::copyWith(const GiocatoriStateChanges& c) const
         s.archivioOspite = *c.archivioOspite;
     if (c.regoleAtleti)
         s.regoleAtleti = *c.regoleAtleti;
-    if (c.isLoading)
-        s.isLoading = *c.isLoading;
-    if (c.clearError)
-        s.errorMessage.reset();
-    else if (c.errorMessage)
-        s.errorMessage = c.errorMessage;
+    applyLoadingAndError(s, c);
     return s;
 }

@@ -4,6 +4,7 @@
 #include "core/network/sync_items.h"
 #include "core/network/sync_service.h"
 #include "providers/gara_provider.h"
+#include "providers/loading_error_changes.h"
 #include "providers/note_gara_provider.h"
 #include "providers/provider_scope.h"
 
@@ -168,12 +169,7 @@ TesseratiState TesseratiState::copyWith(const TesseratiStateChanges& c) const
         s.assegnazioniCasa = *c.assegnazioniCasa;
     if (c.assegnazioniOspite)
         s.assegnazioniOspite = *c.assegnazioniOspite;
-    if (c.isLoading)
-        s.isLoading = *c.isLoading;
-    if (c.clearError)
-        s.errorMessage.reset();
-    else if (c.errorMessage)
-        s.errorMessage = c.errorMessage;
+    applyLoadingAndError(s, c);
     return s;
 }
 

@@ -27,16 +27,25 @@ DbError sqlError(const QString& what, const QSqlError& e)
     return {DbError::Kind::Sql, text.isEmpty() ? what : what + QStringLiteral(": ") + text};
 }
 
-DbStatus exec(QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
+// Prepares `sql`, binds `values` in order and executes it; the query comes back before its first row.
+DbResult<QSqlQuery> run(const QSqlDatabase& db, const QString& sql, const QVariantList& values,
+                        bool forwardOnly = false)
 {
     QSqlQuery q(db);
+    q.setForwardOnly(forwardOnly);
     if (!q.prepare(sql))
         return sqlError(sql, q.lastError());
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec())
         return sqlError(sql, q.lastError());
-    return {};
+    return q;
+}
+
+DbStatus exec(QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
+{
+    auto q = run(db, sql, values);
+    return q ? DbStatus() : DbStatus(q.error());
 }
 
 DbResult<int> userVersion(QSqlDatabase& db)
@@ -476,37 +485,30 @@ QVariantMap DatabaseHelper::rowMap(const QSqlQuery& query) const
 // ---------------------------------------------------------------------------------------------
 // Statements on the platform connection
 
-DbResult<qint64> DatabaseHelper::execPlatform(const QString& sql, const QVariantList& values, bool wantInsertId)
+DbResult<QSqlQuery> DatabaseHelper::runPlatform(const QString& sql, const QVariantList& values, bool forwardOnly)
 {
     auto db = database();
     if (!db)
         return db.error();
-    QSqlQuery q(*db);
-    if (!q.prepare(sql))
-        return sqlError(sql, q.lastError());
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        return sqlError(sql, q.lastError());
-    return wantInsertId ? q.lastInsertId().toLongLong() : qint64(q.numRowsAffected());
+    return run(*db, sql, values, forwardOnly);
+}
+
+DbResult<qint64> DatabaseHelper::execPlatform(const QString& sql, const QVariantList& values, bool wantInsertId)
+{
+    auto q = runPlatform(sql, values);
+    if (!q)
+        return q.error();
+    return wantInsertId ? q->lastInsertId().toLongLong() : qint64(q->numRowsAffected());
 }
 
 DbResult<QList<QVariantMap>> DatabaseHelper::select(const QString& sql, const QVariantList& values)
 {
-    auto db = database();
-    if (!db)
-        return db.error();
-    QSqlQuery q(*db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        return sqlError(sql, q.lastError());
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        return sqlError(sql, q.lastError());
+    auto q = runPlatform(sql, values, true);
+    if (!q)
+        return q.error();
     QList<QVariantMap> rows;
-    while (q.next())
-        rows.append(rowMap(q));
+    while (q->next())
+        rows.append(rowMap(*q));
     return rows;
 }
 
@@ -539,39 +541,26 @@ DbResult<qint64> DatabaseHelper::addSincronizzazione(qint64 garaId, const QStrin
 
 DbResult<std::optional<qint64>> DatabaseHelper::getUltimoSincroId(qint64 garaId, const QString& csr)
 {
-    auto db = database();
-    if (!db)
-        return db.error();
-    QSqlQuery q(*db);
-    const QString sql = QStringLiteral("SELECT SincroId FROM tblSincro WHERE SincroRifGara = ? AND SincroDati "
-                                       "LIKE ? ESCAPE '\\' ORDER BY SincroId DESC LIMIT 1");
-    if (!q.prepare(sql))
-        return sqlError(sql, q.lastError());
-    q.addBindValue(garaId);
-    q.addBindValue(QStringLiteral("csr=") + likeLiteral(csr) + QStringLiteral("&%"));
-    if (!q.exec())
-        return sqlError(sql, q.lastError());
-    if (!q.next())
+    auto q = runPlatform(QStringLiteral("SELECT SincroId FROM tblSincro WHERE SincroRifGara = ? AND SincroDati "
+                                        "LIKE ? ESCAPE '\\' ORDER BY SincroId DESC LIMIT 1"),
+                         {garaId, QStringLiteral("csr=") + likeLiteral(csr) + QStringLiteral("&%")});
+    if (!q)
+        return q.error();
+    if (!q->next())
         return std::optional<qint64>();
-    return std::optional<qint64>(q.value(0).toLongLong());
+    return std::optional<qint64>(q->value(0).toLongLong());
 }
 
 DbResult<std::optional<Sincro>> DatabaseHelper::getProssimaSincronizzazione(qint64 garaId)
 {
-    auto db = database();
-    if (!db)
-        return db.error();
-    QSqlQuery q(*db);
-    const QString sql = QStringLiteral("SELECT * FROM tblSincro WHERE SincroCompletata = 0 AND SincroRifGara = ? "
-                                       "ORDER BY SincroId ASC LIMIT 1");
-    if (!q.prepare(sql))
-        return sqlError(sql, q.lastError());
-    q.addBindValue(garaId);
-    if (!q.exec())
-        return sqlError(sql, q.lastError());
-    if (!q.next())
+    auto q = runPlatform(QStringLiteral("SELECT * FROM tblSincro WHERE SincroCompletata = 0 AND SincroRifGara = ? "
+                                        "ORDER BY SincroId ASC LIMIT 1"),
+                         {garaId});
+    if (!q)
+        return q.error();
+    if (!q->next())
         return std::optional<Sincro>();
-    auto s = Sincro::fromMap(rowToMap(q));
+    auto s = Sincro::fromMap(rowToMap(*q));
     if (!s)
         return s.error();
     return std::optional<Sincro>(std::move(*s));
@@ -616,18 +605,12 @@ DbStatus DatabaseHelper::aggiornaDatiSincronizzazione(qint64 sincroId, const QSt
 
 DbResult<bool> DatabaseHelper::esisteSincronizzazione(qint64 sincroId, qint64 garaId)
 {
-    auto db = database();
-    if (!db)
-        return db.error();
-    QSqlQuery q(*db);
-    const QString sql = QStringLiteral("SELECT SincroId FROM tblSincro WHERE SincroId = ? AND SincroRifGara = ? LIMIT 1");
-    if (!q.prepare(sql))
-        return sqlError(sql, q.lastError());
-    q.addBindValue(sincroId);
-    q.addBindValue(garaId);
-    if (!q.exec())
-        return sqlError(sql, q.lastError());
-    return q.next();
+    auto q = runPlatform(QStringLiteral("SELECT SincroId FROM tblSincro WHERE SincroId = ? AND SincroRifGara = ? "
+                                        "LIMIT 1"),
+                         {sincroId, garaId});
+    if (!q)
+        return q.error();
+    return q->next();
 }
 
 DbStatus DatabaseHelper::resetSincronizzazione(qint64 sincroId)
@@ -650,37 +633,25 @@ DbStatus DatabaseHelper::sistemaSincroAppese()
 
 DbResult<qint64> DatabaseHelper::countSincronizzazioniPendenti(qint64 garaId)
 {
-    auto db = database();
-    if (!db)
-        return db.error();
-    QSqlQuery q(*db);
-    const QString sql = QStringLiteral("SELECT COUNT(*) as count FROM tblSincro WHERE SincroRifGara = ? AND "
-                                       "SincroCompletata = 0");
-    if (!q.prepare(sql))
-        return sqlError(sql, q.lastError());
-    q.addBindValue(garaId);
-    if (!q.exec())
-        return sqlError(sql, q.lastError());
-    if (!q.next())
+    auto q = runPlatform(QStringLiteral("SELECT COUNT(*) as count FROM tblSincro WHERE SincroRifGara = ? AND "
+                                        "SincroCompletata = 0"),
+                         {garaId});
+    if (!q)
+        return q.error();
+    if (!q->next())
         return qint64(0);
-    return RowReader::asIntOrNull(q.value(0)).value_or(0);
+    return RowReader::asIntOrNull(q->value(0)).value_or(0);
 }
 
 DbResult<QList<Sincro>> DatabaseHelper::getAllSincronizzazioniForGara(qint64 garaId)
 {
-    auto db = database();
-    if (!db)
-        return db.error();
-    QSqlQuery q(*db);
-    const QString sql = QStringLiteral("SELECT * FROM tblSincro WHERE SincroRifGara = ? ORDER BY SincroId DESC");
-    if (!q.prepare(sql))
-        return sqlError(sql, q.lastError());
-    q.addBindValue(garaId);
-    if (!q.exec())
-        return sqlError(sql, q.lastError());
+    auto q = runPlatform(QStringLiteral("SELECT * FROM tblSincro WHERE SincroRifGara = ? ORDER BY SincroId DESC"),
+                         {garaId});
+    if (!q)
+        return q.error();
     QList<Sincro> out;
-    while (q.next()) {
-        auto s = Sincro::fromMap(rowToMap(q));
+    while (q->next()) {
+        auto s = Sincro::fromMap(rowToMap(*q));
         if (!s)
             return s.error();
         out.append(std::move(*s));
@@ -699,16 +670,12 @@ DbStatus DatabaseHelper::deleteSincronizzazione(qint64 sincroId)
 
 DbResult<QMap<QString, QString>> DatabaseHelper::getAllVars()
 {
-    auto db = database();
-    if (!db)
-        return db.error();
-    QSqlQuery q(*db);
-    const QString sql = QStringLiteral("SELECT VarNome, VarValore FROM tblVar");
-    if (!q.exec(sql))
-        return sqlError(sql, q.lastError());
+    auto q = runPlatform(QStringLiteral("SELECT VarNome, VarValore FROM tblVar"), {});
+    if (!q)
+        return q.error();
     QMap<QString, QString> vars;
-    while (q.next())
-        vars.insert(q.value(0).toString(), q.isNull(1) ? QString() : q.value(1).toString());
+    while (q->next())
+        vars.insert(q->value(0).toString(), q->isNull(1) ? QString() : q->value(1).toString());
     return vars;
 }
 
@@ -769,33 +736,23 @@ DbResult<qint64> DatabaseHelper::insertNotaGara(qint64 garaId, qint64 utenteId, 
 
 DbResult<qint64> DatabaseHelper::countNoteGara(qint64 garaId)
 {
-    auto db = database();
-    if (!db)
-        return db.error();
-    QSqlQuery q(*db);
-    const QString sql = QStringLiteral("SELECT COUNT(*) as count FROM tblNoteGara WHERE NoteGaraRifGara = ?");
-    if (!q.prepare(sql))
-        return sqlError(sql, q.lastError());
-    q.addBindValue(garaId);
-    if (!q.exec())
-        return sqlError(sql, q.lastError());
-    if (!q.next())
+    auto q = runPlatform(QStringLiteral("SELECT COUNT(*) as count FROM tblNoteGara WHERE NoteGaraRifGara = ?"),
+                         {garaId});
+    if (!q)
+        return q.error();
+    if (!q->next())
         return qint64(0);
-    return RowReader::asIntOrNull(q.value(0)).value_or(0);
+    return RowReader::asIntOrNull(q->value(0)).value_or(0);
 }
 
 DbResult<QList<QVariantMap>> DatabaseHelper::getAllColorPresets()
 {
-    auto db = database();
-    if (!db)
-        return db.error();
-    QSqlQuery q(*db);
-    const QString sql = QStringLiteral("SELECT * FROM tblColorPreset ORDER BY ColorPresetId ASC");
-    if (!q.exec(sql))
-        return sqlError(sql, q.lastError());
+    auto q = runPlatform(QStringLiteral("SELECT * FROM tblColorPreset ORDER BY ColorPresetId ASC"), {});
+    if (!q)
+        return q.error();
     QList<QVariantMap> rows;
-    while (q.next())
-        rows.append(rowToMap(q));
+    while (q->next())
+        rows.append(rowToMap(*q));
     return rows;
 }
 

@@ -25,6 +25,7 @@
 #include <QMap>
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -147,6 +148,9 @@ private:
     // For a connection that failed to open: nobody else holds it.
     static void removeNow(const QString& connectionName);
 
+    // Runs one statement with bound values on the platform connection; the query is returned
+    // executed, positioned before its first row.
+    DbResult<QSqlQuery> runPlatform(const QString& sql, const QVariantList& values, bool forwardOnly = false);
     // Runs one statement with bound values on the platform connection.
     DbResult<qint64> execPlatform(const QString& sql, const QVariantList& values, bool wantInsertId = false);
 

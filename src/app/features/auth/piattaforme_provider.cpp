@@ -7,6 +7,7 @@
 #include "core/network/platform_logo_service.h"
 #include "core/utils/app_log.h"
 #include "core/utils/fire_and_forget.h"
+#include "core/utils/json_text.h"
 #include "providers/provider_scope.h"
 
 #include <QJsonArray>
@@ -19,20 +20,6 @@
 namespace {
 
 const QString kTag = QStringLiteral("AUTH");
-
-// A text key: absent (or null) gives the empty text; another type fails.
-bool readText(const QJsonObject& o, const char* key, QString& out)
-{
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isUndefined() || v.isNull()) {
-        out.clear();
-        return true;
-    }
-    if (!v.isString())
-        return false;
-    out = v.toString();
-    return true;
-}
 
 } // namespace
 
@@ -55,11 +42,12 @@ std::optional<PiattaformaRemota> PiattaformaRemota::fromJson(const QJsonValue& v
         return std::nullopt;
     const QJsonObject o = value.toObject();
     PiattaformaRemota p;
-    if (!readText(o, "nome", p.nome) || !readText(o, "url", p.url) || !readText(o, "colore", p.colore)
-        || !readText(o, "descrizione", p.descrizione) || !readText(o, "nomedistinta", p.nomedistinta)
-        || !readText(o, "nomematricola", p.nomematricola)
-        || !readText(o, "regexpmatricola", p.regexpmatricola)
-        || !readText(o, "tipitesserati", p.tipitesserati))
+    if (!readJsonText(o, "nome", p.nome) || !readJsonText(o, "url", p.url)
+        || !readJsonText(o, "colore", p.colore) || !readJsonText(o, "descrizione", p.descrizione)
+        || !readJsonText(o, "nomedistinta", p.nomedistinta)
+        || !readJsonText(o, "nomematricola", p.nomematricola)
+        || !readJsonText(o, "regexpmatricola", p.regexpmatricola)
+        || !readJsonText(o, "tipitesserati", p.tipitesserati))
         return std::nullopt;
     // Only the text "1" enables the digital signature; the import accepts true, "1" and 1.
     const QJsonValue firma = o.value(QLatin1String("firmadigitale"));
