@@ -595,7 +595,9 @@ void SyncService::_afterQueued(const SyncGaraRef& gara, bool checkBlocked)
         return;
     if (checkBlocked && m_gareBloccate.contains(gara.garaId))
         return;
-    _startPass();
+    // The caller may still be inside the transaction that holds this item together with its action:
+    // the pass starts from the event loop, once that transaction has been committed (or rolled back).
+    QMetaObject::invokeMethod(this, [this] { _startPass(); }, Qt::QueuedConnection);
 }
 
 DbStatus SyncService::addSync(const QString& cosa, const SyncGaraRef& gara, const SyncPairs& pairs,
