@@ -153,8 +153,21 @@ std::optional<Gara> ImpostaGaraScreen::garaMostrata() const
     return std::nullopt;
 }
 
+void ImpostaGaraScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (isCompatto(size()) != m_compatto && m_vista == Vista::gara)
+        ricostruisci();
+}
+
+bool ImpostaGaraScreen::isCompatto(const QSize& area)
+{
+    return area.width() < 1000 || area.height() < 500;
+}
+
 void ImpostaGaraScreen::ricostruisci()
 {
+    m_compatto = isCompatto(size());
     int scroll = 0;
     if (m_scroll)
         scroll = m_scroll->verticalScrollBar()->value();
@@ -192,6 +205,7 @@ void ImpostaGaraScreen::ricostruisci()
     }
     m_contenuto = w;
     layout()->addWidget(w);
+    w->show();
     if (m_scroll && m_vista == Vista::gara)
         m_scroll->verticalScrollBar()->setValue(scroll);
 }
@@ -210,6 +224,7 @@ QWidget* ImpostaGaraScreen::costruisciGara(const Gara& gara)
     auto* scroll = new QScrollArea(w);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* corpo = new QWidget(scroll);
     auto* c = new QVBoxLayout(corpo);
     c->setContentsMargins(0, 0, 0, 0);
@@ -292,12 +307,15 @@ QWidget* ImpostaGaraScreen::cardDati(const Gara& gara, QWidget* parent)
         auto* h = new QHBoxLayout(b);
         h->setContentsMargins(0, 0, 0, 0);
         auto* bd = badge(etichetta, tappabile ? kVerde : kBlu, b);
-        bd->setFixedWidth(130);
+        bd->setFixedWidth(m_compatto ? 112 : 130);
+        if (m_compatto)
+            bd->setStyleSheet(bd->styleSheet() + QStringLiteral(" font-size: 11px; padding: 3px 2px;"));
         bd->setAttribute(Qt::WA_TransparentForMouseEvents);
         auto* v = new QLabel(valore, b);
         v->setTextFormat(Qt::PlainText);
         v->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        v->setStyleSheet(QStringLiteral("font-size: 15px; padding-left: 6px;"));
+        v->setStyleSheet(m_compatto ? QStringLiteral("font-size: 13px; padding-left: 4px;")
+                                    : QStringLiteral("font-size: 15px; padding-left: 6px;"));
         v->setAttribute(Qt::WA_TransparentForMouseEvents);
         v->setToolTip(valore);
         h->addWidget(bd);
@@ -340,25 +358,32 @@ QWidget* ImpostaGaraScreen::cardDati(const Gara& gara, QWidget* parent)
     if (gara.hasCodice()) {
         grid->addWidget(cellaDati(QStringLiteral("Codice"), gara.riferimento(), editabile,
                                   campoTesto(QStringLiteral("Codice"), gara.codice, QStringLiteral("GaraCodice"))),
-                        3, 0);
+                        3, 0, 1, m_compatto ? 2 : 1);
     } else {
         grid->addWidget(cellaDati(QStringLiteral("Numero"), gara.riferimento(), editabile,
                                   [this] { avvia(_showEditNumberDialog()); }),
-                        3, 0);
+                        3, 0, 1, m_compatto ? 2 : 1);
     }
     const QString csr(testo(gara.codiceSbloccoReferto).size(), QChar(0x2022));
-    grid->addWidget(cellaDati(QStringLiteral("CSR"), csr, false, {}), 3, 1);
+    // In a narrow window the four cells of this line take two lines.
+    const int rigaData = m_compatto ? 4 : 3;
+    const int dopo = m_compatto ? 1 : 0;
+    if (m_compatto)
+        grid->addWidget(cellaDati(QStringLiteral("CSR"), csr, false, {}), 3, 2, 1, 2);
+    else
+        grid->addWidget(cellaDati(QStringLiteral("CSR"), csr, false, {}), 3, 1);
     grid->addWidget(cellaDati(QStringLiteral("Data"), dataOra.data,
                               editabile, [this] { avvia(_showDatePickerDialog()); }),
-                    3, 2);
-    grid->addWidget(cellaDati(QStringLiteral("Ora"), dataOra.ora, editabile, [this] { avvia(_showTimePickerDialog()); }), 3, 3);
+                    rigaData, m_compatto ? 0 : 2, 1, m_compatto ? 2 : 1);
+    grid->addWidget(cellaDati(QStringLiteral("Ora"), dataOra.ora, editabile, [this] { avvia(_showTimePickerDialog()); }),
+                    rigaData, m_compatto ? 2 : 3, 1, m_compatto ? 2 : 1);
     grid->addWidget(cellaDati(QStringLiteral("Sq. Casa"), testo(gara.squadraCasaNome), editabile,
                               campoTesto(QStringLiteral("Squadra Casa"), gara.squadraCasaNome, QStringLiteral("GaraSquadraCasaNome"))),
-                    4, 0, 1, 2);
+                    4 + dopo, 0, 1, 2);
     grid->addWidget(cellaDati(QStringLiteral("Sq. Ospite"), testo(gara.squadraOspiteNome), editabile,
                               campoTesto(QStringLiteral("Squadra Ospite"), gara.squadraOspiteNome,
                                          QStringLiteral("GaraSquadraOspiteNome"))),
-                    4, 2, 1, 2);
+                    4 + dopo, 2, 1, 2);
     for (int i = 0; i < 4; ++i)
         grid->setColumnStretch(i, 1);
     return card;
@@ -501,8 +526,12 @@ QCoro::Task<std::optional<int>> ImpostaGaraScreen::apri(QDialog* dialog)
     QPointer<ImpostaGaraScreen> self(this);
     QPointer<QDialog> d(dialog);
     m_dialog = dialog;
+    // The wait ends once, however often the dialog reports its end (a second done() on a closed
+    // dialog reports it again).
+    auto* fine = new FineDialogo(dialog);
+    connect(dialog, &QDialog::finished, fine, &FineDialogo::chiuso, Qt::SingleShotConnection);
     dialog->open();
-    co_await qCoro(dialog, &QDialog::finished);
+    co_await qCoro(fine, &FineDialogo::chiuso);
     if (!self || !d)
         co_return std::nullopt;
     const int esito = d->result();
@@ -636,6 +665,7 @@ QCoro::Task<void> ImpostaGaraScreen::_showDatePickerDialog()
     auto* cal = new QCalendarWidget(d);
     cal->setObjectName(QStringLiteral("calendario"));
     cal->setAccessibleName(QStringLiteral("Data"));
+    cal->setLocale(QLocale(QLocale::Italian, QLocale::Italy));
     cal->setDateRange(primaData(), ultimaData());
     cal->setSelectedDate(dataInizialePicker(d0, m_scope.clock().now().date()));
     cal->setGridVisible(true);

@@ -20,6 +20,15 @@ class ProviderScope;
 class QDialog;
 class QScrollArea;
 
+// Reports the end of a dialog once.
+class FineDialogo : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+signals:
+    void chiuso(int risultato);
+};
+
 class ImpostaGaraScreen : public QWidget {
     Q_OBJECT
 public:
@@ -49,9 +58,15 @@ public:
     // At least one of the four pre-match signatures is present.
     static bool _hasFirmePreGara(const Gara& gara);
 
+    // The narrow form (smaller cells, the date and time on a line of their own).
+    static bool isCompatto(const QSize& area);
+
 signals:
     // A setup failure shown to the scorer (also when no snack bar host is there).
     void erroreMostrato(const QString& testo);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void onStato();
@@ -82,6 +97,7 @@ private:
     int m_garaId;
     Vista m_vista = Vista::caricamento;
     bool m_caricamentoFatto = false;
+    bool m_compatto = false;
     std::optional<QString> m_erroreVisto;
     QPointer<QWidget> m_contenuto;
     QPointer<QScrollArea> m_scroll;

@@ -244,7 +244,7 @@ QWidget* SelezioneArbitroDialog::riga(const std::optional<Persona>& persona, int
         }
         auto* elimina = new QToolButton(r);
         elimina->setObjectName(QStringLiteral("elimina"));
-        elimina->setText(QStringLiteral("🗑"));
+        elimina->setText(QStringLiteral("✖"));
         elimina->setAccessibleName(QStringLiteral("Elimina ") + persona->nome);
         elimina->setToolTip(QStringLiteral("Elimina"));
         elimina->setStyleSheet(QStringLiteral("QToolButton { color: white; background: %1; border-radius: 4px; padding: %2px; }")
