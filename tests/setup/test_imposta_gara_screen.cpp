@@ -9,7 +9,9 @@
 #include "features/imposta_gara/selezione_arbitro_dialog.h"
 #include "features/imposta_gara/sorteggio_squadre_dialog.h"
 
+#include <QCalendarWidget>
 #include <QLabel>
+#include <QTimeEdit>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -28,6 +30,7 @@ private slots:
     void selezioneArbitroDialog();
     void layoutCompatto_data();
     void layoutCompatto();
+    void editoriDeiDatiDellaGara();
     void erroreMostratoUnaVolta();
     void firmePresentiBloccanoLeModifiche();
 };
@@ -263,6 +266,60 @@ void TestImpostaGaraScreen::layoutCompatto()
     // The scorer's dialog lists scorers only.
     QVERIFY(d.findChild<QWidget*>("riga_S1"));
     QVERIFY(!d.findChild<QWidget*>("riga_R1"));
+}
+
+void TestImpostaGaraScreen::editoriDeiDatiDellaGara()
+{
+    SetupFixture f;
+    f.exec("UPDATE tblGara SET GaraDataOra = '2025-03-06 20:00:00' WHERE GaraId = ?", {SetupFixture::kGara});
+    ImpostaGaraScreen s(*f.ts, int(SetupFixture::kGara));
+    s.resize(1280, 800);
+    s.show();
+    QTRY_COMPARE(s.vista(), ImpostaGaraScreen::Vista::gara);
+
+    // A date keeps the stored time.
+    clicca(&s, "cella_Data");
+    QVERIFY(s.dialogAperto());
+    auto* cal = s.dialogAperto()->findChild<QCalendarWidget*>();
+    QCOMPARE(cal->selectedDate(), QDate(2025, 3, 6));
+    cal->setSelectedDate(QDate(2025, 3, 7));
+    clicca(s.dialogAperto(), "ok");
+    QTRY_COMPARE(f.colonnaGara("GaraDataOra").toString(), QStringLiteral("2025-03-07T20:00:00"));
+    QTRY_VERIFY(!s.dialogAperto());
+
+    // Without a stored date and time, a time goes with today's date.
+    f.exec("UPDATE tblGara SET GaraDataOra = NULL WHERE GaraId = ?", {SetupFixture::kGara});
+    QVERIFY(f.setup.caricaDatiGara(SetupFixture::kGara).isFatto());
+    clicca(&s, "cella_Ora");
+    QVERIFY(s.dialogAperto());
+    s.dialogAperto()->findChild<QTimeEdit*>()->setTime(QTime(18, 30));
+    clicca(s.dialogAperto(), "ok");
+    QTRY_COMPARE(f.colonnaGara("GaraDataOra").toString(),
+                 f.ts->clock().now().date().toString("yyyy-MM-dd") + QStringLiteral("T18:30:00"));
+    QTRY_VERIFY(!s.dialogAperto());
+
+    // A team name is stored trimmed, in capitals, in both of its columns.
+    clicca(&s, "cella_Sq. Casa");
+    auto* campo = s.dialogAperto()->findChild<QLineEdit*>("campo");
+    campo->clear();
+    QTest::keyClicks(campo, "  nuova casa ");
+    clicca(s.dialogAperto(), "salva");
+    QTRY_COMPARE(f.colonnaGara("GaraSquadraCasaNome").toString(), QStringLiteral("NUOVA CASA"));
+    QCOMPARE(f.colonnaGara("GaraSquadraCasaNome2").toString(), QStringLiteral("NUOVA CASA"));
+    QTRY_VERIFY(!s.dialogAperto());
+
+    // "Annulla" writes nothing; a number that is not one keeps the number the editor opened with.
+    clicca(&s, "cella_Numero");
+    s.dialogAperto()->findChild<QLineEdit*>("campo")->setText("abc");
+    clicca(s.dialogAperto(), "salva");
+    QTRY_COMPARE(f.colonnaGara("GaraNumero").toInt(), 0);
+    QTRY_VERIFY(!s.dialogAperto());
+    clicca(&s, "cella_Fase");
+    s.dialogAperto()->findChild<QLineEdit*>("campo")->setText("RITORNO");
+    clicca(s.dialogAperto(), "annulla");
+    QTRY_VERIFY(!s.dialogAperto());
+    QVERIFY(f.colonnaGara("GaraCampionatoFase").isNull());
+    QVERIFY(f.coda().isEmpty());
 }
 
 void TestImpostaGaraScreen::erroreMostratoUnaVolta()
