@@ -266,6 +266,14 @@ private slots:
             QCOMPARE(e.registraPunto(QString::fromLatin1(co)), QString());
         }
         QTRY_COMPARE_WITH_TIMEOUT(cdp.valuta(punti), QStringLiteral("3-1"), 10000);
+        const QString cartella = qEnvironmentVariable("ORVENTO_SCREENSHOTS");
+        if (!cartella.isEmpty()) {
+            if (const auto foto = cdp.comando(QStringLiteral("Page.captureScreenshot"))) {
+                QFile f(cartella + QStringLiteral("/tabellone_pagina.png"));
+                if (f.open(QIODevice::WriteOnly))
+                    f.write(QByteArray::fromBase64(foto->value(QStringLiteral("data")).toString().toLatin1()));
+            }
+        }
         QCOMPARE(cdp.valuta(QStringLiteral("performance.getEntriesByType('navigation').length")), QStringLiteral("1"));
         QCoro::waitFor(w.notifier().stop());
     }

@@ -32,10 +32,11 @@ Rgba sample(double x, double y)
         return {0.07, 0.2, 0.4, 1.0};
     const double pi = 3.14159265358979;
     for (int k = 0; k < 3; ++k) {
-        const double angle = k * 2.0 * pi / 3.0 + pi / 2.0;
-        // A seam: a circle of radius `ball` centred on the ball's rim, clipped to the ball.
-        const double sx = std::cos(angle) * ball * 1.05, sy = std::sin(angle) * ball * 1.05;
-        if (std::fabs(std::hypot(cx - sx, cy - sy) - ball * 0.95) < 0.018)
+        const double angle = k * 2.0 * pi / 3.0 + pi / 9.0;
+        // A seam: an arc of a circle centred outside the ball, clipped to the ball; the three arcs
+        // pass beside the centre without meeting, like the panels of a volleyball.
+        const double sx = std::cos(angle) * ball * 1.3, sy = std::sin(angle) * ball * 1.3;
+        if (std::fabs(std::hypot(cx - sx, cy - sy) - ball * 0.92) < 0.018)
             return {0.07, 0.2, 0.4, 1.0};
     }
     return {1.0, 0.97, 0.88, 1.0};
