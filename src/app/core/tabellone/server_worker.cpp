@@ -31,14 +31,22 @@ struct WorkerCallbacks {
     static MHD_Result gestisci(void* cls, MHD_Connection* connection, const char* url, const char* method,
                                const char*, const char*, size_t* uploadDataSize, void** reqCls)
     {
-        return static_cast<ServerWorker*>(cls)->gestisciRichiesta(connection, url, method, uploadDataSize, reqCls)
-            ? MHD_YES
-            : MHD_NO;
+        // Nothing may escape into the C library: a failure closes this connection only.
+        try {
+            return static_cast<ServerWorker*>(cls)->gestisciRichiesta(connection, url, method, uploadDataSize, reqCls)
+                ? MHD_YES
+                : MHD_NO;
+        } catch (...) {
+            return MHD_NO;
+        }
     }
 
     static void completata(void* cls, MHD_Connection*, void** reqCls, MHD_RequestTerminationCode)
     {
-        static_cast<ServerWorker*>(cls)->richiestaCompletata(reqCls);
+        try {
+            static_cast<ServerWorker*>(cls)->richiestaCompletata(reqCls);
+        } catch (...) {
+        }
     }
 };
 
