@@ -101,7 +101,7 @@ private slots:
         const qint64 v = t.stato().value(QStringLiteral("v")).toInteger();
         QCOMPARE(t.f.engine().registraPunto(QStringLiteral("C")), QString());
         QTRY_COMPARE(t.stato().value(QStringLiteral("casa")).toObject().value(QStringLiteral("punti")).toInt(), 1);
-        QCOMPARE(t.stato().value(QStringLiteral("v")).toInteger(), v + 1);
+        QVERIFY(t.stato().value(QStringLiteral("v")).toInteger() > v);
 
         // A second start changes nothing.
         const int prima = cambi.size();

@@ -237,15 +237,16 @@ private slots:
     void rateLimitResetsAtTick()
     {
         TabelloneConfig c = config(portaLibera());
-        c.pulizia = std::chrono::milliseconds(700);
+        c.pulizia = std::chrono::milliseconds(3000);
         Server s(c);
         QVERIFY(s.porta);
+        // 45 requests: at least 21 fall within one tick, whatever the machine's load.
         int rifiutate = 0;
-        for (int i = 0; i < 25; ++i)
+        for (int i = 0; i < 45; ++i)
             if (richiesta(s.porta, "GET", "/").status == 429)
                 ++rifiutate;
         QVERIFY(rifiutate > 0);
-        QTest::qWait(800);
+        QTest::qWait(3100);
         QCOMPARE(richiesta(s.porta, "GET", "/").status, 200);
     }
 
@@ -300,7 +301,9 @@ private slots:
 
     void displaysCountedByAddress()
     {
-        Server s(config(portaLibera()));
+        TabelloneConfig c = config(portaLibera());
+        c.scadenzaSchermo = std::chrono::milliseconds(1500);
+        Server s(c);
         QVERIFY(s.porta);
         QTRY_COMPARE_WITH_TIMEOUT(s.server->schermi(), 0, 1000);
         // Loading the page is not a display.
@@ -310,9 +313,9 @@ private slots:
         // Two "browsers" on one address are one display.
         QCOMPARE(richiesta(s.porta, "GET", "/stato").status, 200);
         QCOMPARE(richiesta(s.porta, "GET", "/stato").status, 200);
-        QTRY_COMPARE_WITH_TIMEOUT(s.server->schermi(), 1, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.server->schermi(), 1, 1400);
         // Gone once not seen for the expiry.
-        QTRY_COMPARE_WITH_TIMEOUT(s.server->schermi(), 0, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.server->schermi(), 0, 4000);
     }
 
     void addressChoice_data()

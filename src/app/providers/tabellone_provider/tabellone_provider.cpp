@@ -101,13 +101,18 @@ void TabelloneNotifier::pubblica(TabelloneState s)
     emit changed();
 }
 
+QString TabelloneNotifier::documento()
+{
+    const RefereeState& referee = m_scope.get<RefereeNotifier>().state();
+    const std::optional<Gara>& gara = m_scope.get<CurrentGaraProvider>().state();
+    return buildStatoTabellone(referee, gara, m_posizione).toJson();
+}
+
 void TabelloneNotifier::pubblicaStato()
 {
     if (!m_server->porta())
         return;
-    const RefereeState& referee = m_scope.get<RefereeNotifier>().state();
-    const std::optional<Gara>& gara = m_scope.get<CurrentGaraProvider>().state();
-    m_server->updateStato(buildStatoTabellone(referee, gara, m_posizione).toJson());
+    m_server->updateStato(documento());
 }
 
 QCoro::Task<> TabelloneNotifier::start()
@@ -124,6 +129,9 @@ QCoro::Task<> TabelloneNotifier::start()
     } else {
         const QString pagina = QString::fromUtf8(file.readAll());
         const QStringList ascolto = privati(leggiIndirizzi(0));
+        // The worker starts with the document of this moment, so that its first answer is the
+        // score and never an empty body.
+        m_server->updateStato(documento());
         const std::optional<QString> esito = co_await m_server->start(pagina, ascolto);
         if (!self)
             co_return;

@@ -67,6 +67,7 @@ signals:
 private:
     void pubblica(TabelloneState s);
     void pubblicaStato();
+    QString documento();
     void controlla();
     QCoro::Task<> spegni();
     QList<IndirizzoTabellone> leggiIndirizzi(int porta, bool* ok = nullptr) const;
