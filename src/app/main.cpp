@@ -5,6 +5,7 @@
 #include "core/database/database_helper.h"
 #include "core/network/api_client.h"
 #include "core/network/network_config.h"
+#include "core/network/server_centrale.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_log.h"
 #include "core/utils/error_hooks.h"
@@ -86,6 +87,11 @@ QCoro::Task<> avviaServizi(ProviderScope& scope, const HostWindow& host, std::un
     // The SQLite layer (no database is opened here), the User-Agent with the version read above,
     // and the network configuration, awaited.
     DatabaseHelper::initializePlatform();
+    // The central server's address given by an installer, kept for the later starts; a wrong one
+    // is said on the terminal and in the log, and the start goes on with the address held before.
+    if (const Esito server = ServerCentrale::applicaArgomenti(scope, QCoreApplication::arguments());
+        server.haMessaggio())
+        qWarning().noquote() << server.testo();
     scope.get<ApiClient>().initUserAgent();
     co_await scope.get<NetworkConfig>().init();
 

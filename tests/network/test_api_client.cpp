@@ -103,6 +103,28 @@ private Q_SLOTS:
         QCOMPARE(ApiClient::maskUrl(QUrl(url)), masked);
     }
 
+    // Free text (an error message quoting an address) is masked even when it holds a broken
+    // surrogate, which the expression engine would otherwise refuse whole.
+    void maskTextWithLoneSurrogate_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("masked");
+        const QChar high(0xD83D), low(0xDE00);
+        QTest::newRow("plain") << QStringLiteral("errore su /a?pwd=segreto&x=1") << QStringLiteral("errore su /a?pwd=***&x=1");
+        QTest::newRow("lone high surrogate")
+            << QString(high) + QStringLiteral(" /a?token=segreto") << QString(QChar::ReplacementCharacter) + QStringLiteral(" /a?token=***");
+        QTest::newRow("lone low surrogate at the end")
+            << QStringLiteral("/a?pin=12 ") + QString(low) << QStringLiteral("/a?pin=*** ") + QString(QChar::ReplacementCharacter);
+        QTest::newRow("valid pair kept") << QString(high) + QString(low) + QStringLiteral("?otp=9")
+                                         << QString(high) + QString(low) + QStringLiteral("?otp=***");
+    }
+    void maskTextWithLoneSurrogate()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, masked);
+        QCOMPARE(ApiClient::maskText(text), masked);
+    }
+
     void failureTexts_data()
     {
         QTest::addColumn<int>("qtError");
@@ -169,9 +191,11 @@ private Q_SLOTS:
         server.reply(QStringLiteral("/drop"), FakeResponse::dropped());
         server.reply(QStringLiteral("/garbage"), FakeResponse{.raw = "NONSENSE\r\n\r\n"});
         auto& api = s->get<ApiClient>();
+        // Letters, so that no port number or duration in a logged line can contain it by chance.
+        const QString kSecret = QStringLiteral("SegretoQz");
 
         QTest::failOnWarning(QRegularExpression(QStringLiteral("device not open")));
-        const ApiResult slow = QCoro::waitFor(api.get(QUrl(server.url(QStringLiteral("/slow?pin=4321")))));
+        const ApiResult slow = QCoro::waitFor(api.get(QUrl(server.url(QStringLiteral("/slow?pin=") + kSecret))));
         QVERIFY(!slow.ok());
         QCOMPARE(slow.error->kind, NetErrorKind::Timeout);
         QVERIFY(ApiClient::descriviErrore(*slow.error).startsWith(QStringLiteral("Timeout: il server non ha risposto")));
@@ -179,22 +203,22 @@ private Q_SLOTS:
         QVERIFY(log.lines.last().contains(QStringLiteral("ms] TimeoutError: ")));
 
         const ApiResult refused = QCoro::waitFor(
-            api.get(QUrl(QStringLiteral("http://127.0.0.1:%1/x?pwd=4321").arg(closedPort()))));
+            api.get(QUrl(QStringLiteral("http://127.0.0.1:%1/x?pwd=%2").arg(closedPort()).arg(kSecret))));
         QVERIFY(!refused.ok());
         QCOMPARE(ApiClient::descriviErrore(*refused.error),
                  QStringLiteral("Connessione rifiutata dal server o dal proxy configurato."));
 
-        const ApiResult dropped = QCoro::waitFor(api.get(QUrl(server.url(QStringLiteral("/drop?token=4321")))));
+        const ApiResult dropped = QCoro::waitFor(api.get(QUrl(server.url(QStringLiteral("/drop?token=") + kSecret))));
         QVERIFY(!dropped.ok());
         QCOMPARE(dropped.error->kind, NetErrorKind::Socket);
         QVERIFY(ApiClient::descriviErrore(*dropped.error).startsWith(QStringLiteral("Errore di connessione di rete: ")));
-        QVERIFY(!dropped.error->text().contains(QStringLiteral("4321")));
+        QVERIFY(!dropped.error->text().contains(kSecret));
 
-        const ApiResult garbage = QCoro::waitFor(api.get(QUrl(server.url(QStringLiteral("/garbage?otp=4321")))));
+        const ApiResult garbage = QCoro::waitFor(api.get(QUrl(server.url(QStringLiteral("/garbage?otp=") + kSecret))));
         QVERIFY(!garbage.ok());
-        QVERIFY(!ApiClient::descriviErrore(*garbage.error).contains(QStringLiteral("4321")));
+        QVERIFY(!ApiClient::descriviErrore(*garbage.error).contains(kSecret));
 
-        QVERIFY2(!log.joined().contains(QStringLiteral("4321")), qPrintable(log.joined()));
+        QVERIFY2(!log.joined().contains(kSecret), qPrintable(log.joined()));
     }
 
     // A server that accepts the connection but never completes the handshake hits the connection

@@ -169,6 +169,14 @@ private Q_SLOTS:
         QTest::newRow("per protocol, https wins") << "http=a.it:80;https=b.it:443" << "b.it:443";
         QTest::newRow("per protocol, only http") << "ftp=f:21;http=a.it:80" << "a.it:80";
         QTest::newRow("without port") << "proxy.scuola.it" << "";
+        QTest::newRow("empty port") << "proxy.scuola.it:" << "";
+        QTest::newRow("port 0") << "proxy.scuola.it:0" << "";
+        QTest::newRow("port above 65535") << "proxy.scuola.it:65536" << "";
+        QTest::newRow("port that wraps to a valid one") << "proxy.scuola.it:69616" << "";
+        QTest::newRow("port with letters") << "proxy.scuola.it:80a" << "";
+        QTest::newRow("signed port") << "proxy.scuola.it:+80" << "";
+        QTest::newRow("no host") << ":8080" << "";
+        QTest::newRow("highest port") << "proxy.scuola.it:65535" << "proxy.scuola.it:65535";
         QTest::newRow("blank") << "   " << "";
         QTest::newRow("neither http nor https: first entry whole") << "socks=s:1080;ftp=f:21" << "socks=s:1080";
     }

@@ -151,8 +151,11 @@ private Q_SLOTS:
                                    << QStringList{"Matricola non valida"} << "";
         QTest::newRow("pattern del server") << nessuna << false << "^\\d{6}$" << "ROSSI MARIO" << "12345" << "" << "" << "5"
                                             << QStringList{"Matricola non valida"} << "";
-        QTest::newRow("zeri tolti prima del pattern") << nessuna << false << "^[1-9]\\d{2}$" << "ROSSI MARIO" << "0321" << "" << "" << "5"
-                                                      << QStringList{} << "321|ROSSI MARIO|5|";
+        // The pattern sees the number as typed (trimmed); only the result loses the leading zeros.
+        QTest::newRow("pattern sul testo digitato") << nessuna << false << "^[1-9]\\d{2}$" << "ROSSI MARIO" << "0321" << "" << "" << "5"
+                                                    << QStringList{"Matricola non valida"} << "";
+        QTest::newRow("pattern con zero iniziale") << nessuna << false << "^0\\d{3}$" << "ROSSI MARIO" << " 0321 " << "" << "" << "5"
+                                                   << QStringList{} << "321|ROSSI MARIO|5|";
         QTest::newRow("pattern del server non valido") << nessuna << false << "^[0-9" << "ROSSI MARIO" << "777" << "" << "" << "5"
                                                        << QStringList{} << "777|ROSSI MARIO|5|";
         QTest::newRow("matricola a referto in casa") << nessuna << false << "" << "ROSSI MARIO" << "0101" << "" << "" << "5"

@@ -1,7 +1,10 @@
 // The session against the fake central server and portal over real HTTP: the platform list, the
 // platform choice and switch, login, logout, anonymous use, a restart, and the readiness values.
 #include "core/constants/app_constants.h"
+#include "core/network/endpoints.h"
+#include "core/network/server_centrale.h"
 #include "core/utils/app_log.h"
+#include "platform/secret_protector.h"
 #include "providers/gara_provider.h"
 #include "providers/home_providers.h"
 #include "session_fixture.h"
@@ -79,9 +82,76 @@ private Q_SLOTS:
         QVERIFY(lines.at(0).endsWith(QStringLiteral("&io=***")));
         QVERIFY(lines.at(1).startsWith(QStringLiteral("Eccezione: ")));
         QVERIFY(lines.at(2).startsWith(QStringLiteral("Messaggio: ")));
-        QCOMPARE(lines.at(3), QString());
+        QCOMPARE(lines.at(3), QStringLiteral("Server centrale: ") + central.baseUrl() + QStringLiteral(" [origine: predefinito]"));
+        QCOMPARE(lines.at(4), QString());
         QVERIFY(st.errore->dettagli.contains(QStringLiteral("OS: ")));
         QVERIFY(!st.errore->dettagli.contains(QStringLiteral("tambo")));
+    }
+
+    // The installer's address is kept in the application database: a later start with no platform
+    // chosen asks that server for the list, and the diagnostics say where the address comes from.
+    void centralServerOptionReachesTheList()
+    {
+        SessionServers servers;
+        TestScope first;
+        const QString base = servers.central.baseUrl();
+        QVERIFY(ServerCentrale::applicaArgomenti(*first, {QStringLiteral("orvento"), QStringLiteral("--server-centrale"),
+                                                          base + QStringLiteral("/")}).isFatto());
+        first->get<DatabaseHelper>().closePlatformDatabase();
+
+        ProviderScope second(first.platform, first.clock);
+        QVERIFY(!second.get<DatabaseHelper>().hasPlatformDatabase());
+        QCOMPARE(Endpoints::centralServer(second), base);
+        QCOMPARE(loadList(second).size(), 2);
+        QCOMPARE(servers.central.requestsTo(QStringLiteral("/ElencoPiattaforme.asp")).size(), 1);
+
+        // A malformed address is refused and the stored one stays.
+        const Esito bad = ServerCentrale::applicaArgomenti(
+            second, {QStringLiteral("orvento"), QStringLiteral("--server-centrale=ftp://altrove")});
+        QVERIFY(bad.isRifiutato());
+        QVERIFY(bad.testo().contains(QStringLiteral("ftp://altrove")));
+        QCOMPARE(Endpoints::centralServer(second), base);
+
+        // The diagnostics of a failed list name the server and the option.
+        servers.central.reply(QStringLiteral("/ElencoPiattaforme.asp"), FakeResponse::json("{}", 503));
+        const PiattaformeState failed = loadListState(second);
+        QVERIFY(failed.errore);
+        QVERIFY(failed.errore->dettagli.contains(QStringLiteral("Server centrale: ") + base
+                                                 + QStringLiteral(" [origine: riga di comando]")));
+
+        // An empty value forgets it: the default applies again.
+        QVERIFY(ServerCentrale::applicaArgomenti(second, {QStringLiteral("orvento"), QStringLiteral("--server-centrale=")})
+                    .isFatto());
+        QCOMPARE(Endpoints::centralServer(second), Endpoints::kDefaultCentralServer);
+    }
+
+    void centralServerArguments_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("valore");
+        QTest::addColumn<bool>("presente");
+        QTest::newRow("absent") << QStringList{QStringLiteral("orvento"), QStringLiteral("--altro")} << QString() << false;
+        QTest::newRow("equals") << QStringList{QStringLiteral("orvento"), QStringLiteral("--server-centrale=http://h:8")}
+                                << QStringLiteral("http://h:8") << true;
+        QTest::newRow("separate") << QStringList{QStringLiteral("orvento"), QStringLiteral("--server-centrale"), QStringLiteral(" https://h ")}
+                                  << QStringLiteral("https://h") << true;
+        QTest::newRow("last wins") << QStringList{QStringLiteral("orvento"), QStringLiteral("--server-centrale=http://a"),
+                                                  QStringLiteral("--server-centrale=http://b")}
+                                   << QStringLiteral("http://b") << true;
+        QTest::newRow("no value at the end") << QStringList{QStringLiteral("orvento"), QStringLiteral("--server-centrale")}
+                                             << QString() << true;
+        QTest::newRow("program name only") << QStringList{QStringLiteral("--server-centrale=http://a")} << QString() << false;
+    }
+
+    void centralServerArguments()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, valore);
+        QFETCH(bool, presente);
+        const auto v = ServerCentrale::daArgomenti(args);
+        QCOMPARE(v.has_value(), presente);
+        if (presente)
+            QCOMPARE(*v, valore);
     }
 
     void entryFields_data()
@@ -152,6 +222,32 @@ private Q_SLOTS:
         QVERIFY(auth.state().piattaforma);
         QVERIFY(!auth.state().puoUsareApp());
         QVERIFY(rows(*scope, QStringLiteral("tblAccount")).isEmpty());
+    }
+
+    // A key file others can read cannot protect the password: the login says so, logs it and
+    // stores no account, instead of reporting success with no password kept.
+    void loginWithLooseKeyFileSaysPasswordNotProtected()
+    {
+        SessionServers servers;
+        TestScope scope;
+        servers.pointAt(*scope);
+        const QString keyPath = scope.platform->dir.filePath(QStringLiteral("secret.key"));
+        QFile key(keyPath);
+        QVERIFY(key.open(QIODevice::WriteOnly));
+        key.write(QByteArray(32, 'k'));
+        key.close();
+        QVERIFY(key.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        scope.platform->secretProtector = createKeyFileSecretProtector(keyPath);
+
+        AuthNotifier& auth = scope->get<AuthNotifier>();
+        QCoro::waitFor(auth.selectPlatform(entryNamed(loadList(*scope), QStringLiteral("Volley Nord"))));
+        QCoro::waitFor(auth.login(QStringLiteral("segnapunti"), QStringLiteral("p@ss w")));
+        QCOMPARE(auth.state().errorMessage, AuthNotifier::kPasswordNonProtetta);
+        QVERIFY(!auth.state().account);
+        QVERIFY(!auth.state().isLoading);
+        QVERIFY(rows(*scope, QStringLiteral("tblAccount")).isEmpty());
+        scope->get<AppLog>().flush();
+        QVERIFY(scope->get<AppLog>().getTail().contains(QStringLiteral("Login: password non protetta")));
     }
 
     void loginFailures_data()

@@ -371,6 +371,15 @@ void AuthNotifier::finishLogin(const ApiResult& r, const QString& username, cons
     // kept only as its cipher text, itself protected for this user.
     DatabaseHelper& db = m_scope.get<DatabaseHelper>();
     const QVariant cifrata = db.protectSecret(XorCipher::encrypt(password));
+    if (!password.isEmpty() && cifrata.isNull()) {
+        // Storing the account without its password would report a login that later requests
+        // cannot use; the user is told why instead, and nothing is stored.
+        m_scope.get<AppLog>().logError(QStringLiteral("Login: password non protetta"), QStringLiteral("SecretError"),
+                                       QStringLiteral("la chiave segreta dell'utente non e' utilizzabile"),
+                                       QString(), kTag);
+        publish(m_state.copyWith({.isLoading = false, .errorMessage = kPasswordNonProtetta}));
+        return;
+    }
     const DbStatus saved = db.transaction([&]() -> DbStatus {
         auto del = db.execute(QStringLiteral("DELETE FROM tblAccount"));
         if (!del)

@@ -63,6 +63,11 @@ public:
 
     // Nominal time limit of the login request.
     static constexpr int kLoginTimeoutMs = 30000;
+    // The login's error when the password cannot be protected for this user on this computer.
+    static inline const QString kPasswordNonProtetta = QStringLiteral(
+        "Impossibile proteggere la password su questo computer: la chiave segreta dell'utente non è "
+        "utilizzabile (il file secret.key nella cartella dei dati deve essere leggibile solo dal "
+        "proprietario). L'accesso non è stato salvato.");
 
     const AuthState& state() const { return m_state; }
 

@@ -200,7 +200,16 @@ QString ApiClient::maskText(const QString& text)
     static const QRegularExpression re(
         QStringLiteral("([?&](?:pass|password|pwd|token|psw|pin|otp|pc|csr|csrcrypt)=)[^&#\\s]*"),
         QRegularExpression::CaseInsensitiveOption);
+    // The expression engine refuses text that is not valid UTF-16 and would then mask nothing: a
+    // lone surrogate becomes U+FFFD first.
     QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar c = out.at(i);
+        if (c.isHighSurrogate() && i + 1 < out.size() && out.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            out[i] = QChar::ReplacementCharacter;
+    }
     out.replace(re, QStringLiteral("\\1***"));
     return out;
 }

@@ -1,5 +1,7 @@
 #include "core/network/endpoints.h"
 
+#include "core/network/server_centrale.h"
+
 #include "providers/config_provider.h"
 #include "providers/provider_scope.h"
 
@@ -10,6 +12,9 @@ const QString Endpoints::kCentralServerKey = QStringLiteral("ServerCentrale");
 
 QString Endpoints::centralServer(ProviderScope& scope)
 {
+    // The address given on the command line holds before any platform is chosen and after.
+    if (const auto scelto = ServerCentrale::memorizzato(scope))
+        return *scelto;
     const QString configured =
         ConfigHelpers::getString(scope.get<ConfigNotifier>().vars(), kCentralServerKey).trimmed();
     return configured.isEmpty() ? kDefaultCentralServer : configured;

@@ -21,7 +21,8 @@ public:
     static const QString kDefaultCentralServer;
     // Settings key of the central server's base address.
     static const QString kCentralServerKey;
-    // The central server's base address: the setting when present and not blank, else the default.
+    // The central server's base address: the one stored from the command line (ServerCentrale),
+    // else the platform's setting when present and not blank, else the default.
     static QString centralServer(ProviderScope& scope);
 
     // The list of platforms: base + "/ElencoPiattaforme.asp?act=piattaforme&versione=" + version

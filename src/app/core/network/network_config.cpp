@@ -228,6 +228,18 @@ std::optional<QString> NetworkConfig::normalizzaProxy(const QString& setting, Ne
     text = text.trimmed();
     if (text.isEmpty() || !text.contains(QLatin1Char(':')))
         return std::nullopt;
+    // A port outside 1-65535 would silently become another port (or 0) in the proxy rule.
+    const int colon = text.lastIndexOf(QLatin1Char(':'));
+    bool numeric = false;
+    const QString portText = text.mid(colon + 1);
+    const uint port = portText.toUInt(&numeric);
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+    if (colon == 0 || !numeric || !digits.match(portText).hasMatch() || port < 1 || port > 65535) {
+        if (log)
+            log->log(QStringLiteral("Proxy ignorato: porta non valida in \"") + text + QLatin1Char('"'),
+                     QStringLiteral("NET"));
+        return std::nullopt;
+    }
     return text;
 }
 

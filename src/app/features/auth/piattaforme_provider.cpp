@@ -5,6 +5,7 @@
 #include "core/network/endpoints.h"
 #include "core/network/network_config.h"
 #include "core/network/platform_logo_service.h"
+#include "core/network/server_centrale.h"
 #include "core/utils/app_log.h"
 #include "core/utils/fire_and_forget.h"
 #include "core/utils/json_text.h"
@@ -176,7 +177,10 @@ ErrorePiattaforme PiattaformeProvider::fail(const NetError& error)
     QStringList lines;
     lines << QStringLiteral("URL: ") + address(QStringLiteral("***"))
           << QStringLiteral("Eccezione: ") + error.typeName
-          << QStringLiteral("Messaggio: ") + error.text() << QString()
+          << QStringLiteral("Messaggio: ") + error.text()
+          << QStringLiteral("Server centrale: ") + m_scope.get<PlatformLogoService>().centralServer()
+                 + QStringLiteral(" [origine: ") + ServerCentrale::origine(m_scope) + QLatin1Char(']')
+          << QString()
           << m_scope.get<NetworkConfig>().getDiagnostica();
     e.dettagli = lines.join(QLatin1Char('\n'));
     m_scope.get<AppLog>().logError(QStringLiteral("Caricamento piattaforme fallito"), error.typeName,

@@ -718,8 +718,9 @@ void AtletaDialog::chiudiCon(AtletaDialogResult r)
 
 std::optional<QString> AtletaDialog::verificaMatricolaDuplicata(const QString& matricola) const
 {
-    // Registration numbers are compared as stored, without leading zeros.
-    auto uguale = [&](const QString& altra) { return AtletiHelpers::normalizzaMatricola(altra) == matricola; };
+    // Registration numbers are compared as stored, without leading zeros on either side.
+    const QString cercata = AtletiHelpers::normalizzaMatricola(matricola);
+    auto uguale = [&](const QString& altra) { return AtletiHelpers::normalizzaMatricola(altra) == cercata; };
     const GiocatoriState& s = m_args.giocatoriState;
     for (bool casa : {true, false})
         for (const auto& a : s.atleti(casa))
@@ -758,11 +759,13 @@ void AtletaDialog::salva()
         matricolaSJ = AtletiHelpers::normalizzaMatricola(scritta);
         if (scritta.isEmpty()) {
             m_errMatricola = QStringLiteral("Inserire ") + m_args.nomeMatricola.toLower();
-        } else if (matricolaSJ.isEmpty()
-                   || !AtletiHelpers::patternMatricola(m_args.regexpMatricola).match(matricolaSJ).hasMatch()) {
+        } else if (!AtletiHelpers::patternMatricola(m_args.regexpMatricola).match(scritta).hasMatch()
+                   || matricolaSJ.isEmpty()) {
+            // The platform's pattern judges the number as typed (a pattern may require the zeros);
+            // only the stored result loses them. All zeros would leave no number at all.
             m_errMatricola = m_args.nomeMatricola + QStringLiteral(" non valida");
         } else {
-            m_errMatricola = verificaMatricolaDuplicata(matricolaSJ);
+            m_errMatricola = verificaMatricolaDuplicata(scritta);
         }
 
         if (haRegoleEta()) {
