@@ -11,6 +11,7 @@
 #include "core/utils/error_hooks.h"
 #include "core/utils/error_logger.h"
 #include "core/utils/fire_and_forget.h"
+#include "core/utils/traduzioni_qt.h"
 #include "platform/platform.h"
 #include "providers/provider_scope.h"
 
@@ -98,6 +99,10 @@ QCoro::Task<> avviaServizi(ProviderScope& scope, const HostWindow& host, std::un
     // The root of the UI, in the state container: light theme, Italian locale.
     AppTheme::apply(*qApp, AppTheme::lightTheme());
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    if (!TraduzioniQt::installa(*qApp))
+        scope.get<AppLog>().log(QStringLiteral("Traduzioni italiane di Qt non trovate: alcuni testi di sistema "
+                                               "restano in inglese"),
+                                QStringLiteral("APP"));
     window = std::make_unique<MainWindow>(host, scope);
     if (host.view && host.view->layout())
         host.view->layout()->addWidget(window.get());

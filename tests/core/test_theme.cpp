@@ -2,8 +2,12 @@
 #include "core/responsive/responsive.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/color_manager.h"
+#include "core/utils/traduzioni_qt.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QPushButton>
 #include <QStyle>
 #include <QtTest>
 
@@ -98,6 +102,56 @@ private Q_SLOTS:
         AppTheme::apply(*qApp, a);
         QCOMPARE(QApplication::palette().color(QPalette::Highlight), QColor(0x15, 0x65, 0xC0));
         QVERIFY(qApp->styleSheet().contains(QStringLiteral("border-radius: 8px")));
+    }
+
+    // Raised buttons are filled blue; a text button has no fill and its label in its tone, so a
+    // red "Elimina" or an orange "Rimuovi" never sits on blue.
+    void textButtonsAreNotFilled()
+    {
+        AppTheme::apply(*qApp, AppTheme::lightTheme());
+        QWidget w;
+        auto* h = new QHBoxLayout(&w);
+        auto* pieno = new QPushButton(QStringLiteral("Salva"), &w);
+        auto* elimina = new QPushButton(QStringLiteral("Elimina"), &w);
+        auto* rimuovi = new QPushButton(QStringLiteral("Rimuovi"), &w);
+        AppTheme::bottoneTesto(elimina, AppTheme::Tono::Errore);
+        AppTheme::bottoneTesto(rimuovi, AppTheme::Tono::Avviso);
+        h->addWidget(pieno);
+        h->addWidget(elimina);
+        h->addWidget(rimuovi);
+        w.resize(420, 80);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QColor blu(0x15, 0x65, 0xC0);
+        auto fondo = [](QPushButton* b) { return b->grab().toImage().pixelColor(6, b->height() / 2); };
+        // The most saturated pixel of the label: its colour.
+        auto inchiostro = [](QPushButton* b) {
+            const QImage img = b->grab().toImage();
+            QColor best = img.pixelColor(0, 0);
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    if (img.pixelColor(x, y).hsvSaturation() > best.hsvSaturation())
+                        best = img.pixelColor(x, y);
+            return best;
+        };
+        QCOMPARE(fondo(pieno), blu);
+        QVERIFY(fondo(elimina) != blu);
+        QVERIFY(fondo(rimuovi) != blu);
+        const QColor rosso = inchiostro(elimina);
+        const QColor arancio = inchiostro(rimuovi);
+        QVERIFY2(rosso.red() > 150 && rosso.blue() < 80 && rosso.green() < 80, qPrintable(rosso.name()));
+        QVERIFY2(arancio.red() > 200 && arancio.green() > 60 && arancio.green() < 160 && arancio.blue() < 60,
+                 qPrintable(arancio.name()));
+    }
+
+    // Qt's own texts (standard buttons, file pickers, context menus) come in Italian.
+    void qtTextsInItalian()
+    {
+        QVERIFY(!TraduzioniQt::installa(*qApp, QStringLiteral("/nonexistent")));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+        QVERIFY(TraduzioniQt::installa(*qApp));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annulla"));
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Open"), QStringLiteral("Apri"));
     }
 };
 

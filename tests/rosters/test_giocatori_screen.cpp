@@ -42,9 +42,14 @@ QLineEdit* input(QWidget* d, const char* nome)
     return d->findChild<QLineEdit*>(QLatin1String(nome));
 }
 
+// A press in the middle of the row, delivered as the window would: to the child under the pointer
+// (the name's label), from where an unhandled press travels up to the row.
 void tocca(QWidget* w)
 {
-    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() - 3, w->height() / 2));
+    const QPoint centro(w->width() / 2, w->height() / 2);
+    QWidget* sotto = w->childAt(centro);
+    QWidget* bersaglio = sotto ? sotto : w;
+    QTest::mouseClick(bersaglio, Qt::LeftButton, {}, bersaglio->mapFrom(w, centro));
 }
 
 AtletaConPersona atleta(const QString& m, std::optional<qint64> maglia, bool l1 = false, bool l2 = false)

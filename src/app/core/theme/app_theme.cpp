@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QPushButton>
+#include <QStyle>
 #include <QStyleFactory>
 
 namespace {
@@ -73,6 +75,16 @@ AppThemeData AppTheme::lightTheme()
         "QPushButton:pressed { background: #0f4f99; }\n"
         "QPushButton:disabled { background: %3; color: #8a8c94; }\n"
         "QPushButton[flat=\"true\"] { background: transparent; color: %2; padding: 8px 12px; }\n"
+        // Text buttons: no fill, the label in the tone's colour; destructive ones in red.
+        "QPushButton[testo=\"true\"] { background: transparent; color: %2; padding: 8px 12px; }\n"
+        "QPushButton[testo=\"true\"]:hover { background: rgba(21, 101, 192, 20); }\n"
+        "QPushButton[testo=\"true\"]:pressed { background: rgba(21, 101, 192, 45); }\n"
+        "QPushButton[testo=\"true\"]:focus { border: 1px solid %2; }\n"
+        "QPushButton[testo=\"true\"]:disabled { background: transparent; color: #8a8c94; }\n"
+        "QPushButton[testo=\"true\"][tono=\"errore\"] { color: #ba1a1a; }\n"
+        "QPushButton[testo=\"true\"][tono=\"errore\"]:hover { background: rgba(186, 26, 26, 20); }\n"
+        "QPushButton[testo=\"true\"][tono=\"avviso\"] { color: #e65100; }\n"
+        "QPushButton[testo=\"true\"][tono=\"avviso\"]:hover { background: rgba(230, 81, 0, 20); }\n"
         "QToolTip { color: white; background: #1a1b20; border: none; padding: 4px 8px; }\n")
                        .arg(QStringLiteral("#faf9ff"), primary, variant, outline);
 
@@ -113,4 +125,15 @@ QString AppTheme::loadFonts()
         return family;
     }();
     return loaded;
+}
+
+void AppTheme::bottoneTesto(QPushButton* button, Tono tono)
+{
+    button->setProperty("testo", true);
+    button->setProperty("tono", tono == Tono::Errore   ? QStringLiteral("errore")
+                                : tono == Tono::Avviso ? QStringLiteral("avviso")
+                                                       : QStringLiteral("primario"));
+    // The style sheet reads dynamic properties when the widget is polished: polish again.
+    button->style()->unpolish(button);
+    button->style()->polish(button);
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 class QApplication;
+class QPushButton;
 
 struct AppThemeData {
     QString style;      // the widget style ("Fusion")
@@ -24,4 +25,11 @@ public:
     // Loads the Roboto family of the system into the application's fonts when it is installed;
     // returns the family to use.
     static QString loadFonts();
+
+    // The colour of a text button's label: the theme's blue, the error red (destructive actions)
+    // or orange (actions that take something away without deleting it).
+    enum class Tono { Primario, Errore, Avviso };
+    // Makes `button` a text button: no fill, its label in the tone's colour, a light tint under
+    // the pointer and while pressed.
+    static void bottoneTesto(QPushButton* button, Tono tono = Tono::Primario);
 };

@@ -1,5 +1,7 @@
 #include "features/giocatori/atleta_dialog.h"
 
+#include "core/theme/app_theme.h"
+
 #include "features/giocatori/atleti_helpers.h"
 #include "widgets/dialog_header.h"
 
@@ -196,6 +198,7 @@ void AtletaDialog::costruisciCampi()
 
     m_salva = bottone(QStringLiteral("Salva"), this);
     m_annulla = bottone(QStringLiteral("Annulla"), this);
+    AppTheme::bottoneTesto(m_annulla);
     connect(m_salva, &QPushButton::clicked, this, &AtletaDialog::salva);
     connect(m_annulla, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -402,12 +405,12 @@ void AtletaDialog::costruisciStandard()
     bottoni->setContentsMargins(16, 0, 16, 0);
     if (isModifica()) {
         m_elimina = bottone(QStringLiteral("Elimina"), this);
-        m_elimina->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(kRosso)));
+        AppTheme::bottoneTesto(m_elimina, AppTheme::Tono::Errore);
         connect(m_elimina, &QPushButton::clicked, this, &AtletaDialog::chiediElimina);
         bottoni->addWidget(m_elimina);
         if (!m_args.atletaEsistente->personaSJ) {
             m_rimuovi = bottone(QStringLiteral("Rimuovi"), this);
-            m_rimuovi->setStyleSheet(QStringLiteral("color: #ef6c00;"));
+            AppTheme::bottoneTesto(m_rimuovi, AppTheme::Tono::Avviso);
             connect(m_rimuovi, &QPushButton::clicked, this, [this] {
                 chiudiCon({.matricola = m_args.atletaEsistente->atleta.matricola,
                            .nome = m_args.atletaEsistente->personaNome,
@@ -701,7 +704,7 @@ void AtletaDialog::chiediElimina()
     box->setText(QStringLiteral("Verrà tolto dal referto ed ELIMINATO l'atleta [%1] %2.\nContinuare?").arg(matricola, nome));
     box->addButton(QStringLiteral("Annulla"), QMessageBox::RejectRole);
     QPushButton* si = box->addButton(QStringLiteral("Elimina"), QMessageBox::AcceptRole);
-    si->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(kRosso)));
+    AppTheme::bottoneTesto(si, AppTheme::Tono::Errore);
     connect(box, &QMessageBox::finished, this, [this, box, si, matricola, nome] {
         if (box->clickedButton() == si && isVisible())
             chiudiCon({.matricola = matricola, .nome = nome, .numero = -1});

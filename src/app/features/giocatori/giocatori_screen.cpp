@@ -2,6 +2,7 @@
 
 
 #include "core/responsive/responsive.h"
+#include "core/theme/app_theme.h"
 #include "core/utils/fire_and_forget.h"
 #include "features/giocatori/atleta_dialog.h"
 #include "features/giocatori/atleti_helpers.h"
@@ -47,6 +48,22 @@ public:
     }
 
 protected:
+    // The texts and badges of the row let presses through to it (a rich-text label would keep
+    // them); its buttons keep their own.
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::Polish && m_onTap)
+            for (QLabel* l : findChildren<QLabel*>())
+                l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return QFrame::event(e);
+    }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (m_onTap && e->button() == Qt::LeftButton)
+            e->accept();
+        else
+            QFrame::mousePressEvent(e);
+    }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
         if (m_onTap && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
@@ -634,7 +651,7 @@ void GiocatoriScreen::confermaElimina(const Gara& g, const Persona& p)
     box->setText(QStringLiteral("Verrà ELIMINATO l'atleta [%1] %2.\nContinuare?").arg(p.matricola, p.nome));
     box->addButton(QStringLiteral("Annulla"), QMessageBox::RejectRole);
     QPushButton* si = box->addButton(QStringLiteral("Elimina"), QMessageBox::AcceptRole);
-    si->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(kRosso)));
+    AppTheme::bottoneTesto(si, AppTheme::Tono::Errore);
     const bool casa = m_casa;
     const QString matricola = p.matricola;
     QPointer<GiocatoriScreen> self(this);

@@ -1,6 +1,7 @@
 #include "features/imposta_gara/selezione_arbitro_dialog.h"
 
 #include "core/utils/fire_and_forget.h"
+#include "core/theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/imposta_gara_provider.h"
 #include "providers/provider_scope.h"
@@ -360,7 +361,7 @@ QCoro::Task<void> SelezioneArbitroDialog::_eliminaPersona(Persona persona)
     box->addButton(QStringLiteral("Annulla"), QMessageBox::RejectRole);
     QPushButton* si = box->addButton(QStringLiteral("Elimina"), QMessageBox::AcceptRole);
     si->setObjectName(QStringLiteral("elimina"));
-    si->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(kRosso)));
+    AppTheme::bottoneTesto(si, AppTheme::Tono::Errore);
     m_confermaBox = box;
     box->open();
     co_await qCoro(box.data(), &QDialog::finished);
