@@ -11,7 +11,9 @@
 #include "router/app_router.h"
 #include "session_fixture.h"
 #include "widgets/app_shell.h"
+#include "widgets/busy_indicator.h"
 #include "widgets/login_guard.h"
+#include "features/auth/overlay_dialog.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -22,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -149,6 +152,8 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QVERIFY(!dialog->isCompact());
         QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("loginPiattaforma"))->text(), QStringLiteral("Volley Nord"));
+        // The user name field has the focus from the start.
+        QTRY_COMPARE(dialog->window()->focusWidget(), static_cast<QWidget*>(dialog->usernameField()));
 
         // An empty password fails the check and sends nothing.
         QTest::keyClicks(dialog->usernameField(), QStringLiteral("  "));
@@ -160,8 +165,19 @@ private Q_SLOTS:
 
         // A user name of blanks is sent unchanged; the refusal keeps both fields and shows the error.
         QTest::keyClicks(dialog->passwordField(), QStringLiteral("errata"));
+        // While the request travels the busy indicator shows and turns.
+        bool turning = false;
+        auto* spinner = dialog->findChild<BusyIndicator*>(QStringLiteral("loginSpinner"));
+        QVERIFY(spinner);
+        QMetaObject::Connection watch = connect(&auth, &AuthNotifier::changed, this, [&] {
+            if (auth.state().isLoading)
+                turning = spinner->isVisible() && spinner->isTurning();
+        });
         QTest::keyClick(dialog->passwordField(), Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(auth.state().errorMessage, QStringLiteral("Credenziali non valide"), 15000);
+        disconnect(watch);
+        QVERIFY(turning);
+        QVERIFY(!spinner->isVisible());
         QCOMPARE(servers.portal.requests().last().formFields().value(QStringLiteral("user")), QStringLiteral("  "));
         QCOMPARE(router.shell()->loginDialog(), dialog);
         QCOMPARE(dialog->usernameField()->text(), QStringLiteral("  "));
@@ -169,6 +185,12 @@ private Q_SLOTS:
         auto* error = dialog->findChild<QLabel*>(QStringLiteral("loginError"));
         QVERIFY(error->isVisible());
         QVERIFY(error->text().contains(QStringLiteral("Credenziali non valide")));
+        // The form grew to hold the message: nothing squashed, the message whole.
+        QVERIFY(dialog->height() >= dialog->sizeHint().height());
+        QVERIFY(error->height() >= error->heightForWidth(error->width()));
+        for (QLineEdit* field : {dialog->usernameField(), dialog->passwordField()})
+            QVERIFY(field->height() >= field->sizeHint().height());
+        QVERIFY(dialog->geometry().bottom() < dialog->parentWidget()->height());
 
         // A success: the layer goes.
         dialog->usernameField()->setText(QStringLiteral("segnapunti"));
@@ -183,6 +205,48 @@ private Q_SLOTS:
         QVERIFY(next);
         QCOMPARE(next->usernameField()->text(), QStringLiteral("segnapunti"));
         QCOMPARE(next->passwordField()->text(), QString());
+    }
+
+    // An overlay takes the focus from the screen beneath: Enter confirms once, Tab stays inside,
+    // Escape closes, and the focus goes back where it was.
+    void overlayKeyboard()
+    {
+        QWidget host;
+        host.resize(800, 600);
+        auto* sotto = new QLineEdit(&host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        host.activateWindow();
+        sotto->setFocus();
+        int si = 0;
+        QPointer<OverlayDialog> d = OverlayDialog::confirm(sotto, QStringLiteral("Conferma"), QStringLiteral("Usare?"),
+                                                           QStringLiteral("Annulla"), QStringLiteral("Conferma"), [&] { ++si; });
+        QTRY_VERIFY(d->isAncestorOf(host.focusWidget()));
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(host.focusWidget(), Qt::Key_Tab);
+            QVERIFY(d->isAncestorOf(host.focusWidget()));
+        }
+        QTest::keyClick(host.focusWidget(), Qt::Key_Backtab);
+        QVERIFY(d->isAncestorOf(host.focusWidget()));
+        // Back on the default button (the confirmation), then Enter twice.
+        auto buttons = d->findChildren<QPushButton*>();
+        for (QPushButton* b : buttons)
+            if (b->isDefault())
+                b->setFocus();
+        QWidget* f = host.focusWidget();
+        QTest::keyClick(f, Qt::Key_Return);
+        QTest::keyClick(f, Qt::Key_Return);
+        QCOMPARE(si, 1);
+        QCOMPARE(host.focusWidget(), static_cast<QWidget*>(sotto));
+        QTRY_VERIFY(!d);
+
+        QPointer<OverlayDialog> e = OverlayDialog::confirm(sotto, QStringLiteral("Conferma"), QStringLiteral("Usare?"),
+                                                           QStringLiteral("Annulla"), QStringLiteral("Conferma"), [&] { ++si; });
+        QTRY_VERIFY(e->isAncestorOf(host.focusWidget()));
+        QTest::keyClick(host.focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!e);
+        QCOMPARE(si, 1);
+        QCOMPARE(host.focusWidget(), static_cast<QWidget*>(sotto));
     }
 
     void compactLayout_data()

@@ -4,13 +4,14 @@
 #include "core/utils/fire_and_forget.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_scope.h"
+#include "widgets/busy_indicator.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -173,11 +174,9 @@ void LoginDialog::build()
                                           "padding: 6px 16px; font-weight: bold; } QPushButton:disabled { "
                                           "background: #bdbdbd; }")
                                .arg(color.name()));
-    m_spinner = new QProgressBar(m_content);
+    m_spinner = new BusyIndicator(m_compact ? 18 : 24, m_content);
     m_spinner->setObjectName(QStringLiteral("loginSpinner"));
-    m_spinner->setRange(0, 0);
-    m_spinner->setTextVisible(false);
-    m_spinner->setFixedSize(18, 18);
+    m_spinner->setColor(color);
     m_spinner->hide();
 
     m_error = new QLabel(m_content);
@@ -239,6 +238,8 @@ void LoginDialog::build()
     connect(m_username, &QLineEdit::returnPressed, this, [this] { m_password->setFocus(); });
     connect(m_password, &QLineEdit::returnPressed, this, &LoginDialog::submit);
     connect(m_login, &QPushButton::clicked, this, &LoginDialog::submit);
+    setFocusProxy(m_username);
+    m_username->setFocus(Qt::OtherFocusReason);
     refreshLogo();
 }
 
@@ -289,6 +290,33 @@ void LoginDialog::refresh()
     m_error->setToolTip(error);
     m_error->setAccessibleName(error);
     m_error->setVisible(!error.isEmpty());
+    relayout();
+}
+
+void LoginDialog::showEvent(QShowEvent* event)
+{
+    QFrame::showEvent(event);
+    QWidget* focused = QApplication::focusWidget();
+    if (m_username && (!focused || !isAncestorOf(focused)))
+        m_username->setFocus(Qt::OtherFocusReason);
+    relayout();
+}
+
+void LoginDialog::relayout()
+{
+    if (!m_content || !m_content->layout())
+        return;
+    m_content->layout()->invalidate();
+    m_content->layout()->activate();
+    layout()->invalidate();
+    layout()->activate();
+    updateGeometry();
+    QWidget* host = parentWidget();
+    if (!host || !isVisible())
+        return;
+    const QWidget* win = window();
+    const QRect r = placement(win->size(), m_compact, sizeHint().height());
+    setGeometry(QRect(host->mapFrom(win, r.topLeft()), r.size()));
 }
 
 void LoginDialog::submit()
@@ -304,8 +332,11 @@ void LoginDialog::submit()
     };
     check(m_username, m_usernameError, QStringLiteral("Inserire username"));
     check(m_password, m_passwordError, QStringLiteral("Inserire password"));
-    if (!ok)
+    relayout();
+    if (!ok) {
+        (m_username->text().isEmpty() ? m_username : m_password)->setFocus(Qt::OtherFocusReason);
         return;
+    }
     m_scope.get<UltimoUsername>().value = m_username->text();
     fireAndForget(m_scope.get<AuthNotifier>().login(m_username->text(), m_password->text()));
 }

@@ -13,7 +13,7 @@
 class ProviderScope;
 class QLabel;
 class QLineEdit;
-class QProgressBar;
+class BusyIndicator;
 class QPushButton;
 class QToolButton;
 
@@ -50,9 +50,16 @@ public:
     // Lays the form out again for the window's height when that changes its class.
     void adaptTo(int windowHeight);
 
+protected:
+    // The user name field takes the focus when the form appears (unless a field has it already).
+    void showEvent(QShowEvent* event) override;
+
 private:
     void build();
     void refresh();
+    // After a message appears or goes: the form is laid out again at its new height, in the
+    // place the window gives it.
+    void relayout();
     void refreshLogo();
     void loadLogo();
 
@@ -68,7 +75,7 @@ private:
     QLabel* m_passwordError = nullptr;
     QLabel* m_error = nullptr;
     QPushButton* m_login = nullptr;
-    QProgressBar* m_spinner = nullptr;
+    BusyIndicator* m_spinner = nullptr;
     bool m_hidePassword = true;
     std::optional<QString> m_logoPath;
 };

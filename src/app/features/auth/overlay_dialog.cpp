@@ -1,5 +1,6 @@
 #include "features/auth/overlay_dialog.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -60,6 +61,58 @@ void OverlayDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     fit();
+    QWidget* current = QApplication::focusWidget();
+    if (current && !isAncestorOf(current))
+        m_previousFocus = current;
+    QWidget* first = nullptr;
+    for (QPushButton* b : m_panel->findChildren<QPushButton*>())
+        if (b->isDefault() && b->isVisibleTo(this) && b->isEnabled())
+            first = b;
+    // A dialog that names its own first control (a text field) has set the focus already.
+    if (current && m_panel->isAncestorOf(current))
+        first = current;
+    if (!first) {
+        const QList<QWidget*> list = focusable();
+        first = list.isEmpty() ? static_cast<QWidget*>(this) : list.first();
+    }
+    first->setFocus(Qt::OtherFocusReason);
+}
+
+QList<QWidget*> OverlayDialog::focusable() const
+{
+    QList<QWidget*> out;
+    // The focus chain gives the tab order the dialog's code set up.
+    for (QWidget* w = m_panel->nextInFocusChain(); w && w != m_panel; w = w->nextInFocusChain()) {
+        if (!m_panel->isAncestorOf(w))
+            continue;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(m_panel) && w->isEnabled() && !out.contains(w))
+            out << w;
+    }
+    return out;
+}
+
+bool OverlayDialog::focusNextPrevChild(bool next)
+{
+    const QList<QWidget*> list = focusable();
+    if (list.isEmpty())
+        return true;
+    QWidget* current = QApplication::focusWidget();
+    qsizetype i = list.indexOf(current);
+    if (i < 0)
+        i = next ? list.size() - 1 : 0;
+    const qsizetype n = list.size();
+    list.at(((next ? i + 1 : i - 1) % n + n) % n)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void OverlayDialog::done(int result)
+{
+    if (m_done)
+        return;
+    m_done = true;
+    QDialog::done(result);
+    if (m_previousFocus && m_previousFocus->isVisible() && m_previousFocus->isEnabled())
+        m_previousFocus->setFocus(Qt::OtherFocusReason);
 }
 
 bool OverlayDialog::eventFilter(QObject* watched, QEvent* event)

@@ -2,7 +2,9 @@
 // A modal dialog drawn inside the window it belongs to: a half-transparent black layer over the
 // whole window that takes every click, with the dialog's panel in its centre. Opened with `open()`
 // and answered through `finished`; deleted once finished. When `dismissible`, a click on the layer
-// outside the panel (or Escape) counts as a refusal.
+// outside the panel (or Escape) counts as a refusal. On show it takes the keyboard focus (the
+// default button, else the panel's first control) so that Enter and Escape reach it and not the
+// screen underneath, and gives the focus back when it ends.
 
 #include <QDialog>
 #include <QPointer>
@@ -25,7 +27,12 @@ public:
     static OverlayDialog* confirm(QWidget* context, const QString& title, const QString& text,
                                   const QString& no, const QString& yes, std::function<void()> onYes);
 
+    // Ends the dialog once: a second Enter or click before it is gone does nothing.
+    void done(int result) override;
+
 protected:
+    // Tab and Backtab go round the panel's controls and never leave it.
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -34,10 +41,15 @@ protected:
 
 private:
     void fit();
+    // The panel's controls that Tab reaches, in focus-chain order.
+    QList<QWidget*> focusable() const;
 
     QPointer<QWidget> m_host;
     QFrame* m_panel = nullptr;
     QVBoxLayout* m_panelLayout = nullptr;
     bool m_dismissible = false;
     int m_maxWidth = 480;
+    bool m_done = false;
+    // Where the focus was before the dialog took it; it goes back there when the dialog ends.
+    QPointer<QWidget> m_previousFocus;
 };
