@@ -19,15 +19,32 @@ QWidget* finestra(QWidget* contesto)
     return contesto ? contesto->window() : nullptr;
 }
 
-// A message box opened without a nested loop; the caller awaits `finished`.
+// A message box opened without a nested loop; `scelta` awaits it and deletes it afterwards. It
+// must not delete itself on closing: the waiting flow resumes from the event loop, and a box
+// already gone would never resume it.
 QMessageBox* nuovaBox(QWidget* contesto, const QString& titolo, const QString& testo, const char* nome)
 {
     auto* box = new QMessageBox(finestra(contesto));
     box->setObjectName(QLatin1String(nome));
-    box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowTitle(titolo);
     box->setText(testo);
     return box;
+}
+
+// Opens the box and completes, once it has closed, with the index in `bottoni` of the button the
+// scorer pressed, or -1 when it was closed otherwise. The choice is taken as the button is
+// pressed.
+QCoro::Task<int> scelta(QMessageBox* box, QList<QAbstractButton*> bottoni)
+{
+    auto indice = std::make_shared<int>(-1);
+    QObject::connect(box, &QMessageBox::buttonClicked, box,
+                     [indice, bottoni](QAbstractButton* b) { *indice = static_cast<int>(bottoni.indexOf(b)); });
+    box->open();
+    QPointer<QMessageBox> vivo(box);
+    co_await qCoro(box, &QMessageBox::finished);
+    if (vivo)
+        vivo->deleteLater();
+    co_return *indice;
 }
 
 } // namespace
@@ -53,10 +70,9 @@ QCoro::Task<void> RefereeScreenPresenterDefault::inArrivo(QWidget* contesto, QSt
 
 QCoro::Task<void> RefereeScreenPresenterDefault::showAvviso(QWidget* contesto, QString titolo, QString testo)
 {
-    QPointer<QMessageBox> box = nuovaBox(contesto, titolo, testo, "avviso");
+    QMessageBox* box = nuovaBox(contesto, titolo, testo, "avviso");
     box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    box->open();
-    co_await qCoro(box.data(), &QMessageBox::finished);
+    co_await scelta(box, QList<QAbstractButton*>());
 }
 
 QCoro::Task<bool> RefereeScreenPresenterDefault::confermaAnnullaScout(QWidget* contesto, QString descrizione)
@@ -67,12 +83,8 @@ QCoro::Task<bool> RefereeScreenPresenterDefault::confermaAnnullaScout(QWidget* c
     box->addButton(QStringLiteral("No"), QMessageBox::RejectRole);
     QPushButton* si = box->addButton(QStringLiteral("Si, annulla"), QMessageBox::AcceptRole);
     si->setStyleSheet(QStringLiteral("color: #d32f2f; font-weight: bold;"));
-    box->setEscapeButton(QMessageBox::No);
-    QPointer<QPushButton> siP(si);
-    QPointer<QMessageBox> boxP(box);
-    box->open();
-    co_await qCoro(box, &QMessageBox::finished);
-    co_return boxP && siP && boxP->clickedButton() == siP.data();
+    const QList<QAbstractButton*> bottoni{si};
+    co_return co_await scelta(box, bottoni) == 0;
 }
 
 QCoro::Task<std::optional<RispostaFineSet>> RefereeScreenPresenterDefault::showFineSetDialog(QWidget* contesto,
@@ -88,19 +100,15 @@ QCoro::Task<std::optional<RispostaFineSet>> RefereeScreenPresenterDefault::showF
                                 "fineSet");
     QPushButton* conferma = box->addButton(QStringLiteral("Conferma"), QMessageBox::AcceptRole);
     QPushButton* annulla = box->addButton(QStringLiteral("Annulla fine set"), QMessageBox::DestructiveRole);
-    QPointer<QMessageBox> boxP(box);
-    QPointer<QPushButton> confermaP(conferma), annullaP(annulla);
-    box->open();
-    co_await qCoro(box, &QMessageBox::finished);
-    if (!boxP)
-        co_return std::nullopt;
-    if (confermaP && boxP->clickedButton() == confermaP.data()) {
+    const QList<QAbstractButton*> bottoni{conferma, annulla};
+    const int i = co_await scelta(box, bottoni);
+    if (i == 0) {
         RispostaFineSet r;
         r.tipo = RispostaFineSet::Tipo::Conferma;
         r.oraFine = m_scope.clock().now().toString(QStringLiteral("HH:mm"));
         co_return r;
     }
-    if (annullaP && boxP->clickedButton() == annullaP.data()) {
+    if (i == 1) {
         RispostaFineSet r;
         r.tipo = RispostaFineSet::Tipo::Annulla;
         co_return r;
@@ -119,19 +127,14 @@ RefereeScreenPresenterDefault::showAssegnazioneCampoDialog(QWidget* contesto, in
     QPushButton* annulla = offriAnnullaFineSetPrecedente
                                ? box->addButton(QStringLiteral("Annulla fine set precedente"), QMessageBox::DestructiveRole)
                                : nullptr;
-    QPointer<QMessageBox> boxP(box);
-    QPointer<QPushButton> aP(a), bP(b), annullaP(annulla);
-    box->open();
-    co_await qCoro(box, &QMessageBox::finished);
-    if (!boxP)
-        co_return std::nullopt;
-    QAbstractButton* scelto = boxP->clickedButton();
+    const QList<QAbstractButton*> bottoni{a, b, annulla};
+    const int i = co_await scelta(box, bottoni);
     RispostaAssegnazioneCampo r;
-    if (aP && scelto == aP.data())
+    if (i == 0)
         r.squadraSxAB = QStringLiteral("A");
-    else if (bP && scelto == bP.data())
+    else if (i == 1)
         r.squadraSxAB = QStringLiteral("B");
-    else if (annullaP && scelto == annullaP.data())
+    else if (i == 2 && annulla)
         r.azione = RispostaAssegnazioneCampo::Azione::AnnullaFineSetPrecedente;
     else
         co_return std::nullopt;
@@ -146,12 +149,10 @@ QCoro::Task<void> RefereeScreenPresenterDefault::showInizioSetDialog(QWidget* co
                                 "inizioSet");
     QPushButton* inizia = box->addButton(QStringLiteral("INIZIA"), QMessageBox::AcceptRole);
     box->addButton(QStringLiteral("Annulla"), QMessageBox::RejectRole);
-    QPointer<QMessageBox> boxP(box);
-    QPointer<QPushButton> iniziaP(inizia);
     QPointer<QWidget> ctx(contesto);
-    box->open();
-    co_await qCoro(box, &QMessageBox::finished);
-    if (!boxP || !iniziaP || boxP->clickedButton() != iniziaP.data())
+    const QList<QAbstractButton*> bottoni{inizia};
+    const int i = co_await scelta(box, bottoni);
+    if (i != 0)
         co_return;
     const Esito e = AzioniLive::esito(m_scope.get<RefereeNotifier>().iniziaSet(ora));
     if (e.haMessaggio() && ctx)

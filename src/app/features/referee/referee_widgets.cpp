@@ -19,13 +19,13 @@ QFont fontCheSta(QFont base, const QString& testo, const QSizeF& area, qreal mas
 {
     qreal dim = massimo;
     while (dim > 6) {
-        base.setPointSizeF(dim);
+        base.setPixelSize(qRound(qreal(dim)));
         const QFontMetricsF fm(base);
         if (fm.horizontalAdvance(testo) <= area.width() && fm.height() <= area.height())
             break;
         dim -= 1;
     }
-    base.setPointSizeF(std::max<qreal>(dim, 6));
+    base.setPixelSize(qRound(qreal(std::max<qreal>(dim, 6))));
     return base;
 }
 
@@ -285,7 +285,7 @@ void BoxSquadra::paintEvent(QPaintEvent*)
     p.drawEllipse(rCerchio);
     QFont f = font();
     f.setBold(true);
-    f.setPointSizeF(m_compatto ? 11 : 18);
+    f.setPixelSize(qRound(qreal(m_compatto ? 11 : 18)));
     p.setFont(f);
     p.setPen(m_sorteggio ? QColor(Qt::white) : QColor(0xE5, 0x39, 0x35));
     p.drawText(rCerchio, Qt::AlignCenter, letteraMostrata());
@@ -296,14 +296,14 @@ void BoxSquadra::paintEvent(QPaintEvent*)
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0x42, 0x42, 0x42));
     p.drawRect(rSet);
-    f.setPointSizeF(m_compatto ? 13 : 24);
+    f.setPixelSize(qRound(qreal(m_compatto ? 13 : 24)));
     p.setFont(f);
     p.setPen(Qt::white);
     p.drawText(rSet, Qt::AlignCenter, QString::number(m_setVinti));
 
     const QRectF rNome = m_sinistra ? QRectF(rCerchio.right() + 8, r.top(), rSet.left() - rCerchio.right() - 16, h)
                                     : QRectF(rSet.right() + 8, r.top(), rCerchio.left() - rSet.right() - 16, h);
-    f.setPointSizeF(m_compatto ? 11 : 18);
+    f.setPixelSize(qRound(qreal(m_compatto ? 11 : 18)));
     p.setFont(f);
     p.setPen(m_coloreNome.value_or(QColor(0x21, 0x21, 0x21)));
     const QString testo = QFontMetricsF(f).elidedText(m_nome, Qt::ElideRight, rNome.width());
@@ -348,7 +348,7 @@ void TeamBar::imposta(const DatiSchermo& d, const QColor& coloreBarra, bool comp
     }
     setFixedHeight(compatto ? 38 : 56);
     m_set->setStyleSheet(QStringLiteral("QPushButton { background: #E0E0E0; color: #212121; font-weight: bold; "
-                                        "text-decoration: underline; font-size: %1pt; border: none; padding: 0 %2px; }")
+                                        "text-decoration: underline; font-size: %1px; border: none; padding: 0 %2px; }")
                              .arg(compatto ? 11 : 16)
                              .arg(compatto ? 8 : 16));
     if (coloreBarra != m_colore) {
@@ -403,20 +403,20 @@ void PlayerPosition::paintEvent(QPaintEvent*)
     p.setPen(m_dati.testo);
     const QRectF dentro = r.adjusted(5, 2, -5, -2);
     if (!m_dati.marca.isEmpty()) {
-        f.setPointSizeF(marca);
+        f.setPixelSize(qRound(qreal(marca)));
         p.setFont(f);
         p.drawText(dentro, Qt::AlignLeft | Qt::AlignTop, m_dati.marca);
     }
-    f.setPointSizeF(m_compatto ? 18 : 28);
+    f.setPixelSize(qRound(qreal(m_compatto ? 18 : 28)));
     p.setFont(f);
     p.drawText(r, Qt::AlignCenter, QString::number(m_dati.maglia));
-    f.setPointSizeF(marca - 2);
+    f.setPixelSize(qRound(qreal(marca - 2)));
     f.setBold(false);
     p.setFont(f);
     if (!m_dati.basso.isEmpty())
         p.drawText(dentro, Qt::AlignLeft | Qt::AlignBottom, m_dati.basso);
     if (m_dati.altro.maglia) {
-        f.setPointSizeF(marca);
+        f.setPixelSize(qRound(qreal(marca)));
         f.setBold(true);
         p.setFont(f);
         const QString testo = QString::number(*m_dati.altro.maglia);
@@ -666,11 +666,20 @@ void Footer::imposta(const std::optional<QString>& ultimoEvento, bool sanzioni, 
         return;
     m_compatto = compatto;
     QFont f = font();
-    f.setPointSizeF(compatto ? 10 : 13);
+    f.setPixelSize(qRound(qreal(compatto ? 10 : 13)));
     for (QWidget* w : {static_cast<QWidget*>(m_cronologia), static_cast<QWidget*>(m_descrizione),
                        static_cast<QWidget*>(m_annulla), static_cast<QWidget*>(m_sanzioni),
                        static_cast<QWidget*>(m_referto)})
         w->setFont(f);
+    // Tight padding in the compact layout leaves the last event its room.
+    const QString imbottitura = compatto ? QStringLiteral("QPushButton { padding: 1px 4px; }") : QString();
+    m_cronologia->setStyleSheet(imbottitura);
+    m_sanzioni->setStyleSheet(imbottitura);
+    m_referto->setStyleSheet(imbottitura);
+    m_annulla->setStyleSheet(QStringLiteral("QPushButton { background: #E53935; color: white; font-weight: bold; "
+                                            "border: none; border-radius: 3px; padding: 2px %1px; }")
+                                 .arg(compatto ? 4 : 10));
+    layout()->setSpacing(compatto ? 3 : 6);
     m_sanzioni->setIcon(compatto ? QIcon() : style()->standardIcon(QStyle::SP_MessageBoxWarning));
     m_referto->setIcon(compatto ? QIcon() : style()->standardIcon(QStyle::SP_FileIcon));
 }
