@@ -131,12 +131,19 @@ struct Banco {
 };
 
 
+// Both measured rallies are side-outs won against the serve (the point that rotates a team and
+// moves the ball): the serving team at 0-0 of set 1 is A, at 14-14 of set 5 it is B.
+QString latoCambioPalla(int numero)
+{
+    return numero == 1 ? QStringLiteral("O") : QStringLiteral("C");
+}
+
 void punto(benchmark::State& state, int numero, int punti)
 {
     Banco b(numero, punti);
     const qint64 ultimo = b.ultimoEvento();
     for (auto _ : state) {
-        const QString errore = b.engine().registraPunto(QStringLiteral("C"));
+        const QString errore = b.engine().registraPunto(latoCambioPalla(numero));
         if (!errore.isEmpty())
             state.SkipWithError(qPrintable(errore));
         state.PauseTiming();
@@ -159,8 +166,11 @@ void schermo(benchmark::State& state, int numero, int punti)
         QApplication::processEvents();
     QApplication::processEvents();
     const qint64 ultimo = b.ultimoEvento();
-    QPushButton* bottone = s.centro()->puntoSx()->isVisible() ? static_cast<QPushButton*>(s.centro()->puntoSx())
-                                                               : nullptr;
+    // The button of the side that wins the rally.
+    const bool sinistra = s.datiSchermo().sxCO == latoCambioPalla(numero);
+    QPushButton* bottone = sinistra ? s.centro()->puntoSx() : s.centro()->puntoDx();
+    if (!bottone->isVisible())
+        bottone = nullptr;
     if (!bottone || !bottone->isEnabled()) {
         state.SkipWithError("point button not available");
         return;
@@ -187,14 +197,18 @@ BENCHMARK(BM_Schermo_Set1_0_0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Motore_Set5_14_14)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Schermo_Set5_14_14)->Unit(benchmark::kMicrosecond);
 
-// Prints each screen time as a multiple of the engine's point measured beside it.
+// Prints each screen time as a multiple of the engine's point measured beside it, in wall-clock
+// time and in CPU time (the wall-clock figure carries the disk's commit time, which varies a lot
+// on a shared machine; the CPU figure shows what the screen itself adds).
 class Rapporto : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
+        for (const Run& r : runs) {
             m_tempi[r.benchmark_name()] = r.GetAdjustedRealTime();
+            m_cpu[r.benchmark_name()] = r.GetAdjustedCPUTime();
+        }
     }
     void Finalize() override
     {
@@ -206,10 +220,12 @@ public:
 private:
     void stampa(const std::string& schermo, const std::string& motore)
     {
-        if (m_tempi.count(schermo) && m_tempi.count(motore) && m_tempi[motore] > 0)
-            std::printf("%s / %s = %.2f\n", schermo.c_str(), motore.c_str(), m_tempi[schermo] / m_tempi[motore]);
+        if (m_tempi.count(schermo) && m_tempi.count(motore) && m_tempi[motore] > 0 && m_cpu[motore] > 0)
+            std::printf("%s / %s = %.2f (CPU %.2f)\n", schermo.c_str(), motore.c_str(),
+                        m_tempi[schermo] / m_tempi[motore], m_cpu[schermo] / m_cpu[motore]);
     }
     std::map<std::string, double> m_tempi;
+    std::map<std::string, double> m_cpu;
 };
 
 } // namespace
