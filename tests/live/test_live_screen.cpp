@@ -66,9 +66,9 @@ public:
         co_return;
     }
     void showFormazioneDialog(QWidget*, QString ab) override { chiamate << QStringLiteral("formazione:") + ab; }
-    QCoro::Task<void> showRiassuntoSetDialog(QWidget*, int n) override
+    QCoro::Task<void> showRiassuntoSetDialog(QWidget*, DatiRiassuntoSet d) override
     {
-        chiamate << QStringLiteral("riassunto:%1").arg(n);
+        chiamate << QStringLiteral("riassunto:%1:%2:%3").arg(d.numeroSet).arg(d.eventi.size()).arg(d.atletiCasa.size());
         co_return;
     }
     QCoro::Task<void> showCronologiaScoutDialog(QWidget*) override
@@ -92,9 +92,12 @@ public:
         chiamate << QStringLiteral("modificaPunteggio");
         co_return std::nullopt;
     }
-    QCoro::Task<void> showRiepilogoSanzioniDialog(QWidget*) override
+    QCoro::Task<void> showRiepilogoSanzioniDialog(QWidget*, QList<Scout> eventi, Gara, QList<SetGara>) override
     {
-        chiamate << QStringLiteral("sanzioni");
+        int n = 0;
+        for (const Scout& e : eventi)
+            n += e.azioneTipo == QLatin1String("AV") ? 1 : 0;
+        chiamate << QStringLiteral("sanzioni:%1").arg(n);
         co_return;
     }
     QCoro::Task<void> showRefertoPdf(QWidget*, qint64 id, bool) override
@@ -236,7 +239,7 @@ private slots:
         QTest::mouseClick(s.teamBar()->etichettaSet(), Qt::LeftButton);
         QTRY_COMPARE(b.presenter->chiamate,
                      (QStringList{QStringLiteral("formazione:B"), QStringLiteral("campoPanchina:A"),
-                                  QStringLiteral("riassunto:1")}));
+                                  QStringLiteral("riassunto:1:0:12")}));
         // No current match: only the text.
         b.f.scope->get<CurrentGaraProvider>().set(std::nullopt);
         QCOMPARE(s.paginaMostrata(), QStringLiteral("nessunaGara"));
@@ -478,6 +481,8 @@ private slots:
         QVERIFY(b.motore().registraSanzione(false, QStringLiteral("3"), QStringLiteral("C"), QStringLiteral("AV"),
                                             QStringLiteral("A")).isEmpty());
         QVERIFY(footer->sanzioni()->isEnabled());
+        QTest::mouseClick(footer->sanzioni(), Qt::LeftButton);
+        QTRY_VERIFY(b.presenter->chiamate.contains(QStringLiteral("sanzioni:1")));
     }
 
     // An Under rule that blocks on court: nobody has a readable birth date, so both teams break

@@ -164,9 +164,9 @@ void RefereeScreenPresenterDefault::showFormazioneDialog(QWidget* contesto, QStr
     fireAndForget(inArrivo(contesto, QStringLiteral("Inserimento formazione squadra %1").arg(ab)));
 }
 
-QCoro::Task<void> RefereeScreenPresenterDefault::showRiassuntoSetDialog(QWidget* contesto, int numeroSet)
+QCoro::Task<void> RefereeScreenPresenterDefault::showRiassuntoSetDialog(QWidget* contesto, DatiRiassuntoSet dati)
 {
-    co_await inArrivo(contesto, QStringLiteral("Riassunto del set %1").arg(numeroSet));
+    co_await inArrivo(contesto, QStringLiteral("Riassunto del set %1").arg(dati.numeroSet));
 }
 
 QCoro::Task<void> RefereeScreenPresenterDefault::showCronologiaScoutDialog(QWidget* contesto)
@@ -191,7 +191,8 @@ RefereeScreenPresenterDefault::showModificaPunteggioDialog(QWidget* contesto, bo
     co_return std::nullopt;
 }
 
-QCoro::Task<void> RefereeScreenPresenterDefault::showRiepilogoSanzioniDialog(QWidget* contesto)
+QCoro::Task<void> RefereeScreenPresenterDefault::showRiepilogoSanzioniDialog(QWidget* contesto, QList<Scout>, Gara,
+                                                                           QList<SetGara>)
 {
     co_await inArrivo(contesto, QStringLiteral("Riepilogo sanzioni"));
 }

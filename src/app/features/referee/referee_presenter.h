@@ -4,6 +4,8 @@
 // Tests script the answers; the application uses `RefereeScreenPresenterDefault`, which shows the
 // simple forms below until the full set and line-up dialogs are wired in.
 
+#include "models/gara.h"
+#include "providers/giocatori_state.h"
 #include "providers/referee_provider/referee_state.h"
 
 #include <qcorotask.h>
@@ -37,6 +39,17 @@ struct RispostaModificaPunteggio {
     QString motivazione;
 };
 
+// What the set summary is drawn from.
+struct DatiRiassuntoSet {
+    QList<Scout> eventi; // every event of the match
+    QList<AtletaConPersona> atletiCasa;
+    QList<AtletaConPersona> atletiOspite;
+    QMap<QString, QList<Formazione>> formazioni;
+    Gara gara;
+    int numeroSet = 1;
+    QList<SetGara> sets;
+};
+
 class RefereeScreenPresenter {
 public:
     virtual ~RefereeScreenPresenter() = default;
@@ -51,7 +64,7 @@ public:
     virtual QCoro::Task<void> showInizioSetDialog(QWidget* contesto) = 0;
     // Opens the line-up entry of a team; the screen does not wait for it.
     virtual void showFormazioneDialog(QWidget* contesto, QString ab) = 0;
-    virtual QCoro::Task<void> showRiassuntoSetDialog(QWidget* contesto, int numeroSet) = 0;
+    virtual QCoro::Task<void> showRiassuntoSetDialog(QWidget* contesto, DatiRiassuntoSet dati) = 0;
     virtual QCoro::Task<void> showCronologiaScoutDialog(QWidget* contesto) = 0;
     virtual QCoro::Task<void> showStoriaAtletaDialog(QWidget* contesto, int maglia, QString ab) = 0;
 
@@ -60,7 +73,9 @@ public:
     virtual QCoro::Task<std::optional<RispostaModificaPunteggio>>
     showModificaPunteggioDialog(QWidget* contesto, bool casaSx, QString sxAB, QString dxAB, int puntiSx, int puntiDx,
                                 int numeroSet) = 0;
-    virtual QCoro::Task<void> showRiepilogoSanzioniDialog(QWidget* contesto) = 0;
+    // The sanctions of the match, from every event of the match.
+    virtual QCoro::Task<void> showRiepilogoSanzioniDialog(QWidget* contesto, QList<Scout> eventi, Gara gara,
+                                                          QList<SetGara> sets) = 0;
     virtual QCoro::Task<void> showRefertoPdf(QWidget* contesto, qint64 garaId, bool anonimo) = 0;
     // The sanction given between two sets, for side `squadraCO`, with what it forces.
     virtual QCoro::Task<void> sanzioneTraSet(QWidget* contesto, QString squadraCO) = 0;
@@ -88,14 +103,15 @@ public:
                                 bool offriAnnullaFineSetPrecedente) override;
     QCoro::Task<void> showInizioSetDialog(QWidget* contesto) override;
     void showFormazioneDialog(QWidget* contesto, QString ab) override;
-    QCoro::Task<void> showRiassuntoSetDialog(QWidget* contesto, int numeroSet) override;
+    QCoro::Task<void> showRiassuntoSetDialog(QWidget* contesto, DatiRiassuntoSet dati) override;
     QCoro::Task<void> showCronologiaScoutDialog(QWidget* contesto) override;
     QCoro::Task<void> showStoriaAtletaDialog(QWidget* contesto, int maglia, QString ab) override;
     QCoro::Task<void> showCampoPanchinaDialog(QWidget* contesto, QString ab) override;
     QCoro::Task<std::optional<RispostaModificaPunteggio>>
     showModificaPunteggioDialog(QWidget* contesto, bool casaSx, QString sxAB, QString dxAB, int puntiSx, int puntiDx,
                                 int numeroSet) override;
-    QCoro::Task<void> showRiepilogoSanzioniDialog(QWidget* contesto) override;
+    QCoro::Task<void> showRiepilogoSanzioniDialog(QWidget* contesto, QList<Scout> eventi, Gara gara,
+                                                  QList<SetGara> sets) override;
     QCoro::Task<void> showRefertoPdf(QWidget* contesto, qint64 garaId, bool anonimo) override;
     QCoro::Task<void> sanzioneTraSet(QWidget* contesto, QString squadraCO) override;
     QCoro::Task<void> suggerimentoLibero(QWidget* contesto, QString squadraCO, QString squadraAB) override;

@@ -2,6 +2,8 @@
 
 #include "core/database/database_helper.h"
 #include "core/responsive/responsive.h"
+#include "core/utils/error_hooks.h"
+#include "core/utils/error_logger.h"
 #include "core/utils/fire_and_forget.h"
 #include "features/referee/referee_azioni.h"
 #include "features/referee/referee_widgets.h"
@@ -281,7 +283,7 @@ void RefereeScreen::costruisci()
             [this] { fireAndForget(m_presenter->showCronologiaScoutDialog(this)); });
     connect(m_footer->annulla(), &QPushButton::clicked, this, &RefereeScreen::_confermaAnnulla);
     connect(m_footer->sanzioni(), &QPushButton::clicked, this,
-            [this] { fireAndForget(m_presenter->showRiepilogoSanzioniDialog(this)); });
+            [this] { fireAndForget(_apriRiepilogoSanzioni()); });
     connect(m_footer->referto(), &QPushButton::clicked, this, [this] {
         fireAndForget(m_presenter->showRefertoPdf(this, m_garaId, m_scope.get<AuthNotifier>().state().isAnonimo()));
     });
@@ -590,14 +592,39 @@ QCoro::Task<void> RefereeScreen::_maybeShowAssegnazioneCampo(Gara gara)
     // Still without sides (the dialog was closed): the next change of the engine asks again.
 }
 
+std::optional<QList<Scout>> RefereeScreen::tuttiGliEventi()
+{
+    const DbResult<QList<Scout>> eventi = m_motore.loadAllScouts();
+    if (eventi)
+        return *eventi;
+    m_scope.get<ErrorLogger>().logError(QStringLiteral("Lettura eventi della gara: ") + eventi.errorMessage(),
+                                        std::nullopt, TipoErrore::database);
+    mostraEsito(Esito::fallito(QStringLiteral("Lettura degli eventi della gara non riuscita")));
+    return std::nullopt;
+}
+
 QCoro::Task<void> RefereeScreen::_apriRiassuntoSet()
 {
-    QPointer<RefereeScreen> self(this);
     auto presenter = m_presenter;
-    const int numero = m_motore.state().currentSetNumber;
-    if (!gara())
+    const std::optional<QList<Scout>> eventi = tuttiGliEventi();
+    const std::optional<Gara> g = gara();
+    if (!g || !eventi)
         co_return;
-    co_await presenter->showRiassuntoSetDialog(this, numero);
+    const RefereeState& stato = m_motore.state();
+    const GiocatoriState& giocatori = m_scope.get<GiocatoriNotifier>().state();
+    DatiRiassuntoSet dati{*eventi, giocatori.atletiCasa, giocatori.atletiOspite, stato.formazioni, *g,
+                          stato.currentSetNumber, stato.sets};
+    co_await presenter->showRiassuntoSetDialog(this, std::move(dati));
+}
+
+QCoro::Task<void> RefereeScreen::_apriRiepilogoSanzioni()
+{
+    auto presenter = m_presenter;
+    const std::optional<QList<Scout>> eventi = tuttiGliEventi();
+    const std::optional<Gara> g = gara();
+    if (!g || !eventi)
+        co_return;
+    co_await presenter->showRiepilogoSanzioniDialog(this, *eventi, *g, m_motore.state().sets);
 }
 
 // ---- actions -------------------------------------------------------------------------------------

@@ -116,6 +116,7 @@ public:
     QCoro::Task<void> _cicloFineSet(Gara gara);
     QCoro::Task<void> _maybeShowAssegnazioneCampo(Gara gara);
     QCoro::Task<void> _apriRiassuntoSet();
+    QCoro::Task<void> _apriRiepilogoSanzioni();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -129,6 +130,8 @@ private:
     QCoro::Task<void> avvisoEPoi(QString titolo, QString testo, void (RefereeNotifier::*clear)());
     QCoro::Task<void> correzionePunteggio();
     void mostraEsito(const Esito& e);
+    // Every event of the match; none (recorded and shown) when it cannot be read.
+    std::optional<QList<Scout>> tuttiGliEventi();
     std::optional<Gara> gara() const;
 
     ProviderScope& m_scope;
