@@ -258,6 +258,11 @@ private slots:
         QCOMPARE(b.punteggio(), qMakePair(2, 0));
         QVERIFY(c->puntoSx()->isEnabled() && c->puntoDx()->isEnabled());
         QVERIFY(c->punteggio()->boxSx()->inFlash());
+        QVERIFY(!c->punteggio()->boxDx()->inFlash());
+        // From the first point the score opens its correction.
+        QVERIFY(c->punteggio()->cliccabile());
+        QTest::mouseClick(c->punteggio(), Qt::LeftButton);
+        QTRY_VERIFY(b.presenter->chiamate.contains(QStringLiteral("modificaPunteggio")));
         // A pause of one second: both buttons disabled, a double press is recorded once.
         b.pausa(QStringLiteral("1"));
         QTest::mouseClick(c->puntoDx(), Qt::LeftButton);
@@ -500,6 +505,39 @@ private slots:
         b.avvia();
         QVERIFY(b.centro()->puntoSx()->isVisible());
         QVERIFY(!b.centro()->puntoSx()->isEnabled() && !b.centro()->puntoDx()->isEnabled());
+    }
+
+    // A libero on court before the first rally: the serve cannot change and that side's line-up
+    // button is disabled; the libero's tile has its own colour and mark.
+    void liberoPrimaDelSet()
+    {
+        Banco b;
+        b.apri();
+        QTest::mouseClick(b.centro()->pallaSx(), Qt::LeftButton);
+        QVERIFY(b.motore().registraLiberoIn(10, 5, QStringLiteral("A"), QStringLiteral("C")).isEmpty());
+        QVERIFY(!b.centro()->formazioneSx()->isEnabled());
+        QVERIFY(b.centro()->formazioneDx()->isEnabled());
+        QTest::mouseClick(b.centro()->pallaDx(), Qt::LeftButton);
+        QTRY_COMPARE(b.presenter->avvisi.size(), 1);
+        QCOMPARE(b.presenter->avvisi[0],
+                 qMakePair(QStringLiteral("Possesso palla"),
+                           QStringLiteral("Con LIBERO in campo non è possibile cambiare il possesso palla")));
+        QCOMPARE(b.motore().state().possessoPallaAB(), QStringLiteral("A"));
+        const DatiTessera t = b.centro()->campo()->tessera(QStringLiteral("C_5"))->dati();
+        QVERIFY(t.liberoIn);
+        QCOMPARE(t.maglia, 10);
+        QCOMPARE(t.marca, QStringLiteral("L1"));
+        QCOMPARE(t.altro, (AltroGiocatore{5, false}));
+    }
+
+    // Before the coin toss the letters are a red "?".
+    void senzaSorteggio()
+    {
+        Banco b(false, {{QStringLiteral("GaraSquadraCasaAB"), QVariant()}});
+        b.apri();
+        QCOMPARE(b.schermo->teamBar()->sinistra()->letteraMostrata(), QStringLiteral("?"));
+        QCOMPARE(b.schermo->teamBar()->destra()->letteraMostrata(), QStringLiteral("?"));
+        QCOMPARE(b.schermo->teamBar()->sinistra()->nome(), QStringLiteral("Volley Lago"));
     }
 
     void compatto()
