@@ -347,10 +347,21 @@ void TeamBar::imposta(const DatiSchermo& d, const QColor& coloreBarra, bool comp
         m_set->setAccessibleName(set);
     }
     setFixedHeight(compatto ? 38 : 56);
+    // A style sheet is parsed again whenever it is set: only when the layout changes.
+    if (m_compatto == compatto) {
+        finisci(coloreBarra);
+        return;
+    }
+    m_compatto = compatto;
     m_set->setStyleSheet(QStringLiteral("QPushButton { background: #E0E0E0; color: #212121; font-weight: bold; "
                                         "text-decoration: underline; font-size: %1px; border: none; padding: 0 %2px; }")
                              .arg(compatto ? 11 : 16)
                              .arg(compatto ? 8 : 16));
+    finisci(coloreBarra);
+}
+
+void TeamBar::finisci(const QColor& coloreBarra)
+{
     if (coloreBarra != m_colore) {
         m_colore = coloreBarra;
         update();

@@ -151,10 +151,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void finisci(const QColor& coloreBarra);
     BoxSquadra* m_sx;
     BoxSquadra* m_dx;
     QPushButton* m_set;
     QColor m_colore;
+    std::optional<bool> m_compatto;
 };
 
 // One player tile of the court.
