@@ -264,11 +264,13 @@ private:
 
 // Plays a set to its end with a fixed pseudo-random rally sequence: `a` points to win (15 for the
 // deciding set), two clear; time-outs, libero exchanges and a sanction along the way.
-inline QJsonObject setGiocato(int numero, unsigned seme, bool vinceCasa, bool decisivo = false,
-                              bool cambioCampo = false)
+inline QJsonObject setGiocatoUnaVolta(int numero, unsigned seme, bool vinceCasa, bool decisivo, bool cambioCampo,
+                                      bool& vintoDallaCasa)
 {
     const int obiettivo = decisivo ? 15 : 25;
-    SetScritto s(numero, numero % 2 ? QStringLiteral("A") : QStringLiteral("B"));
+    // Teams change sides after every set: A starts on the left in odd sets.
+    SetScritto s(numero, numero % 2 ? QStringLiteral("A") : QStringLiteral("B"),
+                 numero % 2 ? QStringLiteral("A") : QStringLiteral("B"));
     unsigned x = seme;
     bool cambiato = false;
     int scambi = 0;
@@ -278,8 +280,8 @@ inline QJsonObject setGiocato(int numero, unsigned seme, bool vinceCasa, bool de
     };
     while (!finito()) {
         x = x * 1103515245u + 12345u;
-        // A slight lean towards the set's winner, so every set ends.
-        const bool casa = ((x >> 16) % 100) < (vinceCasa ? 56u : 44u);
+        // A lean towards the set's intended winner.
+        const bool casa = ((x >> 16) % 100) < (vinceCasa ? 58u : 42u);
         s.punto(casa ? QStringLiteral("C") : QStringLiteral("O"));
         ++scambi;
         if (scambi == 7)
@@ -301,7 +303,22 @@ inline QJsonObject setGiocato(int numero, unsigned seme, bool vinceCasa, bool de
             cambiato = true;
         }
     }
+    vintoDallaCasa = s.casa() > s.ospite();
     return s.oggetto(true, decisivo);
+}
+
+// Plays a set to its end with a fixed pseudo-random rally sequence (25 points, 15 for the deciding
+// set, two clear), won by the team asked for; time-outs, libero exchanges and a sanction along
+// the way, and in the deciding set with the option the court change at 8.
+inline QJsonObject setGiocato(int numero, unsigned seme, bool vinceCasa, bool decisivo = false,
+                              bool cambioCampo = false)
+{
+    for (unsigned tentativo = 0;; ++tentativo) {
+        bool casa = false;
+        QJsonObject o = setGiocatoUnaVolta(numero, seme + tentativo * 7919u, vinceCasa, decisivo, cambioCampo, casa);
+        if (casa == vinceCasa)
+            return o;
+    }
 }
 
 // A full five-set match (3:2 for the home team), with substitutions, liberos, sanctions,

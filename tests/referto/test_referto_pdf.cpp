@@ -210,12 +210,13 @@ private slots:
         QVERIFY(parolaVicino(w, "19:00", 31 + 12, 38 + 4.75));
         QVERIFY(parolaVicino(w, "19:24", 31 + 129, 38 + 4.75));
         QVERIFY(parolaVicino(w, "BRIANZA", 31 + 26, 38 + 4.75));
-        // Box 2 has the other letter on the left with the court change: its left name cell still
-        // holds the set's left team.
-        QVERIFY(parolaVicino(w, "BRIANZA", 202 + 26, 38 + 4.75));
+        // Box 2: the teams have changed sides, B's name in the left cell.
+        QVERIFY(parolaVicino(w, "LARIO", 202 + 26, 38 + 4.75));
+        QVERIFY(parolaVicino(w, "BRIANZA", 202 + 98, 38 + 4.75));
         // Deciding set in box 5 with its split section.
         QVERIFY(parolaVicino(w, "23:00", 31 + 12, 148 + 4.75));
-        QVERIFY(t.contains("CAMBIO") || t.contains("C"));
+        // ...and the court-change section holds the left team's name and the score at the change.
+        QVERIFY(parolaVicino(w, "BRIANZA", 218, 148 + 4.75));
 
         // Sanctions: the bench athlete's warning of set 2 (shirt 7), the coach's penalty of set 3.
         QVERIFY(parolaVicino(w, "7", 8.5, 221.5));
