@@ -2,6 +2,7 @@
 // their places on the form, the watermark, the document's validity for qpdf, the entry's failures,
 // and the file written and opened by the show entry.
 
+#include "core/utils/error_logger.h"
 #include "fake_platform.h"
 #include "features/auth/url_launcher.h"
 #include "features/utility/referto_pdf_generator/referto_pdf_generator.h"
@@ -376,7 +377,7 @@ private slots:
     {
         QFETCH(QString, documento);
         QFETCH(QString, errore);
-        EsportaGaraJson esporta = [documento](qint64) -> QCoro::Task<QString> { co_return documento; };
+        EsportaGaraJson esporta = [documento](qint64) { return EsitoDi<QString>(documento); };
         const EsitoDi<QByteArray> esito = aspetta(generateRefertoPdf(esporta, 5, false));
         QVERIFY(!esito);
         QVERIFY(esito.esito().isFallito());
@@ -385,18 +386,18 @@ private slots:
 
     void erroreDellEsportazione()
     {
-        EsportaGaraJson esporta = [](qint64 id) -> QCoro::Task<QString> {
-            throw std::runtime_error(QStringLiteral("Gara %1 non trovata").arg(id).toStdString());
-            co_return QString();
+        EsportaGaraJson esporta = [](qint64 id) {
+            return EsitoDi<QString>(Esito::rifiutato(QStringLiteral("Gara %1 non trovata").arg(id)));
         };
         const EsitoDi<QByteArray> esito = aspetta(generateRefertoPdf(esporta, 5, false));
+        QVERIFY(esito.esito().isRifiutato());
         QCOMPARE(esito.testo(), QStringLiteral("Gara 5 non trovata"));
     }
 
     void documentoValido()
     {
         const QString testo = QString::fromUtf8(QJsonDocument(documento(garaCinqueSet())).toJson());
-        EsportaGaraJson esporta = [testo](qint64) -> QCoro::Task<QString> { co_return testo; };
+        EsportaGaraJson esporta = [testo](qint64) { return EsitoDi<QString>(testo); };
         const EsitoDi<QByteArray> esito = aspetta(generateRefertoPdf(esporta, 5, true));
         QVERIFY(esito);
         QCOMPARE(apri(*esito)->numPages(), 1);
@@ -417,7 +418,7 @@ private slots:
         QWidget finestra;
         ProviderScope::attach(&finestra, scope.scope.get());
         const QString testo = QString::fromUtf8(QJsonDocument(documento(garaCinqueSet())).toJson());
-        EsportaGaraJson esporta = [testo](qint64) -> QCoro::Task<QString> { co_return testo; };
+        EsportaGaraJson esporta = [testo](qint64) { return EsitoDi<QString>(testo); };
 
         aspetta(showRefertoPdf(&finestra, 5, false, esporta));
         aspetta(showRefertoPdf(&finestra, 5, false, esporta));
@@ -452,11 +453,13 @@ private slots:
         ProviderScope::attach(&finestra, scope.scope.get());
         auto* messenger = new Messenger(&finestra);
         Q_UNUSED(messenger);
-        EsportaGaraJson esporta = [](qint64) -> QCoro::Task<QString> { co_return QStringLiteral("[]"); };
+        EsportaGaraJson esporta = [](qint64) { return EsitoDi<QString>(QStringLiteral("[]")); };
         aspetta(showRefertoPdf(&finestra, 5, false, esporta));
         QVERIFY(launcher->aperti.isEmpty());
         QCOMPARE(Messenger::of(&finestra)->currentText(),
                  QStringLiteral("Errore generazione PDF: JSON gara malformato: root non è un oggetto"));
+        // Recorded in the error log (kept waiting: no platform database is open).
+        QCOMPARE(scope->get<ErrorLogger>().waitingCount(), 1);
     }
 };
 

@@ -226,12 +226,10 @@ QCoro::Task<EsitoDi<QByteArray>> generateRefertoPdf(EsportaGaraJson esporta, qin
 {
     if (!esporta)
         co_return Esito::fallito(QStringLiteral("Esportazione della gara non disponibile"));
-    QString testo;
-    try {
-        testo = co_await esporta(garaId);
-    } catch (const std::exception& e) {
-        co_return Esito::fallito(referto::testoEccezione(e));
-    }
+    const EsitoDi<QString> esportato = esporta(garaId);
+    if (!esportato)
+        co_return esportato.esito();
+    const QString testo = *esportato;
     QJsonParseError errore;
     const QJsonDocument doc = QJsonDocument::fromJson(testo.toUtf8(), &errore);
     if (errore.error != QJsonParseError::NoError)
@@ -287,7 +285,14 @@ QCoro::Task<void> showRefertoPdf(QWidget* contesto, qint64 garaId, bool anonimo,
     pulito = true;
 
     QString errore;
-    QCoro::Task<EsitoDi<QByteArray>> generazione = generateRefertoPdf(std::move(esporta), garaId, anonimo);
+    // The export records its own failures; the others are recorded here.
+    bool esportazioneFallita = false;
+    EsportaGaraJson esportaSegnando = [esporta = std::move(esporta), &esportazioneFallita](qint64 id) {
+        EsitoDi<QString> r = esporta ? esporta(id) : EsitoDi<QString>(Esito::fallito(QStringLiteral("Esportazione della gara non disponibile")));
+        esportazioneFallita = !r;
+        return r;
+    };
+    QCoro::Task<EsitoDi<QByteArray>> generazione = generateRefertoPdf(esportaSegnando, garaId, anonimo);
     const EsitoDi<QByteArray> pdf = co_await std::move(generazione);
     if (!pdf) {
         errore = pdf.testo();
@@ -307,7 +312,7 @@ QCoro::Task<void> showRefertoPdf(QWidget* contesto, qint64 garaId, bool anonimo,
     }
     if (errore.isEmpty())
         co_return;
-    if (scopeGuard) {
+    if (scopeGuard && !esportazioneFallita) {
         ErrorLogOptions opzioni;
         opzioni.gareId = garaId;
         opzioni.modulo = QStringLiteral("referto_pdf");

@@ -21,8 +21,9 @@
 
 class QWidget;
 
-// The match data document of a match: its JSON text. Fails (throws) with the export's own error.
-using EsportaGaraJson = std::function<QCoro::Task<QString>(qint64 garaId)>;
+// The match data document of a match (its JSON text), or the export's own refusal or failure:
+// the form of `esportaGaraJson`, bound to the state container.
+using EsportaGaraJson = std::function<EsitoDi<QString>(qint64 garaId)>;
 
 // Builds the document from one parsed match object of the match data document: the PDF bytes, or
 // the failure's text (a malformed value, a font that cannot be loaded).
