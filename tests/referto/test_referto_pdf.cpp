@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QWidget>
 
@@ -325,6 +326,21 @@ private slots:
         QVERIFY(grassetto(*anonimo));
         QVERIFY(conFiligrana.contains("/ca 0.18"));
         QVERIFY(!senza.contains("/ca 0.18"));
+    }
+
+    void nonBloccaLoSchermo()
+    {
+        // While the document is drawn and encoded the UI thread keeps handling its events.
+        int battiti = 0;
+        QTimer timer;
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++battiti; });
+        timer.start();
+        QJsonObject g = garaCinqueSet();
+        g["SquadraCasaTesserati"] = squadra(QStringLiteral("Rossi"), 40, true);
+        const QByteArray pdf = genera(g, true);
+        QVERIFY(pdf.startsWith("%PDF-"));
+        QVERIFY2(battiti >= 3, qPrintable(QString::number(battiti)));
     }
 
     void pareggioSenzaVincitore()

@@ -144,7 +144,8 @@ void disegnaMetaSquadra(Pittore& p, const QList<RefertoMembro>& membri, bool cas
             p.testo(m.ruolo, casa ? 324 : 363, top + 0.7 * h, 9, Allinea::Destra);
         }
         const double base = top + 0.7 * h;
-        p.valore(m.numeroMaglia, x0 + 3, base);
+        // The team lists are written in the form's ink, like the paper list filled in beforehand.
+        p.testo(m.numeroMaglia, x0 + 3, base, 9, Allinea::Centro, FontReferto::Normale);
         if (!goldenSet)
             p.testo(m.nome, x0 + 7, base, 9);
         if (m.capitano)
