@@ -34,7 +34,7 @@ inline constexpr int kRisoluzione = 720;
 
 // The narrow font is drawn at this horizontal scale (percent): the form's labels are laid out for a
 // narrower face than the condensed one shipped.
-inline constexpr int kStrettoLarghezza = 76;
+inline constexpr int kStrettoLarghezza = 70;
 
 // The families of the three fonts of the document (registered from the application's assets).
 struct FontFamiglie {
