@@ -1,6 +1,7 @@
 // The athlete dialog driven offscreen: its three modes, the checks of "Salva" with their messages,
 // the result it hands back, the delete confirmation, the libero chips and the archive picker.
 
+#include "core/theme/app_theme.h"
 #include "features/giocatori/atleta_dialog.h"
 
 #include <QLabel>
@@ -239,6 +240,12 @@ private Q_SLOTS:
             // letter back returns the stored sex.
             AtletaDialog d(a, nullptr);
             d.show();
+            // A look by eye at the edit layout with the application's theme, when asked for.
+            if (const QString dir = qEnvironmentVariable("ORVENTO_SHOTS"); !dir.isEmpty()) {
+                AppTheme::apply(*qApp, AppTheme::lightTheme());
+                d.adjustSize();
+                d.grab().save(dir + QStringLiteral("/atleta_modifica.png"));
+            }
             QVERIFY(bottone(&d, "M")->isVisible());
             QVERIFY(bottone(&d, "M")->isChecked());
             bottone(&d, "M")->click();

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -60,6 +61,23 @@ PiattaformaCard* card(QWidget* root, const QString& nome)
 }
 
 // The open overlay dialog under `root` whose accessible name is `title`.
+// What the window really shows (its back buffer, as the screen would get it), saved as a PNG
+// under $ORVENTO_SHOTS when set, for a look by eye.
+QImage shown(QWidget* window, const QString& name)
+{
+    QCoreApplication::processEvents();
+    const QImage img = window->screen()->grabWindow(window->winId()).toImage();
+    if (const QString dir = qEnvironmentVariable("ORVENTO_SHOTS"); !dir.isEmpty())
+        img.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    return img;
+}
+
+// A colour of the screen's grey gradient (not black, not a leftover of another page).
+bool grigioDelFondo(const QColor& c)
+{
+    return c.red() >= 0xD8 && c.red() == c.green() && c.green() == c.blue();
+}
+
 QDialog* overlay(QWidget* root, const QString& title)
 {
     for (QDialog* d : root->findChildren<QDialog*>()) {
@@ -417,6 +435,44 @@ private Q_SLOTS:
         QTRY_COMPARE(qobject_cast<QGridLayout*>(screen->findChild<QWidget*>(QStringLiteral("piattaformeGrid"))->layout())
                          ->columnCount(),
                      1);
+    }
+
+    // The platform list is painted over its whole area, also after the window grows.
+    void platformListAreaPainted()
+    {
+        SessionServers servers;
+        TestScope scope;
+        servers.pointAt(*scope);
+        RoutedWindow w(*scope, QSize(1280, 800));
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        QTRY_VERIFY(card(&w.window, QStringLiteral("Volley Nord")));
+        QWidget* area = w.window.findChild<QWidget*>(QStringLiteral("piattaformeArea"));
+        QVERIFY(area);
+        for (const QSize size : {QSize(1280, 800), QSize(1600, 1000), QSize(1920, 1080)}) {
+            w.window.resize(size);
+            QTest::qWait(50);
+            const QImage img = shown(&w.window, QStringLiteral("piattaforme_%1x%2").arg(size.width()).arg(size.height()));
+            QCOMPARE(img.size() / img.devicePixelRatio(), size);
+            // Below the last card, inside the list's area.
+            const QWidget* viewport = area->parentWidget();
+            const QPoint basso = viewport->mapTo(&w.window, QPoint(viewport->width() / 2, viewport->height() - 4));
+            const QColor c = img.pixelColor(basso * img.devicePixelRatio());
+            QVERIFY2(grigioDelFondo(c), qPrintable(c.name()));
+        }
+        // The confirmation over the list.
+        QTest::mouseClick(card(&w.window, QStringLiteral("Volley Nord")), Qt::LeftButton);
+        QTRY_VERIFY(overlay(&w.window, QStringLiteral("Conferma Piattaforma")));
+        shown(&w.window, QStringLiteral("conferma"));
+        QTest::keyClick(w.window.focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(scope->get<AuthNotifier>().state().piattaforma);
+        LoginDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = scope->get<AppRouter>().shell() ? scope->get<AppRouter>().shell()->loginDialog() : nullptr));
+        shown(&w.window, QStringLiteral("login"));
+        dialog->usernameField()->setText(QStringLiteral("x"));
+        dialog->passwordField()->setText(QStringLiteral("y"));
+        dialog->submit();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->findChild<QLabel*>(QStringLiteral("loginError"))->isVisible(), 15000);
+        shown(&w.window, QStringLiteral("login_errore"));
     }
 
     void realWindowFromSplashToHome()

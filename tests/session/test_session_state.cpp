@@ -230,6 +230,7 @@ private Q_SLOTS:
     {
         SessionServers servers;
         TestScope scope;
+        scope->get<AppLog>().init();
         servers.pointAt(*scope);
         const QString keyPath = scope.platform->dir.filePath(QStringLiteral("secret.key"));
         QFile key(keyPath);

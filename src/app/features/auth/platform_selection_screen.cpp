@@ -232,10 +232,15 @@ PlatformSelectionBody::PlatformSelectionBody(ProviderScope& scope, bool asDialog
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // The list shows the background of what holds it (the screen's or the dialog's gradient):
+    // neither the scroll area's viewport nor the list fill anything, and both are marked as not
+    // opaque so that the holder is painted beneath them on every update, scrolling included.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget#qt_scrollarea_viewport "
+                                         "{ background: transparent; border: none; }"));
+    scroll->viewport()->setAutoFillBackground(false);
     m_listArea = new QWidget();
     m_listArea->setObjectName(QStringLiteral("piattaformeArea"));
-    m_listArea->setAttribute(Qt::WA_TranslucentBackground);
+    m_listArea->setAutoFillBackground(false);
     m_listLayout = new QVBoxLayout(m_listArea);
     m_listLayout->setContentsMargins(0, 0, 0, 0);
     scroll->setWidget(m_listArea);
