@@ -125,6 +125,57 @@ private Q_SLOTS:
         QCOMPARE(Endpoints::centralServer(second), Endpoints::kDefaultCentralServer);
     }
 
+    // A damaged application database is kept aside under a new name, a new one is started, the
+    // user is told in Italian and the log has it; anonymous use and a new choice work at once.
+    void damagedApplicationDatabaseKeptAside()
+    {
+        TestScope scope;
+        scope->get<AppLog>().init();
+        DatabaseHelper& db = scope->get<DatabaseHelper>();
+        const QString path = *db.getDatabasePath(QStringLiteral("dbAppOZ"));
+        const QByteArray rotto = QByteArray("questo non e' un database SQLite ").repeated(200);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(rotto);
+        }
+        AuthNotifier& auth = scope->get<AuthNotifier>();
+        QCoro::waitFor(auth.loadSavedPlatform());
+        QVERIFY(!auth.state().isLoading);
+        QVERIFY(!auth.state().piattaforma);
+        const QString avviso = auth.state().errorMessage.value_or(QString());
+        QVERIFY2(avviso.contains(QStringLiteral("danneggiato")) && avviso.contains(QStringLiteral("Scegliere di nuovo la piattaforma")),
+                 qPrintable(avviso));
+
+        const QStringList messi = QDir(QFileInfo(path).absolutePath())
+                                      .entryList({QStringLiteral("dbAppOZ.db.danneggiato-*")}, QDir::Files);
+        QCOMPARE(messi.size(), 1);
+        QVERIFY(avviso.contains(messi.first()));
+        QFile kept(QFileInfo(path).absolutePath() + QLatin1Char('/') + messi.first());
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), rotto);
+        scope->get<AppLog>().flush();
+        QVERIFY(scope->get<AppLog>().getTail().contains(QStringLiteral("Database dell'applicazione danneggiato: spostato in")));
+
+        QCoro::waitFor(auth.selectPlatform(PiattaformaRemota::anonima()));
+        QVERIFY(auth.state().puoUsareApp());
+        QCOMPARE(platformRows(*scope).size(), 1);
+    }
+
+    // An application database that cannot be read for another reason is left as it is.
+    void unreadableApplicationDatabaseLeftAlone()
+    {
+        TestScope scope;
+        DatabaseHelper& db = scope->get<DatabaseHelper>();
+        const QString path = *db.getDatabasePath(QStringLiteral("dbAppOZ"));
+        QVERIFY(QDir().mkpath(path)); // a folder where the file should be
+        AuthNotifier& auth = scope->get<AuthNotifier>();
+        QCoro::waitFor(auth.loadSavedPlatform());
+        QVERIFY(auth.state().errorMessage);
+        QVERIFY(QFileInfo(path).isDir());
+        QVERIFY(QDir(QFileInfo(path).absolutePath()).entryList({QStringLiteral("*danneggiato*")}).isEmpty());
+    }
+
     void centralServerArguments_data()
     {
         QTest::addColumn<QStringList>("args");

@@ -12,6 +12,9 @@
 #include "providers/platform_reset.h"
 #include "providers/provider_scope.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -122,6 +125,11 @@ QCoro::Task<> AuthNotifier::loadSavedPlatform()
     DatabaseHelper& db = m_scope.get<DatabaseHelper>();
     auto app = db.initDatabaseApp();
     if (!app) {
+        if (const auto avviso = _mettiDaParteDatabaseApp(app.errorMessage())) {
+            // Started afresh: nothing chosen; anonymous use and a new choice work at once.
+            publish(m_state.copyWith({.isLoading = false, .errorMessage = *avviso}));
+            co_return;
+        }
         fail(app.errorMessage());
         co_return;
     }
@@ -335,6 +343,40 @@ std::optional<AuthNotifier::LoginRequest> AuthNotifier::beginLogin()
 FormFields AuthNotifier::loginForm(const QString& username, const QString& password)
 {
     return FormFields{{QStringLiteral("user"), username}, {QStringLiteral("pass"), password}};
+}
+
+std::optional<QString> AuthNotifier::_mettiDaParteDatabaseApp(const QString& errore)
+{
+    // Only what SQLite calls damage: an unreadable or unwritable file is not replaced.
+    const QString e = errore.toLower();
+    if (!e.contains(QLatin1String("file is not a database")) && !e.contains(QLatin1String("malformed")))
+        return std::nullopt;
+    DatabaseHelper& db = m_scope.get<DatabaseHelper>();
+    const auto path = db.getDatabasePath(QStringLiteral("dbAppOZ"));
+    if (!path || !QFileInfo::exists(*path))
+        return std::nullopt;
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = *path + QStringLiteral(".danneggiato-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = *path + QStringLiteral(".danneggiato-") + stamp + QLatin1Char('-') + QString::number(n);
+    AppLog& log = m_scope.get<AppLog>();
+    if (!QFile::rename(*path, aside)) {
+        log.logError(QStringLiteral("Database dell'applicazione danneggiato, non spostato"), QStringLiteral("DbError"),
+                     errore, QString(), kTag);
+        return std::nullopt;
+    }
+    // The journal files belong to the damaged file: they go with it.
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        if (QFileInfo::exists(*path + QLatin1String(suffix)))
+            QFile::rename(*path + QLatin1String(suffix), aside + QLatin1String(suffix));
+    log.logError(QStringLiteral("Database dell'applicazione danneggiato: spostato in ") + aside, QStringLiteral("DbError"),
+                 errore, QString(), kTag);
+    auto fresh = db.initDatabaseApp();
+    if (!fresh)
+        return std::nullopt;
+    return QStringLiteral("Il file delle impostazioni dell'applicazione era danneggiato: è stato conservato come ")
+           + QFileInfo(aside).fileName()
+           + QStringLiteral(" e ne è stato creato uno nuovo. Scegliere di nuovo la piattaforma.");
 }
 
 void AuthNotifier::failLogin(const NetError& error)

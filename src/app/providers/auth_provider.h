@@ -106,6 +106,10 @@ private:
     void finishLogin(const ApiResult& result, const QString& username, const QString& password);
     void failLogin(const NetError& error);
     void _loadSavedAccount();
+    // A damaged application database (it holds only the platform choice) is moved aside under a
+    // new name, never deleted, and a new one is started; gives the notice for the user, or none
+    // when the failure is not damage or the file could not be moved.
+    std::optional<QString> _mettiDaParteDatabaseApp(const QString& errore);
     // The first stored account, or none (also on any failure).
     std::optional<Account> readAccount();
     // Puts the session back on a usable footing after a platform switch failed.
