@@ -162,6 +162,49 @@ private Q_SLOTS:
         QCOMPARE(platformRows(*scope).size(), 1);
     }
 
+    // A damaged platform database: an Italian message naming the file, the file untouched, and
+    // anonymous use still works.
+    void damagedPlatformDatabaseNamedAndKept()
+    {
+        SessionServers servers;
+        TestScope first;
+        servers.pointAt(*first);
+        AuthNotifier& auth = first->get<AuthNotifier>();
+        QCoro::waitFor(auth.selectPlatform(entryNamed(loadList(*first), QStringLiteral("Volley Nord"))));
+        QVERIFY(auth.state().piattaforma);
+        DatabaseHelper& db = first->get<DatabaseHelper>();
+        const QString path = *db.getDatabasePath(QStringLiteral("dbOZ_VolleyNord"));
+        db.closePlatformDatabase();
+        QCoreApplication::processEvents();
+        const QByteArray rotto = QByteArray("danneggiato ").repeated(400);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(rotto);
+        }
+
+        ProviderScope second(first.platform, first.clock);
+        second.get<AppLog>().init();
+        AuthNotifier& again = second.get<AuthNotifier>();
+        QCoro::waitFor(again.loadSavedPlatform());
+        const QString msg = again.state().errorMessage.value_or(QString());
+        QVERIFY2(msg.startsWith(QStringLiteral("Errore caricamento piattaforma: Impossibile aprire il database della piattaforma Volley Nord")), qPrintable(msg));
+        QVERIFY(msg.contains(QDir::toNativeSeparators(path)));
+        QVERIFY(!again.state().piattaforma);
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), rotto);
+        kept.close();
+        second.get<AppLog>().flush();
+        QVERIFY(second.get<AppLog>().getTail().contains(QStringLiteral("Database della piattaforma non apribile")));
+
+        QCoro::waitFor(again.selectPlatform(PiattaformaRemota::anonima()));
+        QVERIFY(again.state().puoUsareApp());
+        QCOMPARE(second.get<DatabaseHelper>().platformDatabaseName(), QStringLiteral("dbOZ_Locale"));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), rotto);
+    }
+
     // An application database that cannot be read for another reason is left as it is.
     void unreadableApplicationDatabaseLeftAlone()
     {

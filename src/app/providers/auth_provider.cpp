@@ -13,6 +13,7 @@
 #include "providers/provider_scope.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -158,7 +159,7 @@ QCoro::Task<> AuthNotifier::loadSavedPlatform()
         // A platform whose database cannot be opened would look usable while every screen fails
         // on it: show the platform choice with the error instead.
         AuthState empty;
-        empty.errorMessage = QString::fromUtf8("Errore caricamento piattaforma: ") + platformDb.errorMessage();
+        empty.errorMessage = QString::fromUtf8("Errore caricamento piattaforma: ") + _testoDatabasePiattaforma(piattaforma->nome.value_or(QString()), platformDb.errorMessage());
         publish(empty);
         co_return;
     }
@@ -283,7 +284,8 @@ QCoro::Task<> AuthNotifier::selectPlatform(PiattaformaRemota p)
 
     auto platformDb = db.initPlatformDatabase(piattaforma->nome.value_or(QString()));
     if (!platformDb) {
-        recoverFromFailedSwitch(before, true, platformDb.errorMessage());
+        recoverFromFailedSwitch(before, true,
+                                _testoDatabasePiattaforma(piattaforma->nome.value_or(QString()), platformDb.errorMessage()));
         co_return;
     }
     // Holders rebuilt while no database was open load again from the new one.
@@ -343,6 +345,20 @@ std::optional<AuthNotifier::LoginRequest> AuthNotifier::beginLogin()
 FormFields AuthNotifier::loginForm(const QString& username, const QString& password)
 {
     return FormFields{{QStringLiteral("user"), username}, {QStringLiteral("pass"), password}};
+}
+
+QString AuthNotifier::_testoDatabasePiattaforma(const QString& nome, const QString& errore)
+{
+    // The file is named so that it can be found and saved; it is never replaced here.
+    DatabaseHelper& db = m_scope.get<DatabaseHelper>();
+    const auto path = db.getDatabasePath(DatabaseHelper::dbNameFromPlatform(nome));
+    const QString file = path ? QDir::toNativeSeparators(*path) : DatabaseHelper::dbNameFromPlatform(nome) + QStringLiteral(".db");
+    m_scope.get<AppLog>().logError(QStringLiteral("Database della piattaforma non apribile: ") + file,
+                                   QStringLiteral("DbError"), errore, QString(), kTag);
+    return QStringLiteral("Impossibile aprire il database della piattaforma ") + nome + QStringLiteral(" (file ") + file
+           + QStringLiteral("): potrebbe essere danneggiato. Il file non è stato modificato; conservarlo e "
+                            "contattare l'assistenza. L'utilizzo anonimo resta disponibile. Dettaglio: ")
+           + errore;
 }
 
 std::optional<QString> AuthNotifier::_mettiDaParteDatabaseApp(const QString& errore)

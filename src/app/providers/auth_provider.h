@@ -110,6 +110,8 @@ private:
     // new name, never deleted, and a new one is started; gives the notice for the user, or none
     // when the failure is not damage or the file could not be moved.
     std::optional<QString> _mettiDaParteDatabaseApp(const QString& errore);
+    // The Italian text (naming the file) for a platform database that cannot be opened; logged.
+    QString _testoDatabasePiattaforma(const QString& nome, const QString& errore);
     // The first stored account, or none (also on any failure).
     std::optional<Account> readAccount();
     // Puts the session back on a usable footing after a platform switch failed.
