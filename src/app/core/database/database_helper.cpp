@@ -700,6 +700,31 @@ DbResult<std::optional<Sincro>> DatabaseHelper::getProssimaSincronizzazione(qint
     return std::optional<Sincro>(std::move(*s));
 }
 
+DbResult<QList<Sincro>> DatabaseHelper::getProssimeSincronizzazioni(qint64 garaId, qint64 dopoSincroId, int quante)
+{
+    auto q = preparato(QStringLiteral("SELECT * FROM tblSincro WHERE SincroRifGara = ? AND SincroCompletata = 0 "
+                                      "AND SincroId > ? ORDER BY SincroId ASC LIMIT ?"));
+    if (!q)
+        return q.error();
+    QSqlQuery& select = **q;
+    select.bindValue(0, garaId);
+    select.bindValue(1, dopoSincroId);
+    select.bindValue(2, quante);
+    if (!select.exec())
+        return sqlError(QStringLiteral("SELECT tblSincro"), select.lastError());
+    QList<Sincro> out;
+    while (select.next()) {
+        auto s = Sincro::fromMap(rowToMap(select));
+        if (!s) {
+            select.finish();
+            return s.error();
+        }
+        out.append(std::move(*s));
+    }
+    select.finish();
+    return out;
+}
+
 DbStatus DatabaseHelper::setSincroInElaborazione(qint64 sincroId)
 {
     auto r = execPlatform(QStringLiteral("UPDATE tblSincro SET SincroInElaborazione = 1, "

@@ -117,6 +117,8 @@ public:
     DbResult<std::optional<qint64>> getUltimoSincroId(qint64 garaId, const QString& csr);
     // The oldest unfinished item of the match; with `dopoSincroId`, the oldest after that one.
     DbResult<std::optional<Sincro>> getProssimaSincronizzazione(qint64 garaId, qint64 dopoSincroId = 0);
+    // The oldest unfinished items of the match after `dopoSincroId`, at most `quante`, in order.
+    DbResult<QList<Sincro>> getProssimeSincronizzazioni(qint64 garaId, qint64 dopoSincroId, int quante);
     DbStatus setSincroInElaborazione(qint64 sincroId);
     DbStatus setSincroCompletata(qint64 sincroId);
     // Marks several items completed in one transaction (one durable commit for a batch of echoes).

@@ -357,7 +357,7 @@ QCoro::Task<ApiResult> ApiClient::send(QByteArray method, QUrl url, QByteArray b
     {
         // At start-up the roots and the proxy may still be on their way.
         NetworkConfig& config = m_scope.get<NetworkConfig>();
-        if (!config.isReady()) {
+        if (config.isInitialising()) {
             auto wait = config.ready();
             co_await std::move(wait);
         }
@@ -368,7 +368,6 @@ QCoro::Task<ApiResult> ApiClient::send(QByteArray method, QUrl url, QByteArray b
         co_return gone;
     }
     NetLog& log = m_scope.get<NetLog>();
-    const QString masked = maskUrl(url);
     if (!client)
         client = sharedClient();
 
@@ -385,6 +384,8 @@ QCoro::Task<ApiResult> ApiClient::send(QByteArray method, QUrl url, QByteArray b
 
     QPointer<QNetworkReply> reply =
         method == "GET" ? client->get(req) : client->sendCustomRequest(req, method, body);
+    // The log's form of the address is worked out while the request travels.
+    const QString masked = maskUrl(url);
 
     // Qt's own transfer timeout is an inactivity limit and ends as "cancelled"; the limit on the
     // whole response is ours and ends as a time-out.

@@ -41,6 +41,8 @@ public:
     // Completes at once unless `init` is running, else when it has finished.
     QCoro::Task<void> ready();
     bool isReady() const { return m_ready; }
+    // `init` has started and not yet finished.
+    bool isInitialising() const { return m_running; }
 
     // "PROXY host:port; DIRECT" when a proxy is known and the URL's host does not bypass it,
     // otherwise "DIRECT".

@@ -356,25 +356,35 @@ QCoro::Task<void> SyncService::processQueue()
 
     Completate completate;
     bool inviando = false; // the syncing state has been published by this pass
+    // The next items of the match, read a few at a time (reading costs more per statement than
+    // per row); read again when used up, so that items queued meanwhile follow in their order.
+    QList<Sincro> prossimi;
+    qint64 prossimiGara = 0;
     for (;;) {
         if (!m_currentGaraId)
             break;
         const qint64 garaId = *m_currentGaraId;
         if (!completate.ids.isEmpty() && completate.garaId != garaId)
             _scriviCompletate(completate);
-        // The echoed items of this pass are skipped until their batch is written.
-        const qint64 dopo = completate.ids.isEmpty() ? 0 : completate.ids.last();
-        const auto next = db.getProssimaSincronizzazione(garaId, dopo);
-        if (!next.ok()) {
-            onDbError(next.error());
-            break;
+        if (prossimiGara != garaId)
+            prossimi.clear();
+        if (prossimi.isEmpty()) {
+            // The echoed items of this pass are skipped until their batch is written.
+            const qint64 dopo = completate.ids.isEmpty() ? 0 : completate.ids.last();
+            auto next = db.getProssimeSincronizzazioni(garaId, dopo, SyncConfig::letturaItems);
+            if (!next.ok()) {
+                onDbError(next.error());
+                break;
+            }
+            prossimi = std::move(*next);
+            prossimiGara = garaId;
         }
-        if (!next->has_value()) {
+        if (prossimi.isEmpty()) {
             _scriviCompletate(completate);
             _updateGaraStatus(m_garaStatus.copyWith(SyncState::idle));
             break;
         }
-        const Sincro item = **next;
+        const Sincro item = prossimi.takeFirst();
         if (item.tentativo > SyncConfig::maxTentativi) {
             _updateGaraStatus(m_garaStatus.copyWith(SyncState::error, std::nullopt,
                                                     QStringLiteral("Superati i tentativi massimi")));
@@ -397,7 +407,7 @@ QCoro::Task<void> SyncService::processQueue()
         if (!self || m_disposed)
             co_return;
         if (!ok)
-            break;
+            break; // and the items read ahead are read again by the next pass
         // Done: remembered now, written with its batch.
         if (completate.ids.isEmpty()) {
             completate.database = db.platformDatabaseName();

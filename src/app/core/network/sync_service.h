@@ -68,6 +68,8 @@ struct SyncConfig {
     // again.
     static constexpr int completateMax = 1000;
     static constexpr qint64 completateMaxMs = 5000;
+    // Pending items read at once by a pass.
+    static constexpr int letturaItems = 32;
 };
 
 // ---- end-of-match requests ----
