@@ -208,7 +208,11 @@ int main(int argc, char** argv)
     std::printf("parts: application HTTP client alone %.1f ms, queue reads alone %.1f ms, completions written %.1f ms\n",
                 api, reads, double(flush.nsecsElapsed()) / 1e6);
     const double sm = median(syncMs), bm = median(bareMs);
-    std::printf("median: synchroniser %.0f items/s, bare shared client %.0f items/s, ratio %.2f (target >= 0.90)\n",
-                kItems * 1000.0 / sm, kItems * 1000.0 / bm, bm / sm);
+    QList<double> ratios; // each round's pair, run back to back
+    for (qsizetype i = 0; i < syncMs.size(); ++i)
+        ratios << bareMs[i] / syncMs[i];
+    std::printf("median: synchroniser %.0f items/s, bare shared client %.0f items/s, ratio %.2f; median of the "
+                "rounds' ratios %.2f (target >= 0.90)\n",
+                kItems * 1000.0 / sm, kItems * 1000.0 / bm, bm / sm, median(ratios));
     return 0;
 }
