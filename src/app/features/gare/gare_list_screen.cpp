@@ -54,11 +54,12 @@ public:
         , m_testo(testo)
     {
         setAccessibleName(testo);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setMinimumHeight(2 * fontMetrics().lineSpacing());
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     QString testo() const { return m_testo; }
+    // Narrow by nature: the row's layout gives it its share of the width.
+    QSize sizeHint() const override { return QSize(40, 2 * fontMetrics().lineSpacing()); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -133,9 +134,10 @@ QLabel* chip(const QString& testo, const QColor& colore, QWidget* parent)
 {
     auto* l = testoSemplice(testo, parent);
     l->setAlignment(Qt::AlignCenter);
-    l->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; border-radius: 10px; padding: 2px 10px;"
-                                    " font-weight: bold; font-size: 12px; }")
+    l->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; border-radius: 8px; padding: 2px 8px;"
+                                    " font-weight: bold; font-size: 11px; }")
                          .arg(colore.name()));
+    l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return l;
 }
 
@@ -327,12 +329,10 @@ void GareListScreen::onState()
     ricostruisci();
     Messenger* messenger = Messenger::of(this);
     if (s.successMessage && s.successMessage != prima.successMessage && messenger) {
-        messenger->showNotice(*s.successMessage, 3000);
-        messenger->setProperty("tono", QStringLiteral("successo"));
+        messenger->showNotice(*s.successMessage, m_scope.clock().ms(3000), kVerde);
     }
     if (s.errorMessage && s.errorMessage != prima.errorMessage && messenger) {
-        messenger->showNotice(*s.errorMessage, 5000);
-        messenger->setProperty("tono", QStringLiteral("errore"));
+        messenger->showNotice(*s.errorMessage, m_scope.clock().ms(5000), kErrore);
     }
 }
 
@@ -372,18 +372,19 @@ QWidget* GareListScreen::statoCella(const Gara& g, QWidget* parent)
     auto* w = new QWidget(parent);
     auto* l = new QHBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(6);
+    l->setSpacing(4);
     if (g.isTest()) {
         auto* test = testoSemplice(QStringLiteral("TEST"), w);
         test->setObjectName(QStringLiteral("markTest"));
         test->setStyleSheet(QStringLiteral("QLabel { color: %1; border: 1px solid %1; border-radius: 4px;"
-                                           " padding: 1px 4px; font-weight: bold; font-size: 11px; }")
+                                           " padding: 1px 3px; font-weight: bold; font-size: 10px; }")
                                 .arg(kArancio.name()));
-        l->addWidget(test);
+        test->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        l->addWidget(test, 0, Qt::AlignVCenter);
     }
     auto* c = chip(_statoLabel(g.rifStatoReferto), coloreStato(g.rifStatoReferto), w);
     c->setObjectName(QStringLiteral("chipStato"));
-    l->addWidget(c);
+    l->addWidget(c, 0, Qt::AlignVCenter);
     l->addStretch(1);
     return w;
 }
@@ -411,10 +412,13 @@ QWidget* GareListScreen::costruisciTabella(const QList<Gara>& gare)
         const int fissi[] = {100, 160, -1, -1, -1, 140, 50};
         const int quote[] = {0, 0, 20, 12, 12, 0, 0};
         for (int i = 0; i < celle.size(); ++i) {
-            if (fissi[i] > 0)
+            if (fissi[i] > 0) {
                 celle[i]->setFixedWidth(fissi[i]);
-            else
+                celle[i]->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+            } else {
                 celle[i]->setMinimumWidth(40);
+                celle[i]->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+            }
             l->addWidget(celle[i], quote[i]);
         }
     };
@@ -465,6 +469,7 @@ QWidget* GareListScreen::costruisciCards(const QList<Gara>& gare, bool compatta)
     auto* scroll = new QScrollArea(m_corpo);
     scroll->setObjectName(QStringLiteral("cardsGare"));
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* lista = new QWidget(scroll);
     auto* col = new QVBoxLayout(lista);
@@ -488,10 +493,11 @@ QWidget* GareListScreen::costruisciCards(const QList<Gara>& gare, bool compatta)
         badge->setObjectName(QStringLiteral("badgeRif"));
         badge->setAlignment(Qt::AlignCenter);
         badge->setMinimumWidth(56);
+        badge->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px; padding: 6px;"
                                             " font-weight: bold; }")
                                  .arg(kContenitorePrimario.name(), kPrimario.darker(130).name()));
-        cl->addWidget(badge);
+        cl->addWidget(badge, 0, Qt::AlignVCenter);
         auto* centro = new QVBoxLayout();
         centro->setSpacing(2);
         const QString squadre = g.squadraCasaNome.value_or(QStringLiteral("?")) + QStringLiteral(" vs ")
@@ -500,6 +506,7 @@ QWidget* GareListScreen::costruisciCards(const QList<Gara>& gare, bool compatta)
         auto* nomi = testoSemplice(compatta && !data.isEmpty() ? squadre + QStringLiteral("   ") + data : squadre, card);
         nomi->setObjectName(QStringLiteral("squadre"));
         nomi->setWordWrap(true);
+        nomi->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         QFont nf = nomi->font();
         nf.setBold(true);
         nomi->setFont(nf);
@@ -507,6 +514,7 @@ QWidget* GareListScreen::costruisciCards(const QList<Gara>& gare, bool compatta)
         if (!compatta) {
             if (g.campionatoNome && !g.campionatoNome->isEmpty()) {
                 auto* camp = testoSemplice(*g.campionatoNome, card);
+                camp->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
                 camp->setStyleSheet(QStringLiteral("color: #616161;"));
                 camp->setWordWrap(true);
                 centro->addWidget(camp);
