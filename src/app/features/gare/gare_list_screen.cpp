@@ -633,6 +633,7 @@ void GareListScreen::_openImportDialog()
     if (bloccaSeAnonimo(this, m_scope))
         return;
     auto* dialog = new ImportGareDialog(m_scope, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<GareListScreen> self(this);
     connect(dialog, &QDialog::finished, this, [self](int r) {
         if (r == QDialog::Accepted && self)

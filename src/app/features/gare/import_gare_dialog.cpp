@@ -412,8 +412,13 @@ ImportGareDialog::~ImportGareDialog() = default;
 
 void ImportGareDialog::chiudi()
 {
-    m_scope.get<PortaleNotifier>().reset();
     reject();
+}
+
+void ImportGareDialog::reject()
+{
+    m_scope.get<PortaleNotifier>().reset();
+    QDialog::reject();
 }
 
 QString ImportGareDialog::titolo() const
