@@ -131,6 +131,11 @@ private Q_SLOTS:
         QTRY_VERIFY(!testiVisibili(w.screen).contains(QStringLiteral("Campionato Regionale")));
         QVERIFY(testiVisibili(w.screen).contains(QStringLiteral("SQUADRA UNO vs VOLLEY OSPITE   06/03/2025 20:30")));
         salva(&w.window, QStringLiteral("gare_card_compatta"));
+
+        // A narrow window: the two actions stack, nothing is cut.
+        w.window.resize(240, 600);
+        QTRY_VERIFY(pulsante(w.screen, QStringLiteral("Gara Test"))->y() > pulsante(w.screen, QStringLiteral("Importa Gara"))->y());
+        salva(&w.window, QStringLiteral("gare_card_stretta"));
     }
 
     void vistaVuotaECaricamento()

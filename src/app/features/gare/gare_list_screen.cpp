@@ -248,7 +248,8 @@ GareListScreen::GareListScreen(ProviderScope& scope, QWidget* parent)
     root->setContentsMargins(12, 12, 12, 0);
     root->setSpacing(8);
 
-    auto* azioni = new QHBoxLayout();
+    auto* azioni = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_azioni = azioni;
     azioni->setSpacing(12);
     m_importa = new QPushButton(style()->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("Importa Gara"), this);
     m_importa->setObjectName(QStringLiteral("importaGara"));
@@ -339,6 +340,9 @@ void GareListScreen::onState()
 void GareListScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // The two actions stack when they no longer fit side by side.
+    const int serve = m_importa->sizeHint().width() + m_test->sizeHint().width() + 12 + 48;
+    m_azioni->setDirection(width() < serve ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     const bool tabella = Responsive::isDesktop(this);
     const bool compatta = Responsive::windowSize(this).height() < 500;
     if (tabella != m_tabella || compatta != m_compatta)
