@@ -580,17 +580,30 @@ private Q_SLOTS:
         QVERIFY(!e.state().isLoading);
     }
 
-    void queueFailureKeepsTheLocalWrite()
+    void queueFailureRollsTheActionBack()
     {
         EngineFixture f;
         QVERIFY(f.crea());
         avviaSet1(f);
         RefereeNotifier& e = f.engine();
-        QCOMPARE(f.sql(QStringLiteral("DROP TABLE tblSincro")), QString());
+        const int eventi = static_cast<int>(f.eventi(1).size());
+        // The queue refuses every new item: the point must not be stored without its item.
+        QCOMPARE(f.sql(QStringLiteral("CREATE TRIGGER rifiuta BEFORE INSERT ON tblSincro BEGIN "
+                                      "SELECT RAISE(ABORT, 'coda piena'); END")),
+                 QString());
         QVERIFY(!punto(f, "C").isEmpty());
-        QCOMPARE(f.eventi(1).last().azioneTipo, QStringLiteral("PT"));
-        QCOMPARE(e.state().currentSet()->puntiCasa.value_or(0), 1);
-        QCOMPARE(e.state().currentScouts.size(), 2);
+        QCOMPARE(f.eventi(1).size(), eventi);
+        QCOMPARE(f.righe(QStringLiteral("SELECT SetPuntiCasa FROM tblSet WHERE SetNumero = 1")).first().value(
+                     QStringLiteral("SetPuntiCasa")).toInt(),
+                 0);
+        QCOMPARE(e.state().currentSet()->puntiCasa.value_or(0), 0);
+        QCOMPARE(e.state().currentScouts.size(), eventi);
+        // Once the queue works again, the point goes through with its item.
+        QCOMPARE(f.sql(QStringLiteral("DROP TRIGGER rifiuta")), QString());
+        const qint64 sincro = f.ultimoSincro();
+        QVERIFY(punto(f, "C").isEmpty());
+        QCOMPARE(f.eventi(1).size(), eventi + 1);
+        QCOMPARE(f.coda(sincro).size(), 1);
     }
 
     void singleActionGuard()

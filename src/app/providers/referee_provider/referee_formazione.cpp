@@ -41,15 +41,15 @@ QString RefereeNotifier::insFormazione(const QString& ab, int maglia, int posizi
                                                           {QStringLiteral("FormazionePosizione"), posizione},
                                                           {QStringLiteral("FormazioneNumeroMaglia"), maglia}});
         }
-        t.commit();
+        const Gara g = *gara;
+        const bool casa = ab == l.casaAB;
+        l.coda.append([g, casa, maglia, n, posizione](RefereeCoda& s) {
+            return s.queueInsFormazione(g, casa, maglia, n, posizione);
+        });
+        confermaLavoro(t, l);
     } catch (const RefereeErrore& e) {
         return e.testo;
     }
-    const Gara g = *gara;
-    const bool casa = ab == l.casaAB;
-    l.coda.append([g, casa, maglia, n, posizione](RefereeCoda& s) {
-        return s.queueInsFormazione(g, casa, maglia, n, posizione);
-    });
     return concludi(l);
 }
 
@@ -60,17 +60,16 @@ QString RefereeNotifier::cancFormazione(const QString& ab, int maglia, int posiz
         return {};
     Lavoro l = nuovoLavoro(*gara);
     const int n = l.numeroSet;
-    try {
-        db().esegui(QStringLiteral("DELETE FROM tblFormazione WHERE %1 AND FormazionePosizione = ?").arg(kDoveSquadra),
-                    {gara->id, ab, n, posizione});
-    } catch (const RefereeErrore& e) {
-        return e.testo;
-    }
     const Gara g = *gara;
     const bool casa = ab == l.casaAB;
-    l.coda.append([g, casa, maglia, n, posizione](RefereeCoda& s) {
-        return s.queueCancFormazione(g, casa, maglia, n, posizione);
-    });
+    if (const auto errore = inTransazione(l, [&](RefereeDb& d) {
+            d.esegui(QStringLiteral("DELETE FROM tblFormazione WHERE %1 AND FormazionePosizione = ?").arg(kDoveSquadra),
+                     {gara->id, ab, n, posizione});
+            l.coda.append([g, casa, maglia, n, posizione](RefereeCoda& s) {
+                return s.queueCancFormazione(g, casa, maglia, n, posizione);
+            });
+        }))
+        return *errore;
     return concludi(l);
 }
 
@@ -81,14 +80,13 @@ QString RefereeNotifier::svuotaFormazione(const QString& ab)
         return {};
     Lavoro l = nuovoLavoro(*gara);
     const int n = l.numeroSet;
-    try {
-        db().esegui(QStringLiteral("DELETE FROM tblFormazione WHERE %1").arg(kDoveSquadra), {gara->id, ab, n});
-    } catch (const RefereeErrore& e) {
-        return e.testo;
-    }
     const Gara g = *gara;
     const bool casa = ab == l.casaAB;
-    l.coda.append([g, casa, n](RefereeCoda& s) { return s.queueSvuotaFormazione(g, casa, n); });
+    if (const auto errore = inTransazione(l, [&](RefereeDb& d) {
+            d.esegui(QStringLiteral("DELETE FROM tblFormazione WHERE %1").arg(kDoveSquadra), {gara->id, ab, n});
+            l.coda.append([g, casa, n](RefereeCoda& s) { return s.queueSvuotaFormazione(g, casa, n); });
+        }))
+        return *errore;
     return concludi(l);
 }
 
@@ -99,7 +97,12 @@ QString RefereeNotifier::caricaFormazionePrec(const QString& ab, const QList<QPa
         return {};
     Lavoro l = nuovoLavoro(*gara);
     const int n = l.numeroSet;
-    if (const auto errore = inTransazione([&](RefereeDb& d) {
+    const Gara g = *gara;
+    const bool casa = ab == l.casaAB;
+    QList<std::pair<int, int>> mappa;
+    for (const auto& [posizione, maglia] : posizioneMaglia)
+        mappa.append({posizione, maglia});
+    if (const auto errore = inTransazione(l, [&](RefereeDb& d) {
             d.esegui(QStringLiteral("DELETE FROM tblFormazione WHERE %1").arg(kDoveSquadra), {gara->id, ab, n});
             for (const auto& [posizione, maglia] : posizioneMaglia) {
                 d.inserisci(QStringLiteral("tblFormazione"), {{QStringLiteral("FormazioneRifGara"), gara->id},
@@ -108,24 +111,18 @@ QString RefereeNotifier::caricaFormazionePrec(const QString& ab, const QList<QPa
                                                               {QStringLiteral("FormazionePosizione"), posizione},
                                                               {QStringLiteral("FormazioneNumeroMaglia"), maglia}});
             }
+            l.coda.append([g, casa, n, mappa](RefereeCoda& s) { return s.queueInsFormazionePrec(g, casa, n, mappa); });
         }))
         return *errore;
-    const Gara g = *gara;
-    const bool casa = ab == l.casaAB;
-    QList<std::pair<int, int>> mappa;
-    for (const auto& [posizione, maglia] : posizioneMaglia)
-        mappa.append({posizione, maglia});
-    l.coda.append([g, casa, n, mappa](RefereeCoda& s) { return s.queueInsFormazionePrec(g, casa, n, mappa); });
     return concludi(l);
 }
 
 namespace {
 
 // Rotates the rows of one team in one set through temporary positions above 100, so that every
-// update of the second pass addresses exactly one row.
+// update of the second pass addresses exactly one row (inside the caller's transaction).
 void ruota(RefereeDb& d, qint64 garaId, const QString& ab, int n, const QList<Formazione>& righe, bool destra)
 {
-    RefereeTransazione t(d.database());
     for (const Formazione& f : righe) {
         d.esegui(QStringLiteral("UPDATE tblFormazione SET FormazionePosizione = ? WHERE %1 AND FormazionePosizione = ?")
                      .arg(kDoveSquadra),
@@ -138,7 +135,6 @@ void ruota(RefereeDb& d, qint64 garaId, const QString& ab, int n, const QList<Fo
                      .arg(kDoveSquadra),
                  {nuova, garaId, ab, n, p + 100});
     }
-    t.commit();
 }
 
 } // namespace
@@ -160,21 +156,23 @@ QString RefereeNotifier::ruotaFormazione(const QString& ab, bool destra)
         return {};
     Lavoro l = nuovoLavoro(*gara);
     const int n = l.numeroSet;
+    const Gara g = *gara;
+    const bool casa = ab == l.casaAB;
     try {
         RefereeDb d = db();
+        RefereeTransazione t(d.database());
         const auto righe = d.leggiFormazioniSquadra(gara->id, ab, n);
         if (righe.isEmpty())
             return {};
         ruota(d, gara->id, ab, n, righe, destra);
+        if (destra)
+            l.coda.append([g, casa, n](RefereeCoda& s) { return s.queueRuotaFormazioneDX(g, casa, n); });
+        else
+            l.coda.append([g, casa, n](RefereeCoda& s) { return s.queueRuotaFormazioneSX(g, casa, n); });
+        confermaLavoro(t, l);
     } catch (const RefereeErrore& e) {
         return e.testo;
     }
-    const Gara g = *gara;
-    const bool casa = ab == l.casaAB;
-    if (destra)
-        l.coda.append([g, casa, n](RefereeCoda& s) { return s.queueRuotaFormazioneDX(g, casa, n); });
-    else
-        l.coda.append([g, casa, n](RefereeCoda& s) { return s.queueRuotaFormazioneSX(g, casa, n); });
     return concludi(l);
 }
 
@@ -219,19 +217,19 @@ QString RefereeNotifier::modificaFormazioneAtleta(int magliaIn, int magliaOut, b
                                                                                           magliaOut);
         if (!nota)
             throw RefereeErrore{nota.errorMessage()};
-        t.commit();
+        const auto set = m_state.currentSet();
+        const QString punteggio = !set || set->stato < 1
+            ? QStringLiteral("null")
+            : sqlLiteral(QString::number(set->puntiCasa.value_or(0)) + QLatin1Char('-')
+                         + QString::number(set->puntiOspite.value_or(0)));
+        const QString dataOra = formatDataOraSync(adesso());
+        const Gara g = *gara;
+        l.coda.append([g, magliaIn, magliaOut, casa, ab, n, dataOra, punteggio](RefereeCoda& s) {
+            return s.queueModificaFormazioneAtleta(g, magliaIn, magliaOut, casa, ab, n, dataOra, punteggio);
+        });
+        confermaLavoro(t, l);
     } catch (const RefereeErrore& e) {
         return e.testo;
     }
-    const auto set = m_state.currentSet();
-    const QString punteggio = !set || set->stato < 1
-        ? QStringLiteral("null")
-        : sqlLiteral(QString::number(set->puntiCasa.value_or(0)) + QLatin1Char('-')
-                     + QString::number(set->puntiOspite.value_or(0)));
-    const QString dataOra = formatDataOraSync(adesso());
-    const Gara g = *gara;
-    l.coda.append([g, magliaIn, magliaOut, casa, ab, n, dataOra, punteggio](RefereeCoda& s) {
-        return s.queueModificaFormazioneAtleta(g, magliaIn, magliaOut, casa, ab, n, dataOra, punteggio);
-    });
     return concludi(l);
 }

@@ -43,7 +43,7 @@ QString RefereeNotifier::registraLiberoOut(int libero, int magliaRientra, const 
     if (!gara || !set || set->stato != 1)
         return {};
     Lavoro l = nuovoLavoro(*gara);
-    if (const auto errore = inTransazione([&](RefereeDb&) {
+    if (const auto errore = inTransazione(l, [&](RefereeDb&) {
             scriviLiberoOut(l, libero, magliaRientra, ab, co, ricorsivo);
         }))
         return *errore;

@@ -39,7 +39,7 @@ QString RefereeNotifier::registraLiberoIn(int libero, int magliaSostituita, cons
         if (m.visualizzato != m.originale)
             dettagli += QStringLiteral("&AtletaId_InX=") + QString::number(m.visualizzato);
         scriviEvento(l, eventoCorrente(l, QStringLiteral("LI"), co, dettagli), statoSet(l), terminatoSet(l));
-        t.commit();
+        confermaLavoro(t, l);
     } catch (const RefereeErrore& e) {
         return e.testo;
     }
@@ -69,7 +69,7 @@ QString RefereeNotifier::registraLiberoScambio(int liberoIn, int liberoOut, cons
         if (esce.visualizzato != esce.originale)
             dettagli += QStringLiteral("&AtletaId_OutX=") + QString::number(esce.visualizzato);
         scriviEvento(l, eventoCorrente(l, QStringLiteral("LS"), co, dettagli, ricorsivo), statoSet(l), terminatoSet(l));
-        t.commit();
+        confermaLavoro(t, l);
     } catch (const RefereeErrore& e) {
         return e.testo;
     }
@@ -123,7 +123,7 @@ QString RefereeNotifier::registraRidesignazione(int nuovoLibero, int nuovoNumero
         const QString dettagli =
             QStringLiteral("OldLibero=%1&NewLibero=%2&NewNumero=%3").arg(vecchioLibero).arg(nuovoLibero).arg(nuovoNumero);
         scriviEvento(l, eventoCorrente(l, QStringLiteral("RD"), co, dettagli, ricorsivo), statoSet(l), terminatoSet(l));
-        t.commit();
+        confermaLavoro(t, l);
     } catch (const RefereeErrore& e) {
         return e.testo;
     }
@@ -139,7 +139,7 @@ QString RefereeNotifier::dichiaraInabile(int libero, const QString& ab, const QS
     if (!gara || !set)
         return {};
     Lavoro l = nuovoLavoro(*gara);
-    if (const auto errore = inTransazione([&](RefereeDb& d) {
+    if (const auto errore = inTransazione(l, [&](RefereeDb& d) {
             d.esegui(QStringLiteral("UPDATE tblAtleta SET AtletaEscluso = 1 WHERE AtletaRifGara = ? AND AtletaCasa = ? AND "
                                     "(AtletaNumeroMaglia = ? OR AtletaNumeroMagliaCambiato = ?)"),
                      {gara->id, co == QLatin1String("C") ? 1 : 0, libero, libero});

@@ -205,7 +205,7 @@ DbResult<bool> RefereeNotifier::salvaOsservazione(const Osservazione& osservazio
             l.coda.append(
                 [g, pairs](RefereeCoda& s) { return s.addSync(SyncItems::Cosa::SalvaOsservazione, g, pairs); });
         }
-        t.commit();
+        confermaLavoro(t, l);
     } catch (const RefereeErrore& e) {
         return DbError{DbError::Kind::Sql, e.testo};
     }
@@ -223,12 +223,9 @@ QString RefereeNotifier::eliminaOsservazione(const Osservazione& osservazione)
     if (!osservazione.id || !gara)
         return {};
     Lavoro l = nuovoLavoro(*gara);
-    try {
-        cancellaOsservazione(l, osservazione);
-    } catch (const RefereeErrore& e) {
-        return e.testo;
-    }
-    return accoda(l.coda);
+    if (const auto errore = inTransazione(l, [&](RefereeDb&) { cancellaOsservazione(l, osservazione); }))
+        return *errore;
+    return {};
 }
 
 // ---- the end of the match as it stands ----------------------------------------------------------
@@ -253,7 +250,7 @@ QString RefereeNotifier::_registraTerminaGara()
     if (!gara)
         return {};
     Lavoro l = nuovoLavoro(*gara);
-    if (const auto errore = inTransazione([&](RefereeDb&) { terminaGaraIn(l); }))
+    if (const auto errore = inTransazione(l, [&](RefereeDb&) { terminaGaraIn(l); }))
         return *errore;
     return concludiERicarica(l);
 }

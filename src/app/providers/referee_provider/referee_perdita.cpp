@@ -80,7 +80,7 @@ QString RefereeNotifier::registraPerditaSet(const QString& co, std::optional<int
     if (!gara || !m_state.currentSet())
         return {};
     Lavoro l = nuovoLavoro(*gara);
-    if (const auto errore = inTransazione([&](RefereeDb&) {
+    if (const auto errore = inTransazione(l, [&](RefereeDb&) {
             l.avvisi.fineSetPending = perditaSetIn(l, co, magliaGiocatore, motivoTipo, ricorsivo, skipObservation);
         }))
         return *errore;
@@ -275,7 +275,7 @@ QString RefereeNotifier::_registraPerditaGara(const QString& co)
     if (!gara || !m_state.currentSet())
         return {};
     Lavoro l = nuovoLavoro(*gara);
-    if (const auto errore = inTransazione([&](RefereeDb&) { perditaGaraIn(l, co); }))
+    if (const auto errore = inTransazione(l, [&](RefereeDb&) { perditaGaraIn(l, co); }))
         return *errore;
     return concludiERicarica(l);
 }

@@ -80,7 +80,6 @@ void RefereeNotifier::loadGaraData(qint64 garaId)
     else
         publish(RefereeState{}.copyWith({.isLoading = true}));
 
-    QString erroreCoda;
     try {
         RefereeDb d = db();
         QList<SetGara> sets = d.leggiSets(garaId);
@@ -90,9 +89,12 @@ void RefereeNotifier::loadGaraData(qint64 garaId)
             if (!gara || gara->id != garaId)
                 gara = d.leggiGara(garaId);
             if (gara && firmato(gara->squadraCasaFirmaCapitano) && firmato(gara->squadraOspiteFirmaCapitano)) {
-                d.inserisciSetNuovo(garaId, 1, QStringLiteral("A"));
+                Lavoro l = nuovoLavoro(*gara);
                 const Gara g = *gara;
-                erroreCoda = accoda({[g](RefereeCoda& s) { return s.queueInsSet(g, 1, QStringLiteral("A"), false); }});
+                l.coda.append([g](RefereeCoda& s) { return s.queueInsSet(g, 1, QStringLiteral("A"), false); });
+                RefereeTransazione t(d.database());
+                d.inserisciSetNuovo(garaId, 1, QStringLiteral("A"));
+                confermaLavoro(t, l);
                 sets = d.leggiSets(garaId);
             }
         }
@@ -105,8 +107,6 @@ void RefereeNotifier::loadGaraData(qint64 garaId)
                                            .isLoading = false});
         s.scoutSanzioni = d.leggiSanzioni(garaId);
         s.hasSanzioni = !s.scoutSanzioni.isEmpty();
-        if (!erroreCoda.isEmpty())
-            s.errorMessage = QStringLiteral("Errore caricamento dati gara: ") + erroreCoda;
         publish(s);
         const auto corrente = garaCorrente();
         if (corrente && corrente->id == garaId)
@@ -271,24 +271,31 @@ void RefereeNotifier::scriviEvento(Lavoro& l, const Scout& evento, int setStato,
     l.coda.append([gara, sync](RefereeCoda& s) { return s.queueSalvaScout(gara, sync); });
 }
 
-QString RefereeNotifier::accoda(const QList<ElementoCoda>& coda)
+void RefereeNotifier::accodaIn(Lavoro& l)
 {
-    if (coda.isEmpty())
-        return {};
+    if (l.coda.isEmpty())
+        return;
     RefereeCoda sync(m_scope);
-    for (const ElementoCoda& elemento : coda) {
+    for (const ElementoCoda& elemento : std::as_const(l.coda)) {
         const DbStatus esito = elemento(sync);
         if (!esito) {
             qWarning().noquote() << "[REFEREE] Accodamento non riuscito:" << esito.errorMessage();
-            return esito.errorMessage();
+            throw RefereeErrore{esito.errorMessage()};
         }
     }
-    return {};
+    l.coda.clear();
+}
+
+void RefereeNotifier::confermaLavoro(RefereeTransazione& t, Lavoro& l)
+{
+    accodaIn(l);
+    t.commit();
 }
 
 QString RefereeNotifier::concludi(const Lavoro& l)
 {
-    QString errore = accoda(l.coda);
+    Q_ASSERT(l.coda.isEmpty());
+    QString errore;
     try {
         const auto gara = garaCorrente();
         RefereeState s = m_state.copyWith(l.avvisi);
@@ -314,13 +321,13 @@ QString RefereeNotifier::concludiERicarica(const Lavoro& l)
     return errore;
 }
 
-std::optional<QString> RefereeNotifier::inTransazione(const std::function<void(RefereeDb&)>& scrivi)
+std::optional<QString> RefereeNotifier::inTransazione(Lavoro& l, const std::function<void(RefereeDb&)>& scrivi)
 {
     try {
         RefereeDb d = db();
         RefereeTransazione t(d.database());
         scrivi(d);
-        t.commit();
+        confermaLavoro(t, l);
     } catch (const RefereeErrore& e) {
         return e.testo;
     }

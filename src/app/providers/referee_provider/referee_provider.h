@@ -1,7 +1,7 @@
 #pragma once
 // The match engine: one state holder carrying every operation on the match in play. Each operation
-// writes its rows in one transaction, then queues its synchronisation items in order, then
-// rebuilds the state from the database (the database is the truth) and publishes it.
+// writes its rows and queues its synchronisation items in one transaction (all of it reaches the
+// disk or none of it), then updates the state and publishes it.
 //
 // The operations are spread over several files by group:
 //   referee_provider.cpp   loading, reloads, the single-action guard, notices, event writing
@@ -35,7 +35,7 @@ class ProviderScope;
 
 class RefereeCoda;
 
-// One synchronisation item of an action, queued after the action's commit.
+// One synchronisation item of an action, queued inside the action's transaction.
 using ElementoCoda = std::function<DbStatus(RefereeCoda&)>;
 
 // The outcome of an undo back to a chosen event.
@@ -117,8 +117,8 @@ public:
                                            bool ricorsivo = false);
 
     // ---- the undo ----
-    // Removes the last action of the current set (the last event with its chain). Each event is
-    // reversed and deleted in one transaction; its items are queued after that commit.
+    // Removes the last action of the current set (the last event with its chain), all of it in
+    // one transaction with its items.
     QString annullaUltimoScout(bool ricontrollaFineSet = true);
     // Undoes until event `scoutId` of the current match is gone, crossing back into earlier sets;
     // awaits `dopoPasso` after every step. Returns the number of steps.
@@ -200,17 +200,20 @@ protected:
     // Inserts the event, adds it to the action's events and queues its SalvaScout item.
     void scriviEvento(Lavoro& l, const Scout& evento, int setStato, bool setTerminato);
 
-    // Queues the items in order; stops at the first failure and returns its text.
-    QString accoda(const QList<ElementoCoda>& coda);
-    // After the commit: queues the items, rebuilds the state and publishes it with the notices.
-    // Returns the first error (the local write stays whatever happens here).
+    // Queues the action's items in order inside its open transaction (each item's link to the
+    // one before it is read there too); throws the first failure, which rolls the action back.
+    void accodaIn(Lavoro& l);
+    // Queues the action's items and commits: the rows and their items reach the disk together.
+    void confermaLavoro(RefereeTransazione& t, Lavoro& l);
+    // After the commit: rebuilds the state and publishes it with the notices. Returns the first
+    // error (the action is stored whatever happens here).
     QString concludi(const Lavoro& l);
     // `concludi` followed by a reload of the match row (its state or signatures changed); the
     // first error wins.
     QString concludiERicarica(const Lavoro& l);
-    // Runs `scrivi` in one transaction on the engine's database; the text of the error that
-    // rolled it back, or nothing once committed.
-    std::optional<QString> inTransazione(const std::function<void(RefereeDb&)>& scrivi);
+    // Runs `scrivi` and queues the action's items in one transaction on the engine's database;
+    // the text of the error that rolled it back, or nothing once committed.
+    std::optional<QString> inTransazione(Lavoro& l, const std::function<void(RefereeDb&)>& scrivi);
     // Re-reads the sets, line-ups, current set's events and sanctions of the match into `s`.
     void rileggiDatiSet(RefereeState& s, qint64 garaId) const;
     QString ruotaFormazione(const QString& ab, bool destra);
@@ -267,9 +270,11 @@ protected:
         QString sx;
     };
     void _chiudiSetPerPerditaGara(Lavoro& l, const ChiusuraSet& c);
-    // One undo pass on set `numeroSet`: reverses and deletes its last event in one transaction,
-    // then queues its items. Returns the removed event, or none when the set had none.
-    std::optional<Scout> annullaUnEvento(const Gara& gara, int numeroSet, QStringList& errori);
+    // One undo step on set `numeroSet`, inside the caller's transaction: reverses and deletes its
+    // last event and adds its items to `coda`. Returns the removed event, or none when the set had
+    // none; `ricaricaRoster` is set when the rosters changed.
+    std::optional<Scout> annullaUnEvento(RefereeDb& d, const Gara& gara, int numeroSet, QList<ElementoCoda>& coda,
+                                         bool& ricaricaRoster);
     void ricaricaRose(qint64 garaId);
 
     ProviderScope& m_scope;

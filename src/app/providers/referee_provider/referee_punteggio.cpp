@@ -28,7 +28,7 @@ QString RefereeNotifier::registraModificaPunteggio(const QString& motivo, int pu
     const QString testo = QStringLiteral("ANNUL. ") + QString::number(tolti) + QStringLiteral(" punt")
         + (tolti <= 1 ? QStringLiteral("o") : QStringLiteral("i")) + QStringLiteral(" (") + motivo + QStringLiteral(") ")
         + QString::number(propri) + QLatin1Char('-') + QString::number(altri);
-    if (const auto errore = inTransazione([&](RefereeDb& d) {
+    if (const auto errore = inTransazione(l, [&](RefereeDb& d) {
             Osservazione o = osservazioneSet(l, letteraDiLato(l.casaAB, co), testo);
             o.goldenSet = set->goldenSet;
             scriviOsservazione(l, o);

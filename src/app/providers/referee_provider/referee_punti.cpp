@@ -53,7 +53,7 @@ QString RefereeNotifier::registraPunto(const QString& co)
             _checkCambioCampo(l, e.puntiCasa, e.puntiOspite);
             _checkLimiteBattute(l);
         }
-        t.commit();
+        confermaLavoro(t, l);
     } catch (const RefereeErrore& err) {
         return err.testo;
     }

@@ -187,7 +187,7 @@ QString RefereeNotifier::registraSanzione(bool panchina, const std::optional<QSt
             _autoLiberoOutIfFrontRow(l, letteraDiLato(l.casaAB, lato), lato,
                                      lato == QLatin1String("C") ? offCasa : offOspite);
         }
-        t.commit();
+        confermaLavoro(t, l);
     } catch (const RefereeErrore& e) {
         return e.testo;
     }

@@ -16,15 +16,14 @@ QString RefereeNotifier::setPossessoPalla(const QString& ab)
     if (!gara || !m_state.currentSet())
         return {};
     Lavoro l = nuovoLavoro(*gara);
-    try {
-        db().esegui(QStringLiteral("UPDATE tblSet SET SetPossessoPallaAB = ? WHERE SetRifGara = ? AND SetNumero = ?"),
-                    {ab, gara->id, l.numeroSet});
-    } catch (const RefereeErrore& e) {
-        return e.testo;
-    }
     const Gara g = *gara;
     const int n = l.numeroSet;
-    l.coda.append([g, n, ab](RefereeCoda& s) { return s.queuePossessoPalla(g, n, ab); });
+    if (const auto errore = inTransazione(l, [&](RefereeDb& d) {
+            d.esegui(QStringLiteral("UPDATE tblSet SET SetPossessoPallaAB = ? WHERE SetRifGara = ? AND SetNumero = ?"),
+                     {ab, gara->id, n});
+            l.coda.append([g, n, ab](RefereeCoda& s) { return s.queuePossessoPalla(g, n, ab); });
+        }))
+        return *errore;
     return concludi(l);
 }
 
@@ -36,7 +35,7 @@ QString RefereeNotifier::assegnaCampo(const QString& ab)
     if (!gara || !m_state.currentSet())
         return {};
     Lavoro l = nuovoLavoro(*gara);
-    if (const auto errore = inTransazione([&](RefereeDb& d) {
+    if (const auto errore = inTransazione(l, [&](RefereeDb& d) {
             d.esegui(QStringLiteral("UPDATE tblSet SET SetSquadraSxAB = ? WHERE SetRifGara = ? AND SetNumero = ?"),
                      {ab, gara->id, l.numeroSet});
             l.set->squadraSxAB = ab;
@@ -106,7 +105,7 @@ QString RefereeNotifier::iniziaSet(const QDateTime& ora)
         ss.formazioneCasaOffset = 0;
         ss.formazioneOspiteOffset = 0;
         scriviEvento(l, ss, 1, false);
-        t.commit();
+        confermaLavoro(t, l);
     } catch (const RefereeErrore& e) {
         return e.testo;
     }
@@ -182,7 +181,7 @@ QString RefereeNotifier::confermaFineSet(const QString& oraFine)
 
         if (!fine.garaTerminata)
             _creaSetSuccessivo(l, fine, *finito);
-        t.commit();
+        confermaLavoro(t, l);
     } catch (const RefereeErrore& e) {
         return e.testo;
     }
@@ -273,15 +272,16 @@ QString RefereeNotifier::annullaFineSetPrecedente()
 DbResult<int> RefereeNotifier::creaGoldenSet(const Gara& gara)
 {
     int n = 1;
+    Lavoro l = nuovoLavoro(gara);
     const QString ora = QLocale::c().toString(adesso().time(), QStringLiteral("HH:mm:ss"));
     const QString testo = QStringLiteral("Si disputa SET DI SPAREGGIO (vedi referto n° 2)");
     try {
         RefereeDb d = db();
+        RefereeTransazione t(d.database());
         const auto righe =
             d.seleziona(QStringLiteral("SELECT MAX(SetNumero) AS Massimo FROM tblSet WHERE SetRifGara = ?"), {gara.id});
         if (!righe.isEmpty())
             n = static_cast<int>(RowReader::asIntOrNull(righe.first().value(QStringLiteral("Massimo"))).value_or(0)) + 1;
-        RefereeTransazione t(d.database());
         d.inserisci(QStringLiteral("tblSet"), {{QStringLiteral("SetRifGara"), gara.id},
                                                {QStringLiteral("SetNumero"), n},
                                                {QStringLiteral("SetSquadraSxAB"), QString()},
@@ -299,12 +299,7 @@ DbResult<int> RefereeNotifier::creaGoldenSet(const Gara& gara)
         d.esegui(QStringLiteral("UPDATE tblGara SET GaraRifStatoReferto = 2, GaraDataOraFine = NULL, GaraStato = 1 "
                                 "WHERE GaraId = ?"),
                  {gara.id});
-        t.commit();
-    } catch (const RefereeErrore& e) {
-        return DbError{DbError::Kind::Sql, e.testo};
-    }
-    // The set exists locally whatever the queue says: the caller needs its number for its own item.
-    accoda({[gara, n](RefereeCoda& s) { return s.queueInsSet(gara, n, QString(), true); },
+        l.coda = {[gara, n](RefereeCoda& s) { return s.queueInsSet(gara, n, QString(), true); },
             [gara, ora, testo](RefereeCoda& s) {
                 return s.addSync(SyncItems::Cosa::SalvaOsservazione, gara,
                                  {{QStringLiteral("esegui"), QStringLiteral("insert")},
@@ -315,6 +310,10 @@ DbResult<int> RefereeNotifier::creaGoldenSet(const Gara& gara)
                                   {QStringLiteral("OsservazionePuntiOspite"), QStringLiteral("null")},
                                   {QStringLiteral("OsservazioneTesto"), testo},
                                   {QStringLiteral("OsservazioneGoldenSet"), QStringLiteral("1")}});
-            }});
+            }};
+        confermaLavoro(t, l);
+    } catch (const RefereeErrore& e) {
+        return DbError{DbError::Kind::Sql, e.testo};
+    }
     return n;
 }

@@ -56,7 +56,7 @@ QString RefereeNotifier::registraSostituzioni(const QList<CoppiaSostituzione>& c
             ev.dataOra = formatDataOraEvento(adesso());
             scriviEvento(l, ev, static_cast<int>(set->stato), set->terminato);
         }
-        t.commit();
+        confermaLavoro(t, l);
     } catch (const RefereeErrore& e) {
         return e.testo;
     }

@@ -15,7 +15,7 @@ QString RefereeNotifier::registraTimeout(const QString& co)
     if (!gara || !set || set->stato != 1)
         return {};
     Lavoro l = nuovoLavoro(*gara);
-    if (const auto errore = inTransazione([&](RefereeDb&) {
+    if (const auto errore = inTransazione(l, [&](RefereeDb&) {
             scriviEvento(l, eventoCorrente(l, QStringLiteral("TO"), co), statoSet(l), false);
         }))
         return *errore;
@@ -29,7 +29,7 @@ QString RefereeNotifier::registraInfortunio(const QString& descrizione, int magl
     if (!gara || !set)
         return {};
     Lavoro l = nuovoLavoro(*gara);
-    if (const auto errore = inTransazione([&](RefereeDb& d) {
+    if (const auto errore = inTransazione(l, [&](RefereeDb& d) {
             scriviEvento(l, eventoCorrente(l, QStringLiteral("IN"), co, QStringLiteral("AtletaId=") + QString::number(maglia)),
                          statoSet(l), terminatoSet(l));
             Osservazione o = osservazioneSet(l, ab, QStringLiteral("n° ") + QString::number(maglia) + QStringLiteral(" INF (")
