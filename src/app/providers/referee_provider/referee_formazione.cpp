@@ -16,11 +16,13 @@ const QString kDoveSquadra = QStringLiteral(
 
 } // namespace
 
-QString RefereeNotifier::insFormazione(const QString& ab, int maglia, int posizione)
+Esito RefereeNotifier::insFormazione(const QString& ab, int maglia, int posizione)
 {
+    if (!letteraValida(ab))
+        return valoreNonValido(__func__, ab);
     const auto gara = garaCorrente();
     if (!gara)
-        return {};
+        return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
     const int n = l.numeroSet;
     try {
@@ -48,16 +50,18 @@ QString RefereeNotifier::insFormazione(const QString& ab, int maglia, int posizi
         });
         confermaLavoro(t, l);
     } catch (const RefereeErrore& e) {
-        return e.testo;
+        return fallimento(e, __func__);
     }
     return concludi(l);
 }
 
-QString RefereeNotifier::cancFormazione(const QString& ab, int maglia, int posizione)
+Esito RefereeNotifier::cancFormazione(const QString& ab, int maglia, int posizione)
 {
+    if (!letteraValida(ab))
+        return valoreNonValido(__func__, ab);
     const auto gara = garaCorrente();
     if (!gara)
-        return {};
+        return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
     const int n = l.numeroSet;
     const Gara g = *gara;
@@ -73,11 +77,13 @@ QString RefereeNotifier::cancFormazione(const QString& ab, int maglia, int posiz
     return concludi(l);
 }
 
-QString RefereeNotifier::svuotaFormazione(const QString& ab)
+Esito RefereeNotifier::svuotaFormazione(const QString& ab)
 {
+    if (!letteraValida(ab))
+        return valoreNonValido(__func__, ab);
     const auto gara = garaCorrente();
     if (!gara)
-        return {};
+        return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
     const int n = l.numeroSet;
     const Gara g = *gara;
@@ -90,11 +96,13 @@ QString RefereeNotifier::svuotaFormazione(const QString& ab)
     return concludi(l);
 }
 
-QString RefereeNotifier::caricaFormazionePrec(const QString& ab, const QList<QPair<int, int>>& posizioneMaglia)
+Esito RefereeNotifier::caricaFormazionePrec(const QString& ab, const QList<QPair<int, int>>& posizioneMaglia)
 {
+    if (!letteraValida(ab))
+        return valoreNonValido(__func__, ab);
     const auto gara = garaCorrente();
     if (!gara)
-        return {};
+        return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
     const int n = l.numeroSet;
     const Gara g = *gara;
@@ -139,21 +147,23 @@ void ruota(RefereeDb& d, qint64 garaId, const QString& ab, int n, const QList<Fo
 
 } // namespace
 
-QString RefereeNotifier::ruotaFormazioneDX(const QString& ab)
+Esito RefereeNotifier::ruotaFormazioneDX(const QString& ab)
 {
     return ruotaFormazione(ab, true);
 }
 
-QString RefereeNotifier::ruotaFormazioneSX(const QString& ab)
+Esito RefereeNotifier::ruotaFormazioneSX(const QString& ab)
 {
     return ruotaFormazione(ab, false);
 }
 
-QString RefereeNotifier::ruotaFormazione(const QString& ab, bool destra)
+Esito RefereeNotifier::ruotaFormazione(const QString& ab, bool destra)
 {
+    if (!letteraValida(ab))
+        return valoreNonValido(__func__, ab);
     const auto gara = garaCorrente();
     if (!gara)
-        return {};
+        return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
     const int n = l.numeroSet;
     const Gara g = *gara;
@@ -163,7 +173,7 @@ QString RefereeNotifier::ruotaFormazione(const QString& ab, bool destra)
         RefereeTransazione t(d.database());
         const auto righe = d.leggiFormazioniSquadra(gara->id, ab, n);
         if (righe.isEmpty())
-            return {};
+            return Esito::rifiutato();
         ruota(d, gara->id, ab, n, righe, destra);
         if (destra)
             l.coda.append([g, casa, n](RefereeCoda& s) { return s.queueRuotaFormazioneDX(g, casa, n); });
@@ -171,16 +181,18 @@ QString RefereeNotifier::ruotaFormazione(const QString& ab, bool destra)
             l.coda.append([g, casa, n](RefereeCoda& s) { return s.queueRuotaFormazioneSX(g, casa, n); });
         confermaLavoro(t, l);
     } catch (const RefereeErrore& e) {
-        return e.testo;
+        return fallimento(e, __func__);
     }
     return concludi(l);
 }
 
-QString RefereeNotifier::modificaFormazioneAtleta(int magliaIn, int magliaOut, bool scambio, const QString& ab)
+Esito RefereeNotifier::modificaFormazioneAtleta(int magliaIn, int magliaOut, bool scambio, const QString& ab)
 {
+    if (!letteraValida(ab))
+        return valoreNonValido(__func__, ab);
     const auto gara = garaCorrente();
     if (!gara)
-        return {};
+        return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
     const int n = l.numeroSet;
     const bool casa = ab == l.casaAB;
@@ -229,7 +241,7 @@ QString RefereeNotifier::modificaFormazioneAtleta(int magliaIn, int magliaOut, b
         });
         confermaLavoro(t, l);
     } catch (const RefereeErrore& e) {
-        return e.testo;
+        return fallimento(e, __func__);
     }
     return concludi(l);
 }

@@ -35,13 +35,17 @@ void RefereeNotifier::scriviLiberoOut(Lavoro& l, int libero, int magliaRientra, 
     scriviEvento(l, eventoCorrente(l, QStringLiteral("LO"), co, dettagli, ricorsivo), stato, terminato);
 }
 
-QString RefereeNotifier::registraLiberoOut(int libero, int magliaRientra, const QString& ab, const QString& co,
+Esito RefereeNotifier::registraLiberoOut(int libero, int magliaRientra, const QString& ab, const QString& co,
                                            bool ricorsivo)
 {
+    if (!letteraValida(ab))
+        return valoreNonValido(__func__, ab);
+    if (!latoValido(co))
+        return valoreNonValido(__func__, co);
     const auto gara = garaCorrente();
     const auto set = m_state.currentSet();
     if (!gara || !set || set->stato != 1)
-        return {};
+        return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
     if (const auto errore = inTransazione(l, [&](RefereeDb&) {
             scriviLiberoOut(l, libero, magliaRientra, ab, co, ricorsivo);

@@ -1,6 +1,7 @@
 #include "providers/referee_provider/referee_provider.h"
 
 #include "core/database/database_helper.h"
+#include "core/utils/error_logger.h"
 #include "providers/referee_provider/referee_coda.h"
 #include "providers/gara_provider.h"
 #include "providers/provider_scope.h"
@@ -8,13 +9,21 @@
 
 #include <QDebug>
 #include <QPointer>
+#include <QRegularExpression>
+
+const QString RefereeNotifier::kTestoDatabase =
+    QStringLiteral("Salvataggio non riuscito: l'azione non è stata registrata.");
+const QString RefereeNotifier::kTestoCoda =
+    QStringLiteral("Sincronizzazione non disponibile: l'azione non è stata registrata.");
+const QString RefereeNotifier::kTestoRilettura =
+    QStringLiteral("Azione registrata, ma la schermata potrebbe non essere aggiornata.");
 
 RefereeNotifier::RefereeNotifier(ProviderScope& scope)
     : m_scope(scope)
 {
     // A platform switch discards everything of the open match.
     scope.onPlatformReset(this, [this] {
-        m_busy = false;
+        impostaOccupato(false);
         m_ultimaOsservazioneId.reset();
         publish(RefereeState{});
     });
@@ -113,6 +122,7 @@ void RefereeNotifier::loadGaraData(qint64 garaId)
             _ricontrollaFineSet();
     } catch (const RefereeErrore& e) {
         qDebug().noquote() << "[REFEREE] Errore loadGaraData:" << e.testo;
+        (void)fallimento(e, __func__);
         publish(m_state.copyWith(
             {.isLoading = false, .errorMessage = QStringLiteral("Errore caricamento dati gara: ") + e.testo}));
     }
@@ -147,7 +157,7 @@ void RefereeNotifier::_reloadCurrentGara()
         impostaGaraCorrente(*riletta);
 }
 
-DbResult<QList<Scout>> RefereeNotifier::loadAllScouts()
+EsitoDi<QList<Scout>> RefereeNotifier::loadAllScouts()
 {
     const auto gara = garaCorrente();
     if (!gara)
@@ -155,38 +165,65 @@ DbResult<QList<Scout>> RefereeNotifier::loadAllScouts()
     try {
         return db().leggiTuttiScout(gara->id);
     } catch (const RefereeErrore& e) {
-        return DbError{DbError::Kind::Sql, e.testo};
+        return fallimento(e, __func__);
     }
 }
 
-DbResult<QList<Osservazione>> RefereeNotifier::loadOsservazioni(qint64 garaId)
+EsitoDi<QList<Osservazione>> RefereeNotifier::loadOsservazioni(qint64 garaId)
 {
     try {
         return db().leggiOsservazioni(garaId);
     } catch (const RefereeErrore& e) {
-        return DbError{DbError::Kind::Sql, e.testo};
+        return fallimento(e, __func__);
     }
 }
 
 // ---- single-action guard -------------------------------------------------------------------------
 
-QCoro::Task<EsitoAzione> RefereeNotifier::eseguiAzioneUtente(std::function<QCoro::Task<QString>()> azione)
+void RefereeNotifier::impostaOccupato(bool occupato)
+{
+    if (m_busy == occupato)
+        return;
+    m_busy = occupato;
+    Q_EMIT busyChanged(occupato);
+}
+
+QCoro::Task<EsitoAzione> RefereeNotifier::eseguiAzioneUtente(std::function<QCoro::Task<Esito>()> azione)
 {
     if (m_busy)
-        co_return EsitoAzione{false, {}};
-    m_busy = true;
+        co_return EsitoAzione{false, Esito::fatto()};
+    impostaOccupato(true);
     QPointer<RefereeNotifier> self(this);
-    QString errore;
+    Esito esito;
     try {
-        errore = co_await azione();
+        esito = co_await azione();
     } catch (...) {
         if (self)
-            self->m_busy = false;
+            self->impostaOccupato(false);
         throw;
     }
     if (self)
-        self->m_busy = false;
-    co_return EsitoAzione{true, errore};
+        self->impostaOccupato(false);
+    co_return EsitoAzione{true, esito};
+}
+
+EsitoAzione RefereeNotifier::eseguiAzioneUtente(const std::function<Esito()>& azione)
+{
+    if (m_busy)
+        return EsitoAzione{false, Esito::fatto()};
+    impostaOccupato(true);
+    QPointer<RefereeNotifier> self(this);
+    Esito esito;
+    try {
+        esito = azione();
+    } catch (...) {
+        if (self)
+            self->impostaOccupato(false);
+        throw;
+    }
+    if (self)
+        self->impostaOccupato(false);
+    return EsitoAzione{true, esito};
 }
 
 // ---- notices ------------------------------------------------------------------------------------------
@@ -280,7 +317,7 @@ void RefereeNotifier::accodaIn(Lavoro& l)
         const DbStatus esito = elemento(sync);
         if (!esito) {
             qWarning().noquote() << "[REFEREE] Accodamento non riuscito:" << esito.errorMessage();
-            throw RefereeErrore{esito.errorMessage()};
+            throw RefereeErrore{esito.errorMessage(), RefereeErrore::Tipo::Sincronizzazione};
         }
     }
     l.coda.clear();
@@ -292,10 +329,9 @@ void RefereeNotifier::confermaLavoro(RefereeTransazione& t, Lavoro& l)
     t.commit();
 }
 
-QString RefereeNotifier::concludi(const Lavoro& l)
+Esito RefereeNotifier::concludi(const Lavoro& l)
 {
     Q_ASSERT(l.coda.isEmpty());
-    QString errore;
     try {
         const auto gara = garaCorrente();
         RefereeState s = m_state.copyWith(l.avvisi);
@@ -303,25 +339,31 @@ QString RefereeNotifier::concludi(const Lavoro& l)
             rileggiDatiSet(s, gara->id);
         publish(s);
     } catch (const RefereeErrore& e) {
-        if (errore.isEmpty())
-            errore = e.testo;
+        rilettureFallita(e, l);
     }
-    return errore;
+    return Esito::fatto();
 }
 
-QString RefereeNotifier::concludiERicarica(const Lavoro& l)
+void RefereeNotifier::rilettureFallita(const RefereeErrore& e, const Lavoro& l)
 {
-    QString errore = concludi(l);
+    // The action is on disk with its items: it is done. The screen learns that what it shows may
+    // be behind through the state's error text.
+    (void)fallimento(e, "rilettura");
+    publish(m_state.copyWith(l.avvisi).copyWith({.errorMessage = kTestoRilettura}));
+}
+
+Esito RefereeNotifier::concludiERicarica(const Lavoro& l)
+{
+    Esito esito = concludi(l);
     try {
         _reloadCurrentGara();
     } catch (const RefereeErrore& e) {
-        if (errore.isEmpty())
-            errore = e.testo;
+        rilettureFallita(e, l);
     }
-    return errore;
+    return esito;
 }
 
-std::optional<QString> RefereeNotifier::inTransazione(Lavoro& l, const std::function<void(RefereeDb&)>& scrivi)
+std::optional<Esito> RefereeNotifier::inTransazione(Lavoro& l, const std::function<void(RefereeDb&)>& scrivi)
 {
     try {
         RefereeDb d = db();
@@ -329,9 +371,44 @@ std::optional<QString> RefereeNotifier::inTransazione(Lavoro& l, const std::func
         scrivi(d);
         confermaLavoro(t, l);
     } catch (const RefereeErrore& e) {
-        return e.testo;
+        return fallimento(e, "operazione");
     }
     return std::nullopt;
+}
+
+Esito RefereeNotifier::fallimento(const RefereeErrore& e, const char* operazione)
+{
+    const bool coda = e.tipo == RefereeErrore::Tipo::Sincronizzazione;
+    const QString messaggio = QStringLiteral("[REFEREE] ") + QString::fromLatin1(operazione) + QStringLiteral(": ") + e.testo;
+    qWarning().noquote() << messaggio;
+    ErrorLogOptions opzioni;
+    opzioni.modulo = QStringLiteral("referee");
+    if (const auto gara = garaCorrente())
+        opzioni.gareId = gara->id;
+    m_scope.get<ErrorLogger>().logError(messaggio, std::nullopt, coda ? TipoErrore::sync : TipoErrore::database, opzioni);
+    return Esito::fallito(coda ? kTestoCoda : kTestoDatabase);
+}
+
+bool RefereeNotifier::latoValido(const QString& co)
+{
+    return co == QLatin1String("C") || co == QLatin1String("O");
+}
+
+bool RefereeNotifier::letteraValida(const QString& ab)
+{
+    return ab == QLatin1String("A") || ab == QLatin1String("B");
+}
+
+bool RefereeNotifier::oraValida(const QString& hhmm)
+{
+    static const QRegularExpression forma(QStringLiteral("^([01][0-9]|2[0-3]):[0-5][0-9]$"));
+    return forma.match(hhmm).hasMatch();
+}
+
+Esito RefereeNotifier::valoreNonValido(const char* operazione, const QString& valore)
+{
+    qWarning().noquote() << "[REFEREE]" << operazione << "rifiutata: valore non valido" << valore;
+    return Esito::rifiutato();
 }
 
 QString RefereeNotifier::nomeSquadra(const Gara& gara, const QString& ab) const

@@ -6,14 +6,16 @@
 
 using namespace RefereeRules;
 
-QString RefereeNotifier::registraPunto(const QString& co)
+Esito RefereeNotifier::registraPunto(const QString& co)
 {
+    if (!latoValido(co))
+        return valoreNonValido(__func__, co);
     const auto gara = garaCorrente();
     if (!gara || m_state.fineSetPending)
-        return {};
+        return Esito::rifiutato();
     const auto set = m_state.currentSet();
     if (!set || set->terminato || set->stato == 0)
-        return {};
+        return Esito::rifiutato();
 
     Lavoro l = nuovoLavoro(*gara);
     const QString possessoPrima = m_state.possessoPallaAB();
@@ -55,16 +57,15 @@ QString RefereeNotifier::registraPunto(const QString& co)
         }
         confermaLavoro(t, l);
     } catch (const RefereeErrore& err) {
-        return err.testo;
+        return fallimento(err, __func__);
     }
-    QString errore = concludi(l);
+    const Esito esito = concludi(l);
     try {
         _checkSetEnd(*gara, e.puntiCasa, e.puntiOspite);
     } catch (const RefereeErrore& err) {
-        if (errore.isEmpty())
-            errore = err.testo;
+        rilettureFallita(err, l);
     }
-    return errore;
+    return esito;
 }
 
 bool RefereeNotifier::_isSetEndingPoint(const Gara& gara, const SetGara& set, int puntiCasa, int puntiOspite)
@@ -232,15 +233,17 @@ void RefereeNotifier::_ricontrollaFineSet()
     if (!gara || !set || set->stato != 1)
         return;
     std::optional<QString> sanzionata;
-    int riportoCasa = 0;
-    int riportoOspite = 0;
-    if (!m_state.currentScouts.isEmpty()) {
-        const Scout& ultimo = m_state.currentScouts.last();
-        if ((ultimo.azioneTipo == QLatin1String("PE") || ultimo.azioneTipo == QLatin1String("RG"))
-            && valoreDettaglio(ultimo.azioneVars, QStringLiteral("PuntoPenalita")) == QStringLiteral("1")) {
-            sanzionata = ultimo.squadra;
-            riportoCasa = static_cast<int>(set->puntiSetSuccessivoCasa.value_or(0));
-            riportoOspite = static_cast<int>(set->puntiSetSuccessivoOspite.value_or(0));
+    // The carried points live on the set's row: a sanction recorded after the penalty (a warning,
+    // an expulsion) leaves them as they are.
+    const int riportoCasa = static_cast<int>(set->puntiSetSuccessivoCasa.value_or(0));
+    const int riportoOspite = static_cast<int>(set->puntiSetSuccessivoOspite.value_or(0));
+    for (auto it = m_state.currentScouts.crbegin(); it != m_state.currentScouts.crend(); ++it) {
+        if (it->azioneTipo == QLatin1String("PT"))
+            break;
+        if ((it->azioneTipo == QLatin1String("PE") || it->azioneTipo == QLatin1String("RG"))
+            && valoreDettaglio(it->azioneVars, QStringLiteral("PuntoPenalita")) == QStringLiteral("1")) {
+            sanzionata = it->squadra;
+            break;
         }
     }
     _checkSetEnd(*gara, static_cast<int>(set->puntiCasa.value_or(0)), static_cast<int>(set->puntiOspite.value_or(0)),

@@ -10,11 +10,13 @@
 
 using namespace RefereeRules;
 
-QString RefereeNotifier::setPossessoPalla(const QString& ab)
+Esito RefereeNotifier::setPossessoPalla(const QString& ab)
 {
+    if (!letteraValida(ab))
+        return valoreNonValido(__func__, ab);
     const auto gara = garaCorrente();
     if (!gara || !m_state.currentSet())
-        return {};
+        return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
     const Gara g = *gara;
     const int n = l.numeroSet;
@@ -27,13 +29,13 @@ QString RefereeNotifier::setPossessoPalla(const QString& ab)
     return concludi(l);
 }
 
-QString RefereeNotifier::assegnaCampo(const QString& ab)
+Esito RefereeNotifier::assegnaCampo(const QString& ab)
 {
-    if (ab != QLatin1String("A") && ab != QLatin1String("B"))
-        return {};
+    if (!letteraValida(ab))
+        return valoreNonValido(__func__, ab);
     const auto gara = garaCorrente();
     if (!gara || !m_state.currentSet())
-        return {};
+        return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
     if (const auto errore = inTransazione(l, [&](RefereeDb& d) {
             d.esegui(QStringLiteral("UPDATE tblSet SET SetSquadraSxAB = ? WHERE SetRifGara = ? AND SetNumero = ?"),
@@ -51,23 +53,23 @@ QString RefereeNotifier::assegnaCampo(const QString& ab)
     return concludi(l);
 }
 
-QString RefereeNotifier::iniziaSet(const QDateTime& ora)
+Esito RefereeNotifier::iniziaSet(const QDateTime& ora)
 {
     const auto gara = garaCorrente();
     if (!gara)
-        return {};
+        return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
     const int n = l.numeroSet;
     try {
         RefereeDb d = db();
         if (l.set && l.set->stato != 0)
-            return {};
+            return Esito::rifiutato();
         // A set whose sides and first server come from a coin toss cannot start before the toss
         // has chosen the server: its first rally would otherwise rotate the scoring team as if
         // it had won the serve back.
         if (l.set && l.set->possessoPallaAB.isEmpty()
             && isSetConSorteggio(*l.set, d.leggiRisultati(gara->id), gara->conCambioCampo.value_or(false)))
-            return QStringLiteral("Scegliere la squadra al servizio prima di iniziare il set.");
+            return Esito::rifiutato(QStringLiteral("Scegliere la squadra al servizio prima di iniziare il set."));
 
         RefereeTransazione t(d.database());
         if (!l.set) {
@@ -88,9 +90,20 @@ QString RefereeNotifier::iniziaSet(const QDateTime& ora)
                                     "WHERE GaraId = ?"),
                      {inizio, gara->id});
         }
+        // The points carried by a penalty given while the previous set's end was pending: the
+        // previous set's row holds them (written by the sanction and by the set end, recomputed by
+        // the undo), whatever was recorded after that penalty.
         QPair<int, int> riporto{0, 0};
         if (n >= 2) {
-            riporto = RefereeScouts::puntiRiportati(d.leggiScoutSet(gara->id, n - 1));
+            const auto righe = d.seleziona(QStringLiteral("SELECT SetPuntiSetSuccessivoCasa, SetPuntiSetSuccessivoOspite FROM "
+                                                          "tblSet WHERE SetRifGara = ? AND SetNumero = ?"),
+                                           {gara->id, n - 1});
+            if (!righe.isEmpty()) {
+                riporto.first = static_cast<int>(
+                    RowReader::asIntOrNull(righe.first().value(QStringLiteral("SetPuntiSetSuccessivoCasa"))).value_or(0));
+                riporto.second = static_cast<int>(
+                    RowReader::asIntOrNull(righe.first().value(QStringLiteral("SetPuntiSetSuccessivoOspite"))).value_or(0));
+            }
         }
         d.esegui(QStringLiteral("UPDATE tblSet SET SetStato = 1, SetDataOraInizio = ?, SetPuntiCasa = ?, "
                                 "SetPuntiOspite = ? WHERE SetRifGara = ? AND SetNumero = ?"),
@@ -107,17 +120,19 @@ QString RefereeNotifier::iniziaSet(const QDateTime& ora)
         scriviEvento(l, ss, 1, false);
         confermaLavoro(t, l);
     } catch (const RefereeErrore& e) {
-        return e.testo;
+        return fallimento(e, __func__);
     }
     // The first set's start changes the match's state.
     return n == 1 ? concludiERicarica(l) : concludi(l);
 }
 
-QString RefereeNotifier::confermaFineSet(const QString& oraFine)
+Esito RefereeNotifier::confermaFineSet(const QString& oraFine)
 {
+    if (!oraValida(oraFine))
+        return valoreNonValido(__func__, oraFine);
     const auto gara = garaCorrente();
     if (!gara || !m_state.fineSetPending)
-        return {};
+        return Esito::rifiutato();
     const FineSetInfo fine = *m_state.fineSetPending;
     std::optional<SetGara> finito;
     for (const SetGara& s : m_state.sets) {
@@ -125,7 +140,7 @@ QString RefereeNotifier::confermaFineSet(const QString& oraFine)
             finito = s;
     }
     if (!finito)
-        return {};
+        return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
     l.numeroSet = fine.numeroSet;
     l.set = finito;
@@ -183,7 +198,7 @@ QString RefereeNotifier::confermaFineSet(const QString& oraFine)
             _creaSetSuccessivo(l, fine, *finito);
         confermaLavoro(t, l);
     } catch (const RefereeErrore& e) {
-        return e.testo;
+        return fallimento(e, __func__);
     }
     return concludi(l);
 }
@@ -232,44 +247,44 @@ void RefereeNotifier::_creaSetSuccessivo(Lavoro& l, const FineSetInfo& fine, con
     l.avvisi.currentSetNumber = piano.numero;
 }
 
-QString RefereeNotifier::annullaFineSet()
+Esito RefereeNotifier::annullaFineSet()
 {
     if (!garaCorrente())
-        return {};
+        return Esito::rifiutato();
     publish(m_state.copyWith({.clearFineSetPending = true}));
-    const QString errore = annullaUltimoScout();
-    if (!errore.isEmpty()) {
+    const Esito esito = annullaUltimoScout();
+    if (!esito.isFatto()) {
         // Nothing was undone: the stored score still ends the set, so the end stays pending.
         try {
             _ricontrollaFineSet();
-        } catch (const RefereeErrore&) {
+        } catch (const RefereeErrore& e) {
+            (void)fallimento(e, __func__);
         }
     }
-    return errore;
+    return esito;
 }
 
-QString RefereeNotifier::annullaFineSetPrecedente()
+Esito RefereeNotifier::annullaFineSetPrecedente()
 {
     if (!garaCorrente() || m_state.currentSetNumber < 2)
-        return {};
+        return Esito::rifiutato();
     const int n = m_state.currentSetNumber;
     publish(m_state.copyWith({.currentSetNumber = n - 1, .clearFineSetPending = true}));
-    QString errore;
     try {
         _reloadCurrentSetData();
-        errore = annullaUltimoScout();
-        if (!errore.isEmpty()) {
+        const Esito esito = annullaUltimoScout();
+        if (!esito.isFatto()) {
             // Nothing was undone: stay on the set in hand.
             publish(m_state.copyWith({.currentSetNumber = n}));
             _reloadCurrentSetData();
         }
+        return esito;
     } catch (const RefereeErrore& e) {
-        errore = e.testo;
+        return fallimento(e, __func__);
     }
-    return errore;
 }
 
-DbResult<int> RefereeNotifier::creaGoldenSet(const Gara& gara)
+EsitoDi<int> RefereeNotifier::creaGoldenSet(const Gara& gara)
 {
     int n = 1;
     Lavoro l = nuovoLavoro(gara);
@@ -313,7 +328,9 @@ DbResult<int> RefereeNotifier::creaGoldenSet(const Gara& gara)
             }};
         confermaLavoro(t, l);
     } catch (const RefereeErrore& e) {
-        return DbError{DbError::Kind::Sql, e.testo};
+        const Esito esito = fallimento(e, __func__);
+        // The set number tells the caller which set could not be created.
+        return Esito::fallito(QStringLiteral("Set di spareggio n° %1 non creato. ").arg(n) + esito.testo());
     }
     return n;
 }

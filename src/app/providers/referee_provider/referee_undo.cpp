@@ -364,13 +364,12 @@ std::optional<Scout> RefereeNotifier::annullaUnEvento(RefereeDb& d, const Gara& 
     return ev;
 }
 
-QString RefereeNotifier::annullaUltimoScout(bool ricontrollaFineSet)
+Esito RefereeNotifier::annullaUltimoScout(bool ricontrollaFineSet)
 {
     const auto gara = garaCorrente();
     if (!gara || m_state.currentScouts.isEmpty())
-        return {};
+        return Esito::rifiutato();
     const int numeroSet = m_state.currentSetNumber;
-    QStringList errori;
     bool ricaricaRoster = false;
     try {
         // The newest event with its whole chain, and all their items, in one transaction.
@@ -384,8 +383,7 @@ QString RefereeNotifier::annullaUltimoScout(bool ricontrollaFineSet)
         }
         confermaLavoro(t, l);
     } catch (const RefereeErrore& e) {
-        errori.prepend(e.testo);
-        ricaricaRoster = false;
+        return fallimento(e, __func__);
     }
     try {
         if (ricaricaRoster)
@@ -395,9 +393,9 @@ QString RefereeNotifier::annullaUltimoScout(bool ricontrollaFineSet)
         if (ricontrollaFineSet)
             _ricontrollaFineSet();
     } catch (const RefereeErrore& e) {
-        errori << e.testo;
+        rilettureFallita(e, nuovoLavoro(*gara));
     }
-    return errori.isEmpty() ? QString() : errori.first();
+    return Esito::fatto();
 }
 
 QCoro::Task<EsitoAnnullamento> RefereeNotifier::annullaFinoAScout(qint64 scoutId,
@@ -425,9 +423,9 @@ QCoro::Task<EsitoAnnullamento> RefereeNotifier::annullaFinoAScout(qint64 scoutId
                 const auto ultimo = RowReader::asIntOrNull(ultimi.first().value(QStringLiteral("ScoutId")));
                 if (!ultimo)
                     break;
-                const QString errore = annullaUltimoScout(false);
-                if (!errore.isEmpty()) {
-                    esito.errore = errore;
+                const Esito passo = annullaUltimoScout(false);
+                if (!passo.isFatto()) {
+                    esito.esito = passo;
                     break;
                 }
                 // A step that removed nothing would repeat for ever.
@@ -457,8 +455,8 @@ QCoro::Task<EsitoAnnullamento> RefereeNotifier::annullaFinoAScout(qint64 scoutId
         if (esito.passi > 0)
             _ricontrollaFineSet();
     } catch (const RefereeErrore& e) {
-        if (esito.errore.isEmpty())
-            esito.errore = e.testo;
+        if (esito.esito.isFatto())
+            esito.esito = fallimento(e, __func__);
     }
     co_return esito;
 }
