@@ -294,6 +294,38 @@ private Q_SLOTS:
         QCOMPARE(par(item, "ScoutPuntiCasa"), QStringLiteral("1"));
     }
 
+    // After a rally the state follows from what the action wrote; it must be the state that a
+    // reload from the file gives, whatever the rally did (side-outs, libero out, court change).
+    void rallyStateEqualsTheStoredMatch()
+    {
+        EngineFixture f;
+        QVERIFY(f.crea({{QStringLiteral("GaraMaxBattutePerTurno"), 3}}));
+        RefereeNotifier& e = f.engine();
+        QVERIFY(avviaSet(f));
+        QCOMPARE(e.registraLiberoIn(10, 5, A, C), Esito::fatto());
+        QCOMPARE(e.registraLiberoIn(30, 25, B, O), Esito::fatto());
+        int liberoOut = 0;
+        const char* sequenza = "CCOOCOOOOCCCCOCOCOOOCOCCOC";
+        for (const char* p = sequenza; *p; ++p) {
+            if (*p == 'C' && p - sequenza == 7) {
+                avanza(f);
+                QCOMPARE(e.registraTimeout(C), Esito::fatto());
+            }
+            QCOMPARE(punto(f, *p == 'C' ? "C" : "O"), Esito::fatto());
+            const QString incrementale = statoMotore(e.state());
+            MotoreInterno::reloadCurrentSetData(e);
+            QCOMPARE(incrementale, statoMotore(e.state()));
+            liberoOut = static_cast<int>(std::count_if(e.state().currentScouts.begin(), e.state().currentScouts.end(),
+                                                       [](const Scout& s) { return s.azioneTipo == QLatin1String("LO"); }));
+            if (e.state().fineSetPending)
+                break;
+        }
+        // The sequence did reach the follow-ups it means to check.
+        QVERIFY(liberoOut > 0);
+        QVERIFY(std::any_of(e.state().currentScouts.begin(), e.state().currentScouts.end(),
+                            [](const Scout& s) { return s.azioneTipo == QLatin1String("CC") || s.azioneTipo == QLatin1String("CP"); }));
+    }
+
     void guardBothFormsAndBusySignal()
     {
         EngineFixture f;

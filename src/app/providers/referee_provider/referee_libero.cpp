@@ -27,6 +27,12 @@ void RefereeNotifier::scriviLiberoOut(Lavoro& l, int libero, int magliaRientra, 
                                "FormazioneRifGara = ? AND FormazioneSquadraAB = ? AND FormazioneSetNumero = ? AND "
                                "FormazioneCambioNumeroMagliaLibero = ?"),
                 {l.gara.id, ab, l.numeroSet, m.originale});
+    auto& righe = l.formazioni[ab + QLatin1Char('_') + QString::number(l.numeroSet)];
+    for (Formazione& f : righe) {
+        if (f.cambioNumeroMagliaLibero == m.originale)
+            f.cambioNumeroMagliaLibero.reset();
+    }
+    l.formazioniCambiate = true;
     QString dettagli = QStringLiteral("AtletaId_In=%1&AtletaId_Out=%2").arg(magliaRientra).arg(m.originale);
     if (m.visualizzato != m.originale)
         dettagli += QStringLiteral("&AtletaId_OutX=") + QString::number(m.visualizzato);

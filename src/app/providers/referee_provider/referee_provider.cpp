@@ -258,7 +258,7 @@ void RefereeNotifier::clearSuggerimentoLibero()
 RefereeNotifier::Lavoro RefereeNotifier::nuovoLavoro(const Gara& gara) const
 {
     Lavoro l{gara, RefereeRules::letteraCasa(gara.squadraCasaAB), m_state.currentSet(), m_state.currentSetNumber,
-             m_state.currentScouts, {}, {}};
+             m_state.currentScouts, {}, {}, m_state.formazioni, false};
     return l;
 }
 
@@ -342,6 +342,38 @@ Esito RefereeNotifier::concludi(const Lavoro& l)
         rilettureFallita(e, l);
     }
     return Esito::fatto();
+}
+
+Esito RefereeNotifier::concludiRally(const Lavoro& l)
+{
+    Q_ASSERT(l.coda.isEmpty());
+    RefereeState s = m_state.copyWith(l.avvisi);
+    if (l.set && l.numeroSet == s.currentSetNumber) {
+        for (SetGara& g : s.sets) {
+            if (g.numero == l.numeroSet)
+                g = *l.set;
+        }
+        s.currentScouts = l.scouts;
+        // Sanctions written by the action join the match's list.
+        static const QStringList sanzioni{QStringLiteral("RI"), QStringLiteral("AR"), QStringLiteral("AV"),
+                                          QStringLiteral("RG"), QStringLiteral("PE"), QStringLiteral("ES"),
+                                          QStringLiteral("SQ")};
+        for (qsizetype i = m_state.currentScouts.size(); i < l.scouts.size(); ++i) {
+            if (sanzioni.contains(l.scouts.at(i).azioneTipo))
+                s.scoutSanzioni.append(l.scouts.at(i));
+        }
+        s.hasSanzioni = !s.scoutSanzioni.isEmpty();
+        if (l.formazioniCambiate)
+            s.formazioni = l.formazioni;
+        publish(s);
+        return Esito::fatto();
+    }
+    return concludi(l);
+}
+
+QList<Formazione> RefereeNotifier::righeFormazione(const Lavoro& l, const QString& ab)
+{
+    return l.formazioni.value(ab + QLatin1Char('_') + QString::number(l.numeroSet));
 }
 
 void RefereeNotifier::rilettureFallita(const RefereeErrore& e, const Lavoro& l)

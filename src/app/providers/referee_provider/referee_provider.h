@@ -211,6 +211,10 @@ protected:
         QList<Scout> scouts; // the current set's events, growing as the action writes
         QList<ElementoCoda> coda;
         RefereeStateChanges avvisi; // notices to publish with the rebuilt state
+        // The line-ups as the action leaves them (a rally's follow-ups read and change them here,
+        // not in the database).
+        QMap<QString, QList<Formazione>> formazioni;
+        bool formazioniCambiate = false;
     };
     Lavoro nuovoLavoro(const Gara& gara) const;
 
@@ -230,6 +234,11 @@ protected:
     // stored whatever happens here: a failure to re-read is logged and shown through the state's
     // `errorMessage`, and the action is still done.
     Esito concludi(const Lavoro& l);
+    // After the commit of a rally (a point, a time-out): the state follows from what the action
+    // wrote, without reading the match back.
+    Esito concludiRally(const Lavoro& l);
+    // The rows of team `ab` in the action's set, as the action sees them.
+    static QList<Formazione> righeFormazione(const Lavoro& l, const QString& ab);
     // `concludi` followed by a reload of the match row (its state or signatures changed).
     Esito concludiERicarica(const Lavoro& l);
     // Runs `scrivi` and queues the action's items in one transaction on the engine's database;

@@ -59,7 +59,7 @@ Esito RefereeNotifier::registraPunto(const QString& co)
     } catch (const RefereeErrore& err) {
         return fallimento(err, __func__);
     }
-    const Esito esito = concludi(l);
+    const Esito esito = concludiRally(l);
     try {
         _checkSetEnd(*gara, e.puntiCasa, e.puntiOspite);
     } catch (const RefereeErrore& err) {
@@ -76,7 +76,7 @@ bool RefereeNotifier::_isSetEndingPoint(const Gara& gara, const SetGara& set, in
 void RefereeNotifier::_autoLiberoOutIfFrontRow(Lavoro& l, const QString& ab, const QString& co, int offset)
 {
     RefereeDb d = db();
-    const auto righe = d.leggiFormazioniSquadra(l.gara.id, ab, l.numeroSet);
+    const QList<Formazione> righe = righeFormazione(l, ab);
     const Formazione* riga = nullptr;
     for (const Formazione& f : righe) {
         if (f.cambioNumeroMagliaLibero.value_or(0) > 0 && isPrimaLinea(zona(static_cast<int>(f.posizione), offset))) {
@@ -134,7 +134,7 @@ void RefereeNotifier::_checkSuggerimentoLibero(Lavoro& l, const QString& co, con
         }
         if (!liberoDisponibile)
             return;
-        for (const Formazione& f : d.leggiFormazioniSquadra(l.gara.id, ab, l.numeroSet)) {
+        for (const Formazione& f : righeFormazione(l, ab)) {
             if (f.cambioNumeroMagliaLibero.value_or(0) > 0)
                 return;
         }

@@ -21,7 +21,7 @@ Esito RefereeNotifier::registraTimeout(const QString& co)
             scriviEvento(l, eventoCorrente(l, QStringLiteral("TO"), co), statoSet(l), false);
         }))
         return *errore;
-    return concludi(l);
+    return concludiRally(l);
 }
 
 Esito RefereeNotifier::registraInfortunio(const QString& descrizione, int maglia, const QString& ab, const QString& co)
