@@ -161,6 +161,19 @@ int main(int argc, char** argv)
     b.gioca(1, 1, 0, 0);
     b.gioca(5, 5, 14, 14);
     b.sql(QStringLiteral("CREATE TABLE IF NOT EXISTS tblBanco (Id INTEGER PRIMARY KEY, Testo TEXT, Numero INTEGER)"));
+    // "--indici": the indexes on the columns the engine and the queue filter on, for a file whose
+    // schema does not carry them yet (IF NOT EXISTS: harmless where it does).
+    if (QCoreApplication::arguments().contains(QStringLiteral("--indici"))) {
+        for (const char* indice :
+             {"CREATE INDEX IF NOT EXISTS banco_scout ON tblScout (ScoutRifGara, ScoutNumeroSet)",
+              "CREATE INDEX IF NOT EXISTS banco_set ON tblSet (SetRifGara, SetNumero)",
+              "CREATE INDEX IF NOT EXISTS banco_formazione ON tblFormazione (FormazioneRifGara, FormazioneSetNumero)",
+              "CREATE INDEX IF NOT EXISTS banco_atleta ON tblAtleta (AtletaRifGara, AtletaCasa)",
+              "CREATE INDEX IF NOT EXISTS banco_sincro ON tblSincro (SincroRifGara, SincroCompletata)",
+              "CREATE INDEX IF NOT EXISTS banco_osservazione ON tblOsservazione (OsservazioneRifGara)",
+              "CREATE INDEX IF NOT EXISTS banco_risultato ON tblTipoRisultato (TipoRisultatoRifGara)"})
+            b.sql(QString::fromLatin1(indice));
+    }
     {
         QSqlQuery q(b.db());
         q.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
@@ -179,7 +192,7 @@ int main(int argc, char** argv)
         d.commit();
     };
 
-    const int giri = argc > 1 ? std::atoi(argv[1]) : 200;
+    const int giri = argc > 1 && std::atoi(argv[1]) > 0 ? std::atoi(argv[1]) : 200;
     std::vector<double> bare, p1, s1, p5, s5;
     QElapsedTimer t;
     auto punto = [&](qint64 gara, bool cambioPalla, std::vector<double>& out) {
