@@ -66,7 +66,7 @@ Esito RefereeNotifier::cancFormazione(const QString& ab, int maglia, int posizio
     const int n = l.numeroSet;
     const Gara g = *gara;
     const bool casa = ab == l.casaAB;
-    if (const auto errore = inTransazione(l, [&](RefereeDb& d) {
+    if (const auto errore = inTransazione(l, __func__, [&](RefereeDb& d) {
             d.esegui(QStringLiteral("DELETE FROM tblFormazione WHERE %1 AND FormazionePosizione = ?").arg(kDoveSquadra),
                      {gara->id, ab, n, posizione});
             l.coda.append([g, casa, maglia, n, posizione](RefereeCoda& s) {
@@ -88,7 +88,7 @@ Esito RefereeNotifier::svuotaFormazione(const QString& ab)
     const int n = l.numeroSet;
     const Gara g = *gara;
     const bool casa = ab == l.casaAB;
-    if (const auto errore = inTransazione(l, [&](RefereeDb& d) {
+    if (const auto errore = inTransazione(l, __func__, [&](RefereeDb& d) {
             d.esegui(QStringLiteral("DELETE FROM tblFormazione WHERE %1").arg(kDoveSquadra), {gara->id, ab, n});
             l.coda.append([g, casa, n](RefereeCoda& s) { return s.queueSvuotaFormazione(g, casa, n); });
         }))
@@ -110,7 +110,7 @@ Esito RefereeNotifier::caricaFormazionePrec(const QString& ab, const QList<QPair
     QList<std::pair<int, int>> mappa;
     for (const auto& [posizione, maglia] : posizioneMaglia)
         mappa.append({posizione, maglia});
-    if (const auto errore = inTransazione(l, [&](RefereeDb& d) {
+    if (const auto errore = inTransazione(l, __func__, [&](RefereeDb& d) {
             d.esegui(QStringLiteral("DELETE FROM tblFormazione WHERE %1").arg(kDoveSquadra), {gara->id, ab, n});
             for (const auto& [posizione, maglia] : posizioneMaglia) {
                 d.inserisci(QStringLiteral("tblFormazione"), {{QStringLiteral("FormazioneRifGara"), gara->id},

@@ -53,7 +53,7 @@ Esito RefereeNotifier::registraLiberoOut(int libero, int magliaRientra, const QS
     if (!gara || !set || set->stato != 1)
         return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
-    if (const auto errore = inTransazione(l, [&](RefereeDb&) {
+    if (const auto errore = inTransazione(l, __func__, [&](RefereeDb&) {
             scriviLiberoOut(l, libero, magliaRientra, ab, co, ricorsivo);
         }))
         return *errore;

@@ -155,7 +155,7 @@ Esito RefereeNotifier::dichiaraInabile(int libero, const QString& ab, const QStr
     if (!gara || !set)
         return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
-    if (const auto errore = inTransazione(l, [&](RefereeDb& d) {
+    if (const auto errore = inTransazione(l, __func__, [&](RefereeDb& d) {
             d.esegui(QStringLiteral("UPDATE tblAtleta SET AtletaEscluso = 1 WHERE AtletaRifGara = ? AND AtletaCasa = ? AND "
                                     "(AtletaNumeroMaglia = ? OR AtletaNumeroMagliaCambiato = ?)"),
                      {gara->id, co == QLatin1String("C") ? 1 : 0, libero, libero});

@@ -221,7 +221,7 @@ Esito RefereeNotifier::eliminaOsservazione(const Osservazione& osservazione)
     if (!osservazione.id || !gara)
         return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
-    if (const auto errore = inTransazione(l, [&](RefereeDb&) { cancellaOsservazione(l, osservazione); }))
+    if (const auto errore = inTransazione(l, __func__, [&](RefereeDb&) { cancellaOsservazione(l, osservazione); }))
         return *errore;
     return Esito::fatto();
 }
@@ -248,7 +248,7 @@ Esito RefereeNotifier::_registraTerminaGara()
     if (!gara)
         return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
-    if (const auto errore = inTransazione(l, [&](RefereeDb&) { terminaGaraIn(l); }))
+    if (const auto errore = inTransazione(l, __func__, [&](RefereeDb&) { terminaGaraIn(l); }))
         return *errore;
     return concludiERicarica(l);
 }

@@ -82,7 +82,7 @@ Esito RefereeNotifier::registraPerditaSet(const QString& co, std::optional<int> 
     if (!gara || !m_state.currentSet())
         return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
-    if (const auto errore = inTransazione(l, [&](RefereeDb&) {
+    if (const auto errore = inTransazione(l, __func__, [&](RefereeDb&) {
             l.avvisi.fineSetPending = perditaSetIn(l, co, magliaGiocatore, motivoTipo, ricorsivo, skipObservation);
         }))
         return *errore;
@@ -279,7 +279,7 @@ Esito RefereeNotifier::_registraPerditaGara(const QString& co)
     if (!gara || !m_state.currentSet())
         return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
-    if (const auto errore = inTransazione(l, [&](RefereeDb&) { perditaGaraIn(l, co); }))
+    if (const auto errore = inTransazione(l, __func__, [&](RefereeDb&) { perditaGaraIn(l, co); }))
         return *errore;
     return concludiERicarica(l);
 }

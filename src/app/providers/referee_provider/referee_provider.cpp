@@ -395,7 +395,8 @@ Esito RefereeNotifier::concludiERicarica(const Lavoro& l)
     return esito;
 }
 
-std::optional<Esito> RefereeNotifier::inTransazione(Lavoro& l, const std::function<void(RefereeDb&)>& scrivi)
+std::optional<Esito> RefereeNotifier::inTransazione(Lavoro& l, const char* operazione,
+                                                    const std::function<void(RefereeDb&)>& scrivi)
 {
     try {
         RefereeDb d = db();
@@ -403,7 +404,7 @@ std::optional<Esito> RefereeNotifier::inTransazione(Lavoro& l, const std::functi
         scrivi(d);
         confermaLavoro(t, l);
     } catch (const RefereeErrore& e) {
-        return fallimento(e, "operazione");
+        return fallimento(e, operazione);
     }
     return std::nullopt;
 }

@@ -243,7 +243,7 @@ protected:
     Esito concludiERicarica(const Lavoro& l);
     // Runs `scrivi` and queues the action's items in one transaction on the engine's database;
     // the failure that rolled it back (already logged), or nothing once committed.
-    std::optional<Esito> inTransazione(Lavoro& l, const std::function<void(RefereeDb&)>& scrivi);
+    std::optional<Esito> inTransazione(Lavoro& l, const char* operazione, const std::function<void(RefereeDb&)>& scrivi);
     // Records a failure of operation `operazione` in the error log and gives the screen's outcome.
     Esito fallimento(const RefereeErrore& e, const char* operazione);
     // The values a caller may pass: sides "C"/"O", letters "A"/"B", times "HH:MM".

@@ -28,7 +28,7 @@ Esito RefereeNotifier::registraModificaPunteggio(const QString& motivo, int punt
     const QString testo = QStringLiteral("ANNUL. ") + QString::number(tolti) + QStringLiteral(" punt")
         + (tolti <= 1 ? QStringLiteral("o") : QStringLiteral("i")) + QStringLiteral(" (") + motivo + QStringLiteral(") ")
         + QString::number(propri) + QLatin1Char('-') + QString::number(altri);
-    if (const auto errore = inTransazione(l, [&](RefereeDb& d) {
+    if (const auto errore = inTransazione(l, __func__, [&](RefereeDb& d) {
             Osservazione o = osservazioneSet(l, letteraDiLato(l.casaAB, co), testo);
             o.goldenSet = set->goldenSet;
             scriviOsservazione(l, o);

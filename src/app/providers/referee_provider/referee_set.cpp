@@ -20,7 +20,7 @@ Esito RefereeNotifier::setPossessoPalla(const QString& ab)
     Lavoro l = nuovoLavoro(*gara);
     const Gara g = *gara;
     const int n = l.numeroSet;
-    if (const auto errore = inTransazione(l, [&](RefereeDb& d) {
+    if (const auto errore = inTransazione(l, __func__, [&](RefereeDb& d) {
             d.esegui(QStringLiteral("UPDATE tblSet SET SetPossessoPallaAB = ? WHERE SetRifGara = ? AND SetNumero = ?"),
                      {ab, gara->id, n});
             l.coda.append([g, n, ab](RefereeCoda& s) { return s.queuePossessoPalla(g, n, ab); });
@@ -37,7 +37,7 @@ Esito RefereeNotifier::assegnaCampo(const QString& ab)
     if (!gara || !m_state.currentSet())
         return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
-    if (const auto errore = inTransazione(l, [&](RefereeDb& d) {
+    if (const auto errore = inTransazione(l, __func__, [&](RefereeDb& d) {
             d.esegui(QStringLiteral("UPDATE tblSet SET SetSquadraSxAB = ? WHERE SetRifGara = ? AND SetNumero = ?"),
                      {ab, gara->id, l.numeroSet});
             l.set->squadraSxAB = ab;

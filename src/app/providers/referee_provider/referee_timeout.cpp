@@ -17,7 +17,7 @@ Esito RefereeNotifier::registraTimeout(const QString& co)
     if (!gara || !set || set->stato != 1)
         return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
-    if (const auto errore = inTransazione(l, [&](RefereeDb&) {
+    if (const auto errore = inTransazione(l, __func__, [&](RefereeDb&) {
             scriviEvento(l, eventoCorrente(l, QStringLiteral("TO"), co), statoSet(l), false);
         }))
         return *errore;
@@ -35,7 +35,7 @@ Esito RefereeNotifier::registraInfortunio(const QString& descrizione, int maglia
     if (!gara || !set)
         return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
-    if (const auto errore = inTransazione(l, [&](RefereeDb& d) {
+    if (const auto errore = inTransazione(l, __func__, [&](RefereeDb& d) {
             scriviEvento(l, eventoCorrente(l, QStringLiteral("IN"), co, QStringLiteral("AtletaId=") + QString::number(maglia)),
                          statoSet(l), terminatoSet(l));
             Osservazione o = osservazioneSet(l, ab, QStringLiteral("n° ") + QString::number(maglia) + QStringLiteral(" INF (")
