@@ -86,7 +86,9 @@ QCoro::Task<> avviaServizi(ProviderScope& scope, const HostWindow& host, std::un
     }
 
     // The SQLite layer (no database is opened here), the User-Agent with the version read above,
-    // and the network configuration, awaited.
+    // and the network configuration. The latter reads the system's certificate list on a worker
+    // thread (over 100 ms): it is not awaited here but by every request, so the window comes up
+    // meanwhile and no request leaves before the roots and the proxy are in place.
     DatabaseHelper::initializePlatform();
     // The central server's address given by an installer, kept for the later starts; a wrong one
     // is said on the terminal and in the log, and the start goes on with the address held before.
@@ -94,7 +96,7 @@ QCoro::Task<> avviaServizi(ProviderScope& scope, const HostWindow& host, std::un
         server.haMessaggio())
         qWarning().noquote() << server.testo();
     scope.get<ApiClient>().initUserAgent();
-    co_await scope.get<NetworkConfig>().init();
+    fireAndForget(scope.get<NetworkConfig>().init());
 
     // The root of the UI, in the state container: light theme, Italian locale.
     AppTheme::apply(*qApp, AppTheme::lightTheme());
@@ -107,6 +109,7 @@ QCoro::Task<> avviaServizi(ProviderScope& scope, const HostWindow& host, std::un
     if (host.view && host.view->layout())
         host.view->layout()->addWidget(window.get());
     window->show();
+    co_return;
 }
 
 } // namespace
