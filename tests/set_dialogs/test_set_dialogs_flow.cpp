@@ -350,8 +350,27 @@ void TestSetDialogsFlow::formazioneDragAndDrop()
     QCOMPARE(f.coda(sincro).size(), 0);
     QCOMPARE(f.righeFormazione("A", 1), (QStringList{"1:4", "2:7"}));
 
-    // Back onto the list: the position empties, the athlete returns in roster order.
-    trascina(d->tile(2), d->elenco());
+    // While a placed shirt hovers over the list, the list offers to take it back; over a
+    // position held by another shirt nothing is highlighted, over an empty one it is.
+    {
+        QWidget* sorgente = d->tile(2);
+        const QPoint da = sorgente->mapToGlobal(sorgente->rect().center());
+        invia(sorgente, QEvent::MouseButtonPress, da, Qt::LeftButton, Qt::LeftButton);
+        const QPoint suElenco = d->elenco()->mapToGlobal(d->elenco()->rect().center());
+        invia(sorgente, QEvent::MouseMove, suElenco, Qt::NoButton, Qt::LeftButton);
+        QVERIFY(d->trascinamentoInCorso());
+        QCOMPARE(d->titoloElenco()->text(), QStringLiteral("RILASCIA PER RIMUOVERE"));
+        salva(f.finestra, QStringLiteral("formazione_trascina_1280"));
+        invia(sorgente, QEvent::MouseMove, d->tile(1)->mapToGlobal(d->tile(1)->rect().center()), Qt::NoButton,
+              Qt::LeftButton);
+        QCOMPARE(d->titoloElenco()->text(), QStringLiteral("ELENCO ATLETI"));
+        const QPoint suVuota = d->tile(3)->mapToGlobal(d->tile(3)->rect().center());
+        invia(sorgente, QEvent::MouseMove, suVuota, Qt::NoButton, Qt::LeftButton);
+        salva(f.finestra, QStringLiteral("formazione_trascina_tile_1280"));
+        invia(sorgente, QEvent::MouseMove, suElenco, Qt::NoButton, Qt::LeftButton);
+        invia(sorgente, QEvent::MouseButtonRelease, suElenco, Qt::LeftButton, Qt::NoButton);
+        QVERIFY(!d->trascinamentoInCorso());
+    }
     QCOMPARE(f.righeFormazione("A", 1), QStringList{"1:4"});
     QCOMPARE(f.cose(sincro), QStringList{"CancFormazione"});
     QTRY_COMPARE(d->maglieElencate(), (QList<qint64>{1, 2, 3, 5, 6, 7, 8, 9, 12}));
@@ -368,6 +387,10 @@ void TestSetDialogsFlow::formazioneDragAndDrop()
     QCOMPARE(f.righeFormazione("A", 1), QStringList{"1:4"});
     bottone(d, QStringLiteral("TORNA ALLA GARA"))->click();
     QTRY_VERIFY(!aperto<FormazioneDialog>(f.finestra));
+
+    // Without a current match nothing opens.
+    f.scope->get<CurrentGaraProvider>().set(std::nullopt);
+    QVERIFY(!showFormazioneDialog(&f.finestra, *f.scope, QStringLiteral("A")));
 }
 
 void TestSetDialogsFlow::formazioneTapsAndFooter()

@@ -54,11 +54,13 @@ public:
         : QLabel(parent)
         , m_testo(std::move(testo))
     {
-        setMinimumWidth(20);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         setText(m_testo);
         setAccessibleName(m_testo);
     }
+    // As wide as the whole name when there is room, down to a few letters when there is not.
+    QSize sizeHint() const override { return QSize(fontMetrics().horizontalAdvance(m_testo) + 4, QLabel::sizeHint().height()); }
+    QSize minimumSizeHint() const override { return QSize(24, QLabel::minimumSizeHint().height()); }
 
 protected:
     void resizeEvent(QResizeEvent* e) override
@@ -146,6 +148,29 @@ void TileFormazione::setInTrascinamento(bool si)
     ridisegna();
 }
 
+void TileFormazione::rifaiTag(bool pieno)
+{
+    // Rebuilt only when what it shows changes (a highlight alone does not touch it).
+    if (m_tagMostrati && m_tagMostrati->first == m_contenuto && m_tagMostrati->second == pieno)
+        return;
+    m_tagMostrati = std::pair{m_contenuto, pieno};
+    // The tag row: the captain letter, the age tags and the sex chip.
+    QLayout* h = m_tagRiga->layout();
+    while (QLayoutItem* it = h->takeAt(0)) {
+        delete it->widget();
+        delete it;
+    }
+    if (!pieno)
+        return;
+    const int px = m_compatto ? 10 : 12;
+    if (m_contenuto.capitano)
+        h->addWidget(chipPiccolo(*m_contenuto.capitano, QStringLiteral("#FDD835"), QStringLiteral("#212121"), m_tagRiga, px));
+    for (const QString& t : m_contenuto.tags)
+        h->addWidget(chipPiccolo(t, QStringLiteral("#E0E0E0"), QStringLiteral("#424242"), m_tagRiga, px));
+    if (m_contenuto.sesso)
+        h->addWidget(chipSesso(*m_contenuto.sesso, m_tagRiga, px));
+}
+
 void TileFormazione::ridisegna()
 {
     const bool pieno = m_maglia.has_value() && !m_inTrascinamento;
@@ -168,29 +193,8 @@ void TileFormazione::ridisegna()
     m_numero->setStyleSheet(QStringLiteral("color: %1;").arg(testo));
     m_numero->setText(pieno ? QString::number(*m_maglia) : QStringLiteral("+"));
 
-    // The tag row: the captain letter, the age tags and the sex chip.
-    QLayout* h = m_tagRiga->layout();
-    while (QLayoutItem* it = h->takeAt(0)) {
-        delete it->widget();
-        delete it;
-    }
-    const int px = m_compatto ? 10 : 12;
-    bool tag = false;
-    if (pieno) {
-        if (m_contenuto.capitano) {
-            h->addWidget(chipPiccolo(*m_contenuto.capitano, QStringLiteral("#FDD835"), QStringLiteral("#212121"),
-                                     m_tagRiga, px));
-            tag = true;
-        }
-        for (const QString& t : m_contenuto.tags) {
-            h->addWidget(chipPiccolo(t, QStringLiteral("#E0E0E0"), QStringLiteral("#424242"), m_tagRiga, px));
-            tag = true;
-        }
-        if (m_contenuto.sesso) {
-            h->addWidget(chipSesso(*m_contenuto.sesso, m_tagRiga, px));
-            tag = true;
-        }
-    }
+    rifaiTag(pieno);
+    const bool tag = m_tagRiga->layout()->count() > 0;
     m_tagRiga->setVisible(tag);
     QFont fnome = m_nome->font();
     fnome.setPixelSize(m_compatto ? 10 : 13);
@@ -447,7 +451,7 @@ void FormazioneDialog::aggiornaElenco(const Dati& d)
         chip->setObjectName(QStringLiteral("chipMaglia"));
         chip->setProperty(kPropChip, maglia);
         chip->setAlignment(Qt::AlignCenter);
-        chip->setMinimumWidth(compatto ? 44 : 56);
+        chip->setFixedWidth(compatto ? 48 : 60);
         chip->setCursor(Qt::OpenHandCursor);
         chip->setAccessibleName(QStringLiteral("Maglia %1").arg(maglia));
         chip->setStyleSheet(inTrascinamento
@@ -464,7 +468,7 @@ void FormazioneDialog::aggiornaElenco(const Dati& d)
         fn.setPixelSize(compatto ? 12 : 14);
         nome->setFont(fn);
         nome->setAttribute(Qt::WA_TransparentForMouseEvents);
-        h->addWidget(nome, 1);
+        h->addWidget(nome);
         if (a.atleta.capitano) {
             auto* c = new QLabel(QStringLiteral("(%1)").arg(d.letteraCapitano), riga);
             c->setStyleSheet(QStringLiteral("font-weight: bold; color: #F9A825;"));
@@ -481,6 +485,7 @@ void FormazioneDialog::aggiornaElenco(const Dati& d)
         }
         if (misto && (a.personaSesso == QStringLiteral("M") || a.personaSesso == QStringLiteral("F")))
             h->addWidget(chipSesso(*a.personaSesso, riga, px));
+        h->addStretch(1);
         riga->installEventFilter(this);
         v->addWidget(riga);
         m_righe.insert(maglia, riga);
@@ -508,7 +513,10 @@ void FormazioneDialog::aggiornaElenco(const Dati& d)
     m_titoloElenco->setText(m_sopraElenco ? QStringLiteral("RILASCIA PER RIMUOVERE") : QStringLiteral("ELENCO ATLETI"));
     m_elencoPanel->setStyleSheet(m_sopraElenco ? QStringLiteral("QFrame#elencoAtleti { background: #FFCDD2; }")
                                                : QString());
-    m_scroll->viewport()->setStyleSheet(m_sopraElenco ? QStringLiteral("background: #FFCDD2;") : QString());
+    m_scroll->viewport()->setObjectName(QStringLiteral("viewportElenco"));
+    m_scroll->viewport()->setStyleSheet(QStringLiteral("QWidget#viewportElenco { background: %1; }")
+                                            .arg(m_sopraElenco ? QStringLiteral("#FFCDD2") : QStringLiteral("white")));
+    contenitore->setStyleSheet(QStringLiteral("QWidget#righeAtleti { background: transparent; }"));
 }
 
 void FormazioneDialog::aggiornaGriglia(const Dati& d)
@@ -719,7 +727,13 @@ void FormazioneDialog::iniziaTrascinamento(QPoint globale)
     const auto atleta = atletaPerMaglia(dati().atleti, t.maglia);
     const QString nome = atleta ? atleta->personaNome : QString();
     if (t.daPosizione) {
-        m_fantasma->setText(QStringLiteral("%1\n%2").arg(t.maglia).arg(ultimaParola(nome)));
+        QFont piccolo = m_fantasma->font();
+        piccolo.setPixelSize(11);
+        piccolo.setBold(true);
+        const QString parola = QFontMetrics(piccolo).elidedText(ultimaParola(nome), Qt::ElideRight, 72);
+        m_fantasma->setText(QStringLiteral("<div style='font-size:26px'>%1</div><div style='font-size:11px'>%2</div>")
+                                .arg(t.maglia)
+                                .arg(parola.toHtmlEscaped()));
         m_fantasma->setFixedSize(80, 80);
         tile(*t.daPosizione)->setInTrascinamento(true);
     } else {
@@ -736,7 +750,8 @@ void FormazioneDialog::iniziaTrascinamento(QPoint globale)
         }
     }
     m_fantasma->setStyleSheet(QStringLiteral("background: #4CAF50; color: white; font-weight: bold; font-size: 15px; "
-                                             "border-radius: 10px; padding: 6px 10px; border: 2px solid #2E7D32;"));
+                                             "border-radius: 10px; padding: %1; border: 2px solid #2E7D32;")
+                                  .arg(t.daPosizione ? QStringLiteral("2px") : QStringLiteral("6px 10px")));
     if (!t.daPosizione)
         m_fantasma->adjustSize();
     m_fantasma->raise();

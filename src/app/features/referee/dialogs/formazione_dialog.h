@@ -158,6 +158,7 @@ public:
         std::optional<QString> capitano; // the captain letter
         QStringList tags;
         std::optional<QString> sesso;    // "M"/"F" in a mixed match
+        bool operator==(const Contenuto&) const = default;
     };
     void imposta(const Contenuto& c);
     // The drop highlight (thick blue border, light blue ground).
@@ -168,6 +169,7 @@ public:
 
 private:
     void ridisegna();
+    void rifaiTag(bool pieno);
 
     int m_posizione;
     bool m_compatto;
@@ -179,4 +181,5 @@ private:
     QLabel* m_numero = nullptr;
     QLabel* m_nome = nullptr;
     QWidget* m_tagRiga = nullptr;
+    std::optional<std::pair<Contenuto, bool>> m_tagMostrati; // what the tag row shows now
 };

@@ -8,9 +8,32 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+
+namespace {
+
+// A history mark (a clock inside a returning arrow) on a transparent ground: the header draws
+// its icon in white.
+QIcon iconaStorico()
+{
+    const int n = 48;
+    QPixmap pm(n, n);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawArc(QRectF(8, 8, 32, 32), 200 * 16, -300 * 16);
+    p.drawLine(QPointF(24, 16), QPointF(24, 24));
+    p.drawLine(QPointF(24, 24), QPointF(30, 28));
+    p.setBrush(Qt::white);
+    p.drawPolygon(QPolygonF({QPointF(4, 20), QPointF(14, 20), QPointF(8, 29)}));
+    return QIcon(pm);
+}
+
+} // namespace
 
 FormazionePrecDialog::FormazionePrecDialog(QWidget* context, FormazionePrecArgs args)
     : SetDialogFrame(context, true)
@@ -22,7 +45,7 @@ FormazionePrecDialog::FormazionePrecDialog(QWidget* context, FormazionePrecArgs 
     DialogHeaderOptions o;
     o.title = QStringLiteral("FORMAZIONE PRECEDENTE");
     o.compact = compatto;
-    o.icon = style()->standardIcon(QStyle::SP_FileDialogDetailedView);
+    o.icon = iconaStorico();
     o.onClose = [this] { reject(); };
     // This one is not dragged: a plain header.
     panelLayout()->addWidget(new DialogHeader(o, panel()));

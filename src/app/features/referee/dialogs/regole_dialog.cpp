@@ -84,7 +84,11 @@ RegoleDialog::RegoleDialog(QWidget* context, const QString& titolo, VerificaRego
     auto* scroll = new QScrollArea(panel());
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setObjectName(QStringLiteral("viewportRegole"));
+    scroll->viewport()->setStyleSheet(QStringLiteral("QWidget#viewportRegole { background: white; }"));
     auto* corpo = new QWidget();
+    corpo->setObjectName(QStringLiteral("corpoRegole"));
+    corpo->setStyleSheet(QStringLiteral("QWidget#corpoRegole { background: white; }"));
     auto* v = new QVBoxLayout(corpo);
     const int m = compatto ? 10 : 20;
     v->setContentsMargins(m, 0, m, 0);
