@@ -133,8 +133,16 @@ QCoro::Task<std::optional<int>> attendiChiusura(QPointer<QDialog> dialog)
     if (!dialog)
         co_return std::nullopt;
     auto* ponte = new AttesaChiusura;
-    QObject::connect(dialog.data(), &QDialog::finished, ponte, &AttesaChiusura::chiuso);
-    QObject::connect(dialog.data(), &QObject::destroyed, ponte, [ponte] { Q_EMIT ponte->chiuso(-1); });
+    // One answer only: a dialog that finishes and is then deleted must not resume the waiter a
+    // second time (the resumption is queued, so the deletion can come before it).
+    auto risposto = std::make_shared<bool>(false);
+    auto rispondi = [ponte, risposto](int esito) {
+        if (std::exchange(*risposto, true))
+            return;
+        Q_EMIT ponte->chiuso(esito);
+    };
+    QObject::connect(dialog.data(), &QDialog::finished, ponte, rispondi);
+    QObject::connect(dialog.data(), &QObject::destroyed, ponte, [rispondi] { rispondi(-1); });
     const int esito = co_await qCoro(ponte, &AttesaChiusura::chiuso);
     ponte->deleteLater();
     co_return esito < 0 ? std::nullopt : std::optional<int>(esito);
