@@ -124,6 +124,7 @@ private Q_SLOTS:
     void formazionePrecedente();
     void regoleIndicatoreEDialogo();
     void compatto();
+    void dueSetCompleti();
 };
 
 void TestSetDialogsFlow::inizioSet_data()
@@ -591,6 +592,94 @@ void TestSetDialogsFlow::compatto()
     salva(f.finestra, QStringLiteral("inizio_set_800"));
     is->findChild<DialogHeader*>()->closeButton()->click();
     QTRY_VERIFY(!aperto<InizioSetDialog>(f.finestra));
+}
+
+
+// The main road through these dialogs, as the live screen drives them: both line-ups entered by
+// dragging and by taps, one rotated, set 1 started with the proposed time and ended, set 2's
+// line-ups loaded from set 1 and set 2 started at the proposed time after the interval.
+void TestSetDialogsFlow::dueSetCompleti()
+{
+    SetDialogsFixture f;
+    QVERIFY(f.prepara());
+    FormazioneDialog* d = showFormazioneDialog(&f.finestra, *f.scope, QStringLiteral("A"));
+    QApplication::processEvents();
+    for (int p = 1; p <= 6; ++p) {
+        QVERIFY(d->chipAtleta(p));
+        trascina(d->chipAtleta(p), d->tile(p));
+        QApplication::processEvents();
+    }
+    QCOMPARE(f.righeFormazione("A", 1), (QStringList{"1:1", "2:2", "3:3", "4:4", "5:5", "6:6"}));
+    bottone(d, QStringLiteral("Ruota DX"))->click();
+    QCOMPARE(f.righeFormazione("A", 1), (QStringList{"1:2", "2:3", "3:4", "4:5", "5:6", "6:1"}));
+    d->bottoneCambiaSquadra()->click();
+    for (int m = 21; m <= 26; ++m) {
+        QTRY_VERIFY(d->rigaAtleta(m));
+        doppioTocco(d->rigaAtleta(m));
+        QApplication::processEvents();
+    }
+    QCOMPARE(f.righeFormazione("B", 1), (QStringList{"1:21", "2:22", "3:23", "4:24", "5:25", "6:26"}));
+    bottone(d, QStringLiteral("TORNA ALLA GARA"))->click();
+    QTRY_VERIFY(!aperto<FormazioneDialog>(f.finestra));
+
+    // The first server is the live screen's business; then the set starts at the device's time.
+    QCOMPARE(f.engine().setPossessoPalla(QStringLiteral("A")), QString());
+    bool finito = false;
+    fireAndForget(avviaInizio(&f.finestra, f.scope.get(), &finito));
+    InizioSetDialog* is = nullptr;
+    QTRY_VERIFY((is = aperto<InizioSetDialog>(f.finestra)));
+    is->bottoneConferma()->click();
+    QTRY_VERIFY(finito);
+    QCOMPARE(f.engine().state().currentSet()->stato, 1);
+
+    // 25-0 for the home team; the set end waits for the scorer.
+    for (int i = 0; i < 25; ++i) {
+        f.clock->advanceMs(30000);
+        QCOMPARE(f.engine().registraPunto(QStringLiteral("C")), QString());
+    }
+    QVERIFY(f.engine().state().fineSetPending);
+    std::optional<std::optional<FineSetAction>> esito;
+    fireAndForget(raccogli(showFineSetDialog(&f.finestra, *f.engine().state().fineSetPending, QStringLiteral("A"),
+                                             f.clock->now().time()),
+                           &esito));
+    FineSetDialog* fs = nullptr;
+    QTRY_VERIFY((fs = aperto<FineSetDialog>(f.finestra)));
+    QCOMPARE(fs->accessibleName(), QStringLiteral("Fine 1° Set"));
+    bottone(fs, QStringLiteral("Conferma"))->click();
+    QTRY_VERIFY(esito.has_value());
+    const auto conferma = std::get<FineSetConferma>(**esito);
+    QCOMPARE(conferma.orarioFine, QStringLiteral("18:12"));
+    QCOMPARE(f.engine().confermaFineSet(conferma.orarioFine), QString());
+    QCOMPARE(f.engine().state().currentSetNumber, 2);
+
+    // Set 2: both line-ups from set 1.
+    d = showFormazioneDialog(&f.finestra, *f.scope, QStringLiteral("B"));
+    QApplication::processEvents();
+    for (int k = 0; k < 2; ++k) {
+        d->bottoneCaricaPrec()->click();
+        FormazionePrecDialog* p = nullptr;
+        QTRY_VERIFY((p = aperto<FormazionePrecDialog>(f.finestra)));
+        p->bottoneCarica()->click();
+        QTRY_VERIFY(!aperto<FormazionePrecDialog>(f.finestra));
+        if (k == 0)
+            d->bottoneCambiaSquadra()->click();
+    }
+    QCOMPARE(f.righeFormazione("A", 2), f.righeFormazione("A", 1));
+    QCOMPARE(f.righeFormazione("B", 2), f.righeFormazione("B", 1));
+    bottone(d, QStringLiteral("TORNA ALLA GARA"))->click();
+
+    // Set 2 proposed three minutes after set 1's end; the device agrees, so no question.
+    f.clock->set(QDateTime(f.clock->now().date(), QTime(18, 15, 40)));
+    finito = false;
+    fireAndForget(avviaInizio(&f.finestra, f.scope.get(), &finito));
+    QTRY_VERIFY((is = aperto<InizioSetDialog>(f.finestra)));
+    QCOMPARE(is->accessibleName(), QStringLiteral("Inizio Set 2 (fine set 1 ore 18:12)"));
+    QCOMPARE(is->boxOrario()->text(), QStringLiteral("18:15"));
+    is->bottoneConferma()->click();
+    QTRY_VERIFY(finito);
+    QVERIFY(!avviso(f.finestra, QStringLiteral("ATTENZIONE!")));
+    QCOMPARE(f.eventi(2).size(), 1);
+    QCOMPARE(f.eventi(2).first().azioneTipo, QStringLiteral("SS"));
 }
 
 QTEST_MAIN(TestSetDialogsFlow)
