@@ -122,6 +122,7 @@ private Q_SLOTS:
     void formazioneDragAndDrop();
     void formazioneTapsAndFooter();
     void formazionePrecedente();
+    void formazionePrecedenteSceltaSet();
     void regoleIndicatoreEDialogo();
     void compatto();
     void dueSetCompleti();
@@ -503,6 +504,48 @@ void TestSetDialogsFlow::formazionePrecedente()
     QTRY_VERIFY(!d->maglieElencate().contains(6));
     QVERIFY(!d->maglieElencate().contains(2));
     QVERIFY(d->maglieElencate().contains(13));
+    // The changed shirt is dragged and stored under its new number.
+    trascina(d->chipAtleta(13), d->tile(3));
+    QCOMPARE(f.righeFormazione("A", 2), (QStringList{"1:1", "3:13", "4:4", "5:5"}));
+}
+
+void TestSetDialogsFlow::formazionePrecedenteSceltaSet()
+{
+    QWidget finestra;
+    finestra.resize(1280, 800);
+    finestra.show();
+    FormazionePrecArgs args;
+    args.squadraAB = QStringLiteral("B");
+    args.numeroSet = 3;
+    for (qint64 m : {21, 22})
+        args.atleti.append(AtletaConPersona{Atleta{QStringLiteral("M%1").arg(m), m}, QStringLiteral("X"), {}, {}, false});
+    Formazione r;
+    r.squadraAB = QStringLiteral("B");
+    r.setNumero = 1;
+    r.posizione = 4;
+    r.numeroMaglia = 22;
+    args.formazioni.insert(QStringLiteral("B_1"), {r});
+    int caricate = 0;
+    args.carica = [&caricate](const QMap<int, qint64>& m) {
+        caricate += int(m.size());
+        return Esito::fatto();
+    };
+    auto* p = new FormazionePrecDialog(&finestra, args);
+    QObject::connect(p, &QDialog::finished, p, &QObject::deleteLater);
+    p->open();
+    // Sets 1 and 2 offered, set 2 shown first; it has no line-up: grey and nothing to load.
+    QVERIFY(p->bottoneSet(1) && p->bottoneSet(2) && !p->bottoneSet(3));
+    QCOMPARE(p->setSelezionato(), 2);
+    QVERIFY(!p->bottoneSet(2)->isEnabled());
+    QCOMPARE(p->cella(4)->property("stato").toString(), QStringLiteral("vuota"));
+    QVERIFY(!p->bottoneCarica()->isEnabled());
+    p->bottoneSet(1)->click();
+    QCOMPARE(p->cella(4)->property("stato").toString(), QStringLiteral("disponibile"));
+    QVERIFY(p->bottoneCarica()->isEnabled());
+    QPointer<FormazionePrecDialog> guardia(p);
+    p->bottoneCarica()->click();
+    QCOMPARE(caricate, 1);
+    QTRY_VERIFY(!guardia);
 }
 
 void TestSetDialogsFlow::regoleIndicatoreEDialogo()

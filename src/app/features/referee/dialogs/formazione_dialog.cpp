@@ -424,6 +424,7 @@ void FormazioneDialog::aggiornaElenco(const Dati& d)
     const QList<AtletaConPersona> disponibili = atletiDisponibili(d.atleti, d.righe, d.nonSchierabili);
     m_righe.clear();
     m_chip.clear();
+    m_ordineElenco.clear();
     auto* contenitore = new QWidget();
     contenitore->setObjectName(QStringLiteral("righeAtleti"));
     auto* v = new QVBoxLayout(contenitore);
@@ -490,6 +491,7 @@ void FormazioneDialog::aggiornaElenco(const Dati& d)
         v->addWidget(riga);
         m_righe.insert(maglia, riga);
         m_chip.insert(maglia, chip);
+        m_ordineElenco.append(maglia);
         ++indice;
     }
     if (disponibili.isEmpty()) {
@@ -569,17 +571,7 @@ QWidget* FormazioneDialog::chipAtleta(qint64 maglia) const
 
 QList<qint64> FormazioneDialog::maglieElencate() const
 {
-    return m_righe.keys().isEmpty() ? QList<qint64>() : [this] {
-        // In display order (the map is ordered by shirt; the list keeps roster order).
-        QList<std::pair<int, qint64>> ordine;
-        for (auto it = m_righe.cbegin(); it != m_righe.cend(); ++it)
-            ordine.append({it.value()->y(), it.key()});
-        std::sort(ordine.begin(), ordine.end());
-        QList<qint64> out;
-        for (const auto& [y, m] : ordine)
-            out.append(m);
-        return out;
-    }();
+    return m_ordineElenco;
 }
 
 // ---- actions -------------------------------------------------------------------------------------------

@@ -129,6 +129,7 @@ private:
     QWidget* m_righeContenitore = nullptr;
     QMap<qint64, QWidget*> m_righe;
     QMap<qint64, QWidget*> m_chip;
+    QList<qint64> m_ordineElenco;
     QWidget* m_barraGriglia = nullptr;
     QLabel* m_etichettaFormazione = nullptr;
     QLabel* m_avvisoCapitano = nullptr;

@@ -4,6 +4,7 @@
 #include "features/referee/dialogs/set_dialogs_model.h"
 #include "widgets/dialog_header.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -45,6 +46,7 @@ SetDialogFrame::SetDialogFrame(QWidget* context, bool dismissible, Forma forma)
     m_panelLayout = new QVBoxLayout(m_panel);
     m_panelLayout->setContentsMargins(0, 0, 0, 12);
     m_panelLayout->setSpacing(10);
+    m_panel->setFocusPolicy(Qt::StrongFocus);
     m_panel->installEventFilter(this);
     if (m_host)
         m_host->installEventFilter(this);
@@ -87,6 +89,9 @@ void SetDialogFrame::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     posiziona();
     raise();
+    // The keyboard goes to the dialog, not to the screen under the layer.
+    if (!isAncestorOf(QApplication::focusWidget()))
+        m_panel->setFocus(Qt::OtherFocusReason);
 }
 
 void SetDialogFrame::resizeEvent(QResizeEvent* event)
