@@ -4,6 +4,7 @@
 #include "providers/auth_provider.h"
 #include "providers/gara_provider.h"
 #include "providers/giocatori_provider.h"
+#include "providers/imposta_gara_provider.h"
 #include "providers/tesserati_provider.h"
 #include "providers/provider_scope.h"
 
@@ -57,9 +58,9 @@ void GaraIniziataProvider::recompute()
 IsGaraImpostataProvider::IsGaraImpostataProvider(ProviderScope& scope)
     : m_scope(scope)
 {
-    // The match setup's own verdict joins here when its holder is part of the build; until then
-    // the coin toss recorded on the match row is what says the match is set up.
     connect(&scope.get<CurrentGaraProvider>(), &CurrentGaraProvider::changed, this,
+            &IsGaraImpostataProvider::recompute);
+    connect(&scope.get<ImpostaGaraNotifier>(), &ImpostaGaraNotifier::changed, this,
             &IsGaraImpostataProvider::recompute);
     recompute();
 }
@@ -67,7 +68,16 @@ IsGaraImpostataProvider::IsGaraImpostataProvider(ProviderScope& scope)
 void IsGaraImpostataProvider::recompute()
 {
     const auto& gara = m_scope.get<CurrentGaraProvider>().state();
-    const bool value = gara && present(gara->squadraCasaAB);
+    const ImpostaGaraState& setup = m_scope.get<ImpostaGaraNotifier>().state();
+    bool value = false;
+    if (gara) {
+        // The setup's verdict counts for the match it holds; a match it has not loaded (another
+        // match chosen since) is judged by the coin toss recorded on its row.
+        if (setup.gara && setup.gara->id == gara->id)
+            value = setup.impostaGaraOk();
+        else
+            value = present(gara->squadraCasaAB);
+    }
     if (value == m_value)
         return;
     m_value = value;
