@@ -529,7 +529,7 @@ void TestSetDialogsModel::statoRegole()
     QFETCH(bool, bloccante);
     const QList<AtletaConPersona> atleti{atleta(1, QStringLiteral("2010-02-01")), atleta(2, QStringLiteral("01/02/2008")),
                                          atleta(3)};
-    const StatoRegoleSquadra s
+    const RegoleCampo::StatoRegoleSquadra s
         = RegoleCampo::calcolaStatoRegole(atleti, righe(formazione), Gara(), {regola(true, 2009, 2, blocco)});
     QCOMPARE(s.violazione, violazione);
     QCOMPARE(s.bloccante, bloccante);

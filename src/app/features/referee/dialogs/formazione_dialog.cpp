@@ -546,7 +546,7 @@ void FormazioneDialog::aggiornaGriglia(const Dati& d)
     const bool regoleAttive = hasRegoleAttive(d.regole, m_gara);
     m_regole->setVisible(regoleAttive);
     if (regoleAttive) {
-        const StatoRegoleSquadra s = RegoleCampo::calcolaStatoRegole(d.atleti, d.righe, m_gara, d.regole);
+        const RegoleCampo::StatoRegoleSquadra s = RegoleCampo::calcolaStatoRegole(d.atleti, d.righe, m_gara, d.regole);
         const QString colore = s.bloccante ? QStringLiteral("#C62828")
                                            : (s.violazione ? QStringLiteral("#EF6C00") : QStringLiteral("#2E7D32"));
         m_regole->setIcon(style()->standardIcon(s.violazione ? QStyle::SP_MessageBoxWarning : QStyle::SP_DialogApplyButton));

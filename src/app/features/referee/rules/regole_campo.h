@@ -15,13 +15,13 @@
 
 #include <optional>
 
+namespace RegoleCampo {
+
 struct StatoRegoleSquadra {
     bool violazione = false; // some on-court rule is broken
     bool bloccante = false;  // some broken rule blocks play (never without `violazione`)
     bool operator==(const StatoRegoleSquadra&) const = default;
 };
-
-namespace RegoleCampo {
 
 // Birth year of a stored birth date: "dd/mm/yyyy" (exactly three parts, the third) or
 // "yyyy-mm-dd[...]" (exactly three parts, the first); none otherwise.
