@@ -2,6 +2,7 @@
 // texts, the court side pairing, the gesture planner, the previous line-up's fieldable shirts and
 // the rule check's rows.
 #include "features/referee/dialogs/formazione_model.h"
+#include "features/referee/dialogs/set_dialogs_live.h"
 #include "features/referee/dialogs/set_dialogs_model.h"
 #include "features/referee/rules/regole_campo.h"
 
@@ -106,6 +107,7 @@ private Q_SLOTS:
     void righeRegole();
     void statoRegole_data();
     void statoRegole();
+    void risposteLive();
 };
 
 void TestSetDialogsModel::propostaInizio_data()
@@ -540,6 +542,32 @@ void TestSetDialogsModel::statoRegole()
     QList<AtletaConPersona> due{atleta(1, QStringLiteral("2010-02-01")), atleta(2, QStringLiteral("2010-02-01"))};
     QVERIFY(!RegoleCampo::calcolaStatoRegole(due, conLibero, Gara(), {regola(true, 2009, 1, 2)}).violazione);
     QCOMPARE(RegoleCampo::maglieInCampo(conLibero), QSet<qint64>{1});
+}
+
+// The answers handed to the live screen keep every field of the dialogs' results.
+void TestSetDialogsModel::risposteLive()
+{
+    using T = RispostaFineSet::Tipo;
+    const QList<std::tuple<FineSetAction, T, QString, QString>> casi{
+        {FineSetConferma{QStringLiteral("09:05")}, T::Conferma, QStringLiteral("09:05"), QString()},
+        {FineSetAnnulla{}, T::Annulla, QString(), QString()},
+        {FineSetSanzioneStessa{QStringLiteral("C")}, T::SanzioneStessa, QString(), QStringLiteral("C")},
+        {FineSetSanzioneAltra{QStringLiteral("O")}, T::SanzioneAltra, QString(), QStringLiteral("O")},
+    };
+    for (const auto& [azione, tipo, ora, co] : casi) {
+        const RispostaFineSet r = SetDialogsLive::risposta(azione);
+        QCOMPARE(r.tipo, tipo);
+        QCOMPARE(r.oraFine, ora);
+        QCOMPARE(r.squadraCO, co);
+    }
+    const RispostaAssegnazioneCampo c
+        = SetDialogsLive::risposta(AssegnazioneCampoResult{AssegnazioneCampoAction::conferma, QStringLiteral("B")});
+    QCOMPARE(c.azione, RispostaAssegnazioneCampo::Azione::Conferma);
+    QCOMPARE(c.squadraSxAB, QStringLiteral("B"));
+    const RispostaAssegnazioneCampo u
+        = SetDialogsLive::risposta(AssegnazioneCampoResult{AssegnazioneCampoAction::annullaFineSetPrecedente, std::nullopt});
+    QCOMPARE(u.azione, RispostaAssegnazioneCampo::Azione::AnnullaFineSetPrecedente);
+    QVERIFY(u.squadraSxAB.isEmpty());
 }
 
 QTEST_MAIN(TestSetDialogsModel)
