@@ -477,8 +477,8 @@ void TestSetDialogsFlow::formazionePrecedente()
     f.ricarica();
     QCOMPARE(f.engine().state().currentSetNumber, 2);
     // Set 2 already holds 9 at position 2 and 12 at position 6; loading replaces them all.
-    QCOMPARE(f.engine().insFormazione("A", 9, 2), QString());
-    QCOMPARE(f.engine().insFormazione("A", 12, 6), QString());
+    QVERIFY(f.engine().insFormazione("A", 9, 2).isFatto());
+    QVERIFY(f.engine().insFormazione("A", 12, 6).isFatto());
 
     FormazioneDialog* d = showFormazioneDialog(&f.finestra, *f.scope, QStringLiteral("A"));
     QApplication::processEvents();
@@ -666,7 +666,7 @@ void TestSetDialogsFlow::dueSetCompleti()
     QTRY_VERIFY(!aperto<FormazioneDialog>(f.finestra));
 
     // The first server is the live screen's business; then the set starts at the device's time.
-    QCOMPARE(f.engine().setPossessoPalla(QStringLiteral("A")), QString());
+    QVERIFY(f.engine().setPossessoPalla(QStringLiteral("A")).isFatto());
     bool finito = false;
     fireAndForget(avviaInizio(&f.finestra, f.scope.get(), &finito));
     InizioSetDialog* is = nullptr;
@@ -678,7 +678,7 @@ void TestSetDialogsFlow::dueSetCompleti()
     // 25-0 for the home team; the set end waits for the scorer.
     for (int i = 0; i < 25; ++i) {
         f.clock->advanceMs(30000);
-        QCOMPARE(f.engine().registraPunto(QStringLiteral("C")), QString());
+        QVERIFY(f.engine().registraPunto(QStringLiteral("C")).isFatto());
     }
     QVERIFY(f.engine().state().fineSetPending);
     std::optional<std::optional<FineSetAction>> esito;
@@ -692,7 +692,7 @@ void TestSetDialogsFlow::dueSetCompleti()
     QTRY_VERIFY(esito.has_value());
     const auto conferma = std::get<FineSetConferma>(**esito);
     QCOMPARE(conferma.orarioFine, QStringLiteral("18:12"));
-    QCOMPARE(f.engine().confermaFineSet(conferma.orarioFine), QString());
+    QVERIFY(f.engine().confermaFineSet(conferma.orarioFine).isFatto());
     QCOMPARE(f.engine().state().currentSetNumber, 2);
 
     // Set 2: both line-ups from set 1.
