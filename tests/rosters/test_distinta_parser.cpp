@@ -412,12 +412,12 @@ private Q_SLOTS:
         // it and says so.
         const qsizetype xref = pdf.lastIndexOf("\nxref");
         QVERIFY(xref > 0);
-        for (qsizetype i = pdf.indexOf("0000", xref); i > 0 && i < pdf.size() - 20; i = pdf.indexOf("0000", i + 20))
-            pdf[i + 9] = '7';
-        pdf.truncate(pdf.lastIndexOf("startxref"));
+        for (qsizetype i = pdf.indexOf("\n0000", xref); i > 0; i = pdf.indexOf("\n0000", i + 1))
+            pdf[i + 6] = '9';
         const DistintaEsito esito = DistintaParser::parsePdfSync(pdf);
         QVERIFY2(esito.ok(), qPrintable(esito.errore));
         QVERIFY(esito.dati->avviso.contains(QStringLiteral("danneggiato")));
+        QCOMPARE(esito.dati->giocatori.size(), 3);
     }
 
     void chainsOfWordsMakeTheLines()
