@@ -39,6 +39,39 @@ void apostrofiSemplici(DistintaDati& d)
         t.nome.replace(QChar(0x2019), QLatin1Char('\''));
 }
 
+// The simple word shapes of the players' table, tested without a regular expression: a long
+// list has hundreds of thousands of words.
+bool soloCifre(const QString& t, qsizetype min, qsizetype max)
+{
+    if (t.size() < min || t.size() > max)
+        return false;
+    return std::all_of(t.begin(), t.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
+// dd/mm/yyyy
+bool eData(const QString& t)
+{
+    if (t.size() != 10 || t.at(2) != QLatin1Char('/') || t.at(5) != QLatin1Char('/'))
+        return false;
+    for (int i : { 0, 1, 3, 4, 6, 7, 8, 9 }) {
+        if (t.at(i) < QLatin1Char('0') || t.at(i) > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+// K, L, K1, L2, KL1: the marks "^[KL]\d?$|^KL\d$".
+bool eIndicatore(const QString& t)
+{
+    auto cifra = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    const bool kl = !t.isEmpty() && (t.at(0) == QLatin1Char('K') || t.at(0) == QLatin1Char('L'));
+    if (t.size() == 1)
+        return kl;
+    if (t.size() == 2)
+        return kl && cifra(t.at(1));
+    return t.size() == 3 && t.at(0) == QLatin1Char('K') && t.at(1) == QLatin1Char('L') && cifra(t.at(2));
+}
+
 bool contieneSocieta(const QString& t)
 {
     return t.contains(QLatin1String("SOCIETA")) || t.contains(QStringLiteral("SOCIETÀ"));
@@ -81,7 +114,9 @@ QString DistintaParser::normalizzaSpazi(QString text)
         const char16_t u = c.unicode();
         return (u < 0x20 && u != u'\n' && u != u'\t' && u != u'\r') || u == 0x7F;
     });
-    return text.normalized(QString::NormalizationForm_C);
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x0300; }))
+        return text.normalized(QString::NormalizationForm_C);
+    return text;
 }
 
 QString DistintaParser::decodificaTesto(const QByteArray& bytes)
@@ -148,7 +183,7 @@ bool DistintaParser::isPlayerName(const QString& text)
 std::optional<QString> DistintaParser::detectTipoFile(const QVector<PosText>& lines)
 {
     for (const PosText& l : lines) {
-        if (l.text.trimmed().toUpper().contains(QLatin1String("CAMP3")))
+        if (l.text.contains(QLatin1String("CAMP3"), Qt::CaseInsensitive))
             return QStringLiteral("CAMP3");
     }
     return std::nullopt;
@@ -171,7 +206,8 @@ DistintaParser::Metadati DistintaParser::extractMetadataFromLines(const QVector<
     for (int i = 0; i < lines.size(); ++i) {
         const QString line = lines[i].text.trimmed();
         if (!numeroGara) {
-            const auto m = rxGara.match(line);
+            const auto m = line.contains(QLatin1String("GARA"), Qt::CaseInsensitive) ? rxGara.match(line)
+                                                                                     : QRegularExpressionMatch();
             if (m.hasMatch())
                 numeroGara = m.captured(1);
         }
@@ -188,14 +224,17 @@ DistintaParser::Metadati DistintaParser::extractMetadataFromLines(const QVector<
         }
         if (!codiceSocieta) {
             // The code stands on a line of its own, or to the right of its label.
-            auto m = rxCodice.match(line);
-            if (!m.hasMatch())
+            QRegularExpressionMatch m;
+            if (!line.isEmpty() && line.at(0).isDigit())
+                m = rxCodice.match(line);
+            if (!m.hasMatch() && line.contains(QLatin1String("AFFILIAZIONE")))
                 m = rxCodiceDopo.match(line);
             if (m.hasMatch())
                 codiceSocieta = codiceDaCifre(m);
         }
         if (!riferimento) {
-            const auto m = rxRif.match(line);
+            const auto m = line.contains(QLatin1String("numero"), Qt::CaseInsensitive) ? rxRif.match(line)
+                                                                                       : QRegularExpressionMatch();
             if (m.hasMatch()) {
                 riferimento = m.captured(1);
             } else if (line.contains(QLatin1String("elenco")) && line.contains(QLatin1String("numero"))
@@ -263,10 +302,6 @@ QVector<QVector<PosText>> DistintaParser::groupByY(const QVector<PosText>& words
 
 QVector<DistintaGiocatore> DistintaParser::extractGiocatoriFromPositioned(const QVector<PosText>& words)
 {
-    static const Rx rxData(QStringLiteral("^\\d{2}/\\d{2}/\\d{4}$"));
-    static const Rx rxMatricola(QStringLiteral("^\\d{5,8}$"));
-    static const Rx rxIndicatore(QStringLiteral("^[KL]\\d?$|^KL\\d$"));
-    static const Rx rxNumero(QStringLiteral("^\\d{1,2}$"));
     constexpr double inf = std::numeric_limits<double>::infinity();
 
     if (words.isEmpty())
@@ -308,7 +343,7 @@ QVector<DistintaGiocatore> DistintaParser::extractGiocatoriFromPositioned(const 
     }
     if (!dxFound) {
         for (const PosText& w : table) {
-            if (rxData.match(w.text).hasMatch()) {
+            if (eData(w.text)) {
                 dx = w.x;
                 break;
             }
@@ -321,13 +356,13 @@ QVector<DistintaGiocatore> DistintaParser::extractGiocatoriFromPositioned(const 
         QStringList nome;
         for (const PosText& w : row) {
             const QString& t = w.text;
-            if (rxData.match(t).hasMatch())
+            if (eData(t))
                 g.dataNascita = t;
-            else if (rxMatricola.match(t).hasMatch() && w.x > hx + 50)
+            else if (soloCifre(t, 5, 8) && w.x > hx + 50)
                 g.matricola = t;
-            else if (rxIndicatore.match(t).hasMatch())
+            else if (eIndicatore(t))
                 g.indicatore = t;
-            else if (rxNumero.match(t).hasMatch() && w.x < hx)
+            else if (soloCifre(t, 1, 2) && w.x < hx)
                 g.numero = t;
             else if (t.size() < 3)
                 continue;
@@ -482,9 +517,16 @@ QVector<DistintaTesserato> DistintaParser::extractTesseratiFromLines(const QVect
         return v;
     }();
 
+    // A word every match of each pattern holds, checked before the pattern itself.
+    static const QStringList parolaChiave = { QStringLiteral("Dirigente"), QStringLiteral("Coach"),
+                                              QStringLiteral("Allenatore"), QStringLiteral("Allenatore"),
+                                              QStringLiteral("Praticante"), QStringLiteral("Sociale"),
+                                              QStringLiteral("Fisioterapista"), QStringLiteral("Associato"),
+                                              QStringLiteral("Segnapunti") };
+    Q_ASSERT(parolaChiave.size() == patterns.size());
     auto isEtichetta = [](const QString& t) {
-        for (const Rx& rx : patterns) {
-            if (rx.match(t).hasMatch())
+        for (int r = 0; r < patterns.size(); ++r) {
+            if (t.contains(parolaChiave[r], Qt::CaseInsensitive) && patterns[r].match(t).hasMatch())
                 return true;
         }
         return false;
@@ -495,7 +537,7 @@ QVector<DistintaTesserato> DistintaParser::extractTesseratiFromLines(const QVect
     for (int r = 0; r < ruoli.size(); ++r) {
         int label = -1;
         for (int i = 0; i < lines.size(); ++i) {
-            if (patterns[r].match(lines[i].text).hasMatch()) {
+            if (lines[i].text.contains(parolaChiave[r], Qt::CaseInsensitive) && patterns[r].match(lines[i].text).hasMatch()) {
                 label = i;
                 break;
             }
