@@ -144,8 +144,12 @@ QCoro::Task<void> mostraImportDistintaDialog(QWidget* context, ProviderScope& sc
 
         // Every kind of file is read off the UI thread: the window stays live meanwhile.
         const bool pdf = file->estensione.toLower() == QLatin1String("pdf");
-        const DistintaEsito esito = co_await (pdf ? DistintaParser::parsePdf(file->contenuto)
-                                                  : DistintaParser::parseTextAsync(file->contenuto));
+        QFuture<DistintaEsito> lettura;
+        if (pdf)
+            lettura = DistintaParser::parsePdf(file->contenuto);
+        else
+            lettura = DistintaParser::parseTextAsync(file->contenuto);
+        const DistintaEsito esito = co_await lettura;
         if (!esito.ok())
             throw std::runtime_error(esito.errore.toStdString());
         DistintaDati dati = *esito.dati;
