@@ -3,6 +3,8 @@
 #include "core/theme/color_manager.h"
 #include "features/auth/login_dialog.h"
 #include "providers/auth_provider.h"
+#include "providers/gara_provider.h"
+#include "providers/gare_provider.h"
 #include "providers/provider_scope.h"
 
 #include <QHBoxLayout>
@@ -108,6 +110,9 @@ void AppShell::followSession()
         m_loginLayer->deleteLater();
         m_loginLayer = nullptr;
     }
+    // A usable session with no current match: the match chosen last becomes current again.
+    if (!covered && !m_scope.get<CurrentGaraProvider>().state())
+        m_scope.get<GareNotifier>().caricaGaraSelezionata();
 }
 
 LoginDialog* AppShell::loginDialog() const
