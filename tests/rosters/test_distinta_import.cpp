@@ -6,7 +6,11 @@
 
 #include "test_tesserati_fixture.h"
 
+#include <QBuffer>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPushButton>
 
 namespace {
@@ -17,9 +21,12 @@ public:
     using DistintaFilePicker::DistintaFilePicker;
     std::optional<FileScelto> file;
     QString titolo;
+    std::function<void()> allaScelta;
     QCoro::Task<std::optional<FileScelto>> scegliFile(QWidget*, QString t, QStringList) override
     {
         titolo = t;
+        if (allaScelta)
+            allaScelta();
         co_return file;
     }
 };
@@ -34,6 +41,26 @@ const char* const kDistinta = "ELENCO PARTECIPANTI ALLA GARA\n"
                               "CORTI LINO 500001\n"
                               "Dirigente\n"
                               "NERI ANNA 5678\n";
+
+// The same list as a one-page PDF.
+QByteArray distintaPdf()
+{
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    QPdfWriter w(&buf);
+    w.setResolution(72);
+    w.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter p(&w);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(9);
+    p.setFont(f);
+    const QStringList righe = QString::fromUtf8(kDistinta).split(QLatin1Char('\n'));
+    for (int i = 0; i < righe.size(); ++i)
+        p.drawText(QPointF(40, 40 + 14 * i), righe[i]);
+    p.end();
+    return bytes;
+}
 
 // The home side of the fixture's match: one athlete on the scoresheet, one available athlete.
 struct ImportFixture : RosterFixture {
@@ -189,6 +216,65 @@ private Q_SLOTS:
         QCOMPARE(f.scalar(QStringLiteral("SELECT AtletaNumeroMaglia || '|' || AtletaLibero1 FROM tblAtleta WHERE AtletaMatricola = '400001'"))
                      .toString(),
                  QStringLiteral("12|0"));
+        d->reject();
+    }
+
+    void everyKindIsReadOffTheUiThread_data()
+    {
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<QByteArray>("contenuto");
+        QTest::newRow("txt") << QStringLiteral("distinta.txt") << QByteArray(kDistinta);
+        QByteArray csv(kDistinta);
+        csv.replace(' ', ';').replace('\n', '\r');
+        QTest::newRow("csv") << QStringLiteral("distinta.csv") << csv;
+        QTest::newRow("pdf") << QStringLiteral("distinta.pdf") << distintaPdf();
+    }
+
+    void everyKindIsReadOffTheUiThread()
+    {
+        QFETCH(QString, nome);
+        QFETCH(QByteArray, contenuto);
+        ImportFixture f;
+        // Queued as the file is picked: it runs at the first turn of the event loop, which a
+        // reading on the UI thread would hold until the comparison dialog is already open.
+        std::optional<bool> dialogoAllaPrimaVolta;
+        f.picker->allaScelta = [&] {
+            QMetaObject::invokeMethod(
+                &f.window, [&] { dialogoAllaPrimaVolta = f.window.findChild<ImportaDistintaDialog*>() != nullptr; },
+                Qt::QueuedConnection);
+        };
+        ImportaDistintaDialog* d = f.apri(nome, contenuto);
+        QVERIFY(d);
+        QVERIFY(dialogoAllaPrimaVolta.has_value());
+        QVERIFY(!*dialogoAllaPrimaVolta);
+        QCOMPARE(d->giocatoriMatch().size(), 3);
+        QCOMPARE(d->tesseratiMatch().size(), 2);
+        QVERIFY(!d->findChild<QLabel*>(QStringLiteral("avvisoLettura")));
+        d->reject();
+    }
+
+    void oversizedAndDamagedFiles()
+    {
+        ImportFixture f;
+        f.picker->file = FileScelto { QStringLiteral("enorme.csv"), QStringLiteral("csv"),
+                                      QByteArray(DistintaParser::kMaxTesto + 1, ';') };
+        QCoro::Task<void> t = mostraImportDistintaDialog(&f.window, *f.ts, ImportaDistintaArgs::daStato(*f.ts, f.pubblicaGara(), true));
+        Q_UNUSED(t);
+        QTRY_VERIFY(f.messenger->currentText().startsWith(
+            QStringLiteral("Errore nel parsing del file: il file è troppo grande per una distinta")));
+        QVERIFY(!f.window.findChild<ImportaDistintaDialog*>());
+        f.messenger->hideCurrent();
+
+        // A PDF whose cross-reference table points nowhere: rebuilt by the reader, and the
+        // dialog says so.
+        QByteArray pdf = distintaPdf();
+        for (qsizetype i = pdf.indexOf("\n0000", pdf.lastIndexOf("\nxref")); i > 0; i = pdf.indexOf("\n0000", i + 1))
+            pdf[i + 6] = '9';
+        ImportaDistintaDialog* d = f.apri(QStringLiteral("rotto.pdf"), pdf);
+        QVERIFY(d);
+        auto* avviso = d->findChild<QLabel*>(QStringLiteral("avvisoLettura"));
+        QVERIFY(avviso);
+        QVERIFY(avviso->text().contains(QStringLiteral("danneggiato")));
         d->reject();
     }
 

@@ -307,12 +307,12 @@ private Q_SLOTS:
         QCOMPARE(d.nomeSocieta.value_or(QString()), QStringLiteral("POLISPORTIVA CANTÙ"));
         QCOMPARE(d.codiceSocieta.value_or(QString()), QStringLiteral("04.123.4567"));
         QCOMPARE(d.riferimento.value_or(QString()), QStringLiteral("987654"));
-        // The third pair has no acceptable name: later names pair with later pairs by position.
+        // The third pair has no acceptable name and goes with it: the next name gets no pair.
         QCOMPARE(nomi(d), (QStringList { QStringLiteral("ROSSI MARIO"), QStringLiteral("FORNÌ NICOLÒ"),
                                          QStringLiteral("BIANCHI LUCA") }));
         QCOMPARE(d.giocatori[0].matricola.value_or(QString()), QStringLiteral("123456"));
         QCOMPARE(d.giocatori[1].dataNascita.value_or(QString()), QStringLiteral("15/03/2001"));
-        QCOMPARE(d.giocatori[2].matricola.value_or(QString()), QStringLiteral("345678"));
+        QVERIFY(!d.giocatori[2].matricola);
         QVERIFY(!d.giocatori[0].numero);
 
         QCOMPARE(d.tesserati.size(), 2);
@@ -355,6 +355,241 @@ private Q_SLOTS:
             QCOMPARE(d.numeroGara.value_or(QString()), numeroGara);
             QCOMPARE(d.codiceSocieta.value_or(QString()), codice);
         }
+    }
+
+    void pdfTwoColumnOfficialsAndCodeBesideItsLabel()
+    {
+        const QByteArray pdf = scriviPdf({ {
+            { 40, 40, QStringLiteral("GARA N°1234") },
+            { 40, 80, QStringLiteral("DENOMINAZIONE DELLA SOCIETÀ") },
+            { 40, 95, QStringLiteral("PALLAVOLO SANT’ELIA") },
+            { 40, 125, QStringLiteral("CODICE DI AFFILIAZIONE") },
+            { 300, 125, QStringLiteral("0 4 1 2 3 4 5 6 7") },
+            { 60, 180, QStringLiteral("Cognome e Nome") },
+            { 300, 180, QStringLiteral("Data Nascita") },
+            { 400, 180, QStringLiteral("Matricola") },
+            { 25, 200, QStringLiteral("7") },
+            { 60, 200, QStringLiteral("MÜLLER ANNA") },
+            { 300, 200, QStringLiteral("01/02/2000") },
+            { 400, 200, QStringLiteral("123456") },
+            { 25, 215, QStringLiteral("8") },
+            { 60, 215, QStringLiteral("D’ANGELO LUCA") },
+            { 300, 215, QStringLiteral("02/03/2001") },
+            { 400, 215, QStringLiteral("234567") },
+            // Officials in two columns: labels side by side, names below each.
+            { 40, 300, QStringLiteral("Qualifica") },
+            { 40, 330, QStringLiteral("Dirigente") },
+            { 300, 330, QStringLiteral("1° Allenatore") },
+            { 40, 342, QStringLiteral("NERI ANNA 5678") },
+            { 300, 342, QStringLiteral("D’AMICO GIUSEPPE 456789") },
+            { 40, 380, QStringLiteral("2° Allenatore") },
+            { 300, 380, QStringLiteral("Fisioterapista") },
+            { 300, 392, QStringLiteral("BIANCHI LUCA 67890") },
+        } });
+        const DistintaEsito esito = DistintaParser::parsePdfSync(pdf);
+        QVERIFY2(esito.ok(), qPrintable(esito.errore));
+        const DistintaDati& d = *esito.dati;
+        QCOMPARE(d.numeroGara.value_or(QString()), QStringLiteral("1234"));
+        QCOMPARE(d.nomeSocieta.value_or(QString()), QStringLiteral("PALLAVOLO SANT’ELIA"));
+        QCOMPARE(d.codiceSocieta.value_or(QString()), QStringLiteral("04.123.4567"));
+        QCOMPARE(nomi(d), (QStringList { QStringLiteral("MÜLLER ANNA"), QStringLiteral("D'ANGELO LUCA") }));
+        QCOMPARE(d.giocatori[1].matricola.value_or(QString()), QStringLiteral("234567"));
+        QVERIFY(d.avviso.isEmpty());
+
+        QStringList tesserati;
+        for (const DistintaTesserato& t : d.tesserati)
+            tesserati << t.ruolo + QLatin1Char('=') + t.nome + QLatin1Char('/') + t.matricola;
+        // The empty "2° Allenatore" box takes nobody from the column beside it.
+        QCOMPARE(tesserati, (QStringList { QStringLiteral("D=NERI ANNA/5678"),
+                                           QStringLiteral("1A=D'AMICO GIUSEPPE/456789"),
+                                           QStringLiteral("FT=BIANCHI LUCA/67890") }));
+    }
+
+    void damagedPdfIsReadWithAWarning()
+    {
+        QByteArray pdf = scriviPdf({ modulo() });
+        // The cross-reference table's offsets no longer point at the objects: the reader rebuilds
+        // it and says so.
+        const qsizetype xref = pdf.lastIndexOf("\nxref");
+        QVERIFY(xref > 0);
+        for (qsizetype i = pdf.indexOf("\n0000", xref); i > 0; i = pdf.indexOf("\n0000", i + 1))
+            pdf[i + 6] = '9';
+        const DistintaEsito esito = DistintaParser::parsePdfSync(pdf);
+        QVERIFY2(esito.ok(), qPrintable(esito.errore));
+        QVERIFY(esito.dati->avviso.contains(QStringLiteral("danneggiato")));
+        QCOMPARE(esito.dati->giocatori.size(), 3);
+    }
+
+    void chainsOfWordsMakeTheLines()
+    {
+        // One chain of the extractor: two words close together, then a wide gap (another column).
+        const QVector<DistintaParola> parole = {
+            { QStringLiteral("Dirigente"), QRectF(40, 50, 40, 10), 2 },
+            { QStringLiteral("Allenatore"), QRectF(320, 50, 45, 10), -1 },
+            { QStringLiteral("1°"), QRectF(300, 50, 10, 10), 1 },
+            { QStringLiteral("NERI"), QRectF(40, 62, 20, 10), 4 },
+            { QStringLiteral("ANNA"), QRectF(63, 62, 20, 10), -1 },
+        };
+        // Chains start where no word leads: 0 -> 2 -> 1 is cut at the gap.
+        const DistintaPagina righe = DistintaParser::righeDaCatene(parole);
+        QStringList testi;
+        for (const DistintaRiga& r : righe)
+            testi << r.testo;
+        QCOMPARE(testi, (QStringList { QStringLiteral("Dirigente"), QStringLiteral("1° Allenatore"),
+                                       QStringLiteral("NERI ANNA") }));
+        QCOMPARE(righe[1].box.left(), 300.0);
+    }
+
+    void wrappedNamesMerge()
+    {
+        // Each wrapped row goes right after the first word of the player above.
+        const Testo head { 100, 100, QStringLiteral("Cognome") };
+        const DistintaDati d = daParole({
+            head,
+            { 80, 120, QStringLiteral("4") },
+            { 100, 120, QStringLiteral("ROSSI") },
+            { 150, 120, QStringLiteral("MARIO") },
+            { 100, 130, QStringLiteral("ANTONIO") },
+            { 100, 140, QStringLiteral("GIUSEPPE") },
+            { 80, 160, QStringLiteral("5") },
+            { 100, 160, QStringLiteral("NERI") },
+            { 100, 170, QStringLiteral("ANNA") },
+            { 100, 180, QStringLiteral("MARIA") },
+        });
+        QCOMPARE(nomi(d), (QStringList { QStringLiteral("ROSSI GIUSEPPE ANTONIO MARIO"),
+                                         QStringLiteral("NERI MARIA ANNA") }));
+        QCOMPARE(d.giocatori[1].numero.value_or(QString()), QStringLiteral("5"));
+    }
+
+    void plainLinePairs_data()
+    {
+        QTest::addColumn<QString>("testo");
+        QTest::addColumn<QStringList>("attesi"); // name|date|matricola
+
+        const QString dopo = QStringLiteral("BIANCHI LUCA 03/03/2003 333333\nVERDI ANNA 04/04/2004 444444\n");
+        const QStringList bianchiVerdi { QStringLiteral("ROSSI MARIO|01/01/2001|111111"),
+                                         QStringLiteral("BIANCHI LUCA|03/03/2003|333333"),
+                                         QStringLiteral("VERDI ANNA|04/04/2004|444444") };
+        QTest::newRow("lower-case name")
+            << QStringLiteral("ROSSI MARIO 01/01/2001 111111\nFerri Paola 02/02/2002 222222\n") + dopo << bianchiVerdi;
+        QTest::newRow("digit in the name")
+            << QStringLiteral("ROSSI MARIO 01/01/2001 111111\nFERR1 PAOLA 02/02/2002 222222\n") + dopo << bianchiVerdi;
+        QTest::newRow("stray nul byte is no letter")
+            << QStringLiteral("ROSSI MARIO 01/01/2001 111111\nFERRI") + QChar(0) + QStringLiteral(" PAOLA 02/02/2002 222222\n") + dopo
+            << QStringList { bianchiVerdi[0], QStringLiteral("FERRI PAOLA|02/02/2002|222222"), bianchiVerdi[1], bianchiVerdi[2] };
+        QTest::newRow("unicode and both apostrophes")
+            << QStringLiteral("MÜLLER ANNA 01/01/2001 111111\nD’ANGELO LUCA 02/02/2002 222222\nDELL'ORTO ŽELJKA 03/03/2003 333333\n")
+            << QStringList { QStringLiteral("MÜLLER ANNA|01/01/2001|111111"), QStringLiteral("D'ANGELO LUCA|02/02/2002|222222"),
+                             QStringLiteral("DELL'ORTO ŽELJKA|03/03/2003|333333") };
+        QTest::newRow("shirt number and marks around the name")
+            << QStringLiteral("7 ROSSI MARIO K 01/01/2001 111111\n")
+            << QStringList { QStringLiteral("ROSSI MARIO|01/01/2001|111111") };
+        QTest::newRow("names and pairs in two blocks")
+            << QStringLiteral("Cognome e Nome\nROSSI MARIO\nBIANCHI LUCA\n01/01/2001 111111\n03/03/2003 333333\n")
+            << QStringList { QStringLiteral("ROSSI MARIO|01/01/2001|111111"), QStringLiteral("BIANCHI LUCA|03/03/2003|333333") };
+    }
+
+    void plainLinePairs()
+    {
+        QFETCH(QString, testo);
+        QFETCH(QStringList, attesi);
+        QStringList letti;
+        for (const DistintaGiocatore& g : DistintaParser::parseText(testo).giocatori)
+            letti << g.nome + QLatin1Char('|') + g.dataNascita.value_or(QString()) + QLatin1Char('|') + g.matricola.value_or(QString());
+        QCOMPARE(letti, attesi);
+    }
+
+    void textOfficials_data()
+    {
+        QTest::addColumn<QString>("testo");
+        QTest::addColumn<QStringList>("attesi");
+        QTest::newRow("empty box takes nobody")
+            << QStringLiteral("Dirigente\n1° Allenatore\nVERDI GIUSEPPE 456789\n")
+            << QStringList { QStringLiteral("1A=VERDI GIUSEPPE/456789") };
+        QTest::newRow("apostrophe and accents")
+            << QStringLiteral("Dirigente\nD’AMICO NICOLÒ 5678\nMedico Sociale\nO'BRIEN ÉMILE 45678\n")
+            << QStringList { QStringLiteral("D=D'AMICO NICOLÒ/5678"), QStringLiteral("M=O'BRIEN ÉMILE/45678") };
+        QTest::newRow("cr-only line ends")
+            << QStringLiteral("Dirigente\rNERI ANNA 5678\r")
+            << QStringList { QStringLiteral("D=NERI ANNA/5678") };
+    }
+
+    void textOfficials()
+    {
+        QFETCH(QString, testo);
+        QFETCH(QStringList, attesi);
+        QStringList letti;
+        for (const DistintaTesserato& t : DistintaParser::parseText(testo).tesserati)
+            letti << t.ruolo + QLatin1Char('=') + t.nome + QLatin1Char('/') + t.matricola;
+        QCOMPARE(letti, attesi);
+    }
+
+    void spreadsheetExports_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QString semicolon = QStringLiteral(
+            "ELENCO PARTECIPANTI ALLA GARA;;;;\n"
+            "GARA N° 1234;;;;\n"
+            "DENOMINAZIONE DELLA SOCIETÀ;;;;\n"
+            "PALLAVOLO CANTÙ;;;;\n"
+            "N°;Cognome;Nome;Ind;Data Nascita;Matricola\n"
+            "7;ROSSI;MARIO;K;01/02/2000;123456\n"
+            "12;Müller;Anna;L1;5/3/2001;234567\n"
+            ";D’ANGELO;LUCA;;20/12/1999;3456789\n"
+            ";;;;;\n"
+            "Qualifica;;;;;\n"
+            "Dirigente;NERI ANNA;5678;;;\n"
+            "1° Allenatore;;;;;\n"
+            ";VERDI GIUSEPPE;456789;;;\n");
+        QTest::newRow("semicolon") << semicolon.toUtf8();
+        QString quoted = semicolon;
+        quoted.replace(QLatin1Char(';'), QStringLiteral("\",\""));
+        quoted.replace(QLatin1Char('\n'), QStringLiteral("\"\n\""));
+        quoted = QLatin1Char('"') + quoted.chopped(1);
+        // A quoted cell may hold the separator.
+        quoted.replace(QStringLiteral("Qualifica"), QStringLiteral("Qualifica, firma"));
+        QTest::newRow("comma quoted") << quoted.toUtf8();
+        QString crOnly = semicolon;
+        crOnly.replace(QLatin1Char('\n'), QLatin1Char('\r')).replace(QChar(0x2019), QLatin1Char('\''));
+        QTest::newRow("cr-only latin-1") << crOnly.toLatin1();
+        QByteArray utf16("\xFF\xFE");
+        QString crlf = semicolon;
+        crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        utf16.append(reinterpret_cast<const char*>(crlf.utf16()), crlf.size() * 2);
+        QTest::newRow("utf-16 with bom") << utf16;
+    }
+
+    void spreadsheetExports()
+    {
+        QFETCH(QByteArray, bytes);
+        const DistintaEsito esito = DistintaParser::parseTextBytes(bytes);
+        QVERIFY(esito.ok());
+        const DistintaDati& d = *esito.dati;
+        QCOMPARE(d.numeroGara.value_or(QString()), QStringLiteral("1234"));
+        QCOMPARE(d.nomeSocieta.value_or(QString()), QStringLiteral("PALLAVOLO CANTÙ"));
+        QStringList letti;
+        for (const DistintaGiocatore& g : d.giocatori)
+            letti << g.numero.value_or(QString()) + QLatin1Char('|') + g.nome + QLatin1Char('|')
+                    + g.indicatore.value_or(QString()) + QLatin1Char('|') + g.dataNascita.value_or(QString())
+                    + QLatin1Char('|') + g.matricola.value_or(QString());
+        QCOMPARE(letti, (QStringList { QStringLiteral("7|ROSSI MARIO|K|01/02/2000|123456"),
+                                       QStringLiteral("12|MÜLLER ANNA|L1|05/03/2001|234567"),
+                                       QStringLiteral("|D'ANGELO LUCA||20/12/1999|3456789") }));
+        QStringList tesserati;
+        for (const DistintaTesserato& t : d.tesserati)
+            tesserati << t.ruolo + QLatin1Char('=') + t.nome + QLatin1Char('/') + t.matricola;
+        QCOMPARE(tesserati, (QStringList { QStringLiteral("D=NERI ANNA/5678"), QStringLiteral("1A=VERDI GIUSEPPE/456789") }));
+    }
+
+    void oversizedTextIsRefused()
+    {
+        const DistintaEsito esito = DistintaParser::parseTextBytes(QByteArray(DistintaParser::kMaxTesto + 1, 'A'));
+        QVERIFY(!esito.ok());
+        QVERIFY(esito.errore.startsWith(QStringLiteral("il file è troppo grande per una distinta")));
+        // Off the calling thread, with the same outcome.
+        QFuture<DistintaEsito> f = DistintaParser::parseTextAsync(QByteArray(DistintaParser::kMaxTesto + 1, 'A'));
+        f.waitForFinished();
+        QCOMPARE(f.result().errore, esito.errore);
     }
 
     void decodingFallsBackToLatin1()

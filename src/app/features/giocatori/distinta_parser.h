@@ -33,6 +33,8 @@ struct DistintaDati {
     std::optional<QString> nomeSocieta;
     QVector<DistintaGiocatore> giocatori;
     QVector<DistintaTesserato> tesserati;
+    // Said to the scorer with the list (a damaged PDF read only in part); empty when all went well.
+    QString avviso;
 };
 
 // What the PDF text extractor gives: words with their boxes (page units, y growing downwards),
@@ -40,6 +42,9 @@ struct DistintaDati {
 struct DistintaParola {
     QString testo;
     QRectF box;
+    // Index, in the same page's list, of the next word of the extractor's own line; -1 at the
+    // line's end.
+    int successiva = -1;
 };
 
 struct DistintaRiga {
@@ -65,14 +70,23 @@ public:
     static DistintaEsito parsePdfSync(const QByteArray& bytes);
     // Reads the decoded text of a text or CSV file.
     static DistintaDati parseText(const QString& text);
+    // Decodes and reads the bytes of a text or CSV file on a worker thread; a file larger than
+    // `kMaxTesto` is refused with its message in `errore`.
+    static QFuture<DistintaEsito> parseTextAsync(const QByteArray& bytes);
+    static DistintaEsito parseTextBytes(const QByteArray& bytes);
+    static constexpr qsizetype kMaxTesto = 4 * 1024 * 1024;
 
     // The geometric core, free of the PDF library: pages of positioned lines to data.
     static DistintaDati parsePagine(const QVector<DistintaPagina>& pagine);
     // Groups the words of one page into lines: words whose vertical centres are close share a
     // line, ordered left to right; lines are ordered top to bottom.
     static DistintaPagina raggruppaRighe(QVector<DistintaParola> parole);
+    // The extractor's own lines: each chain of words (`successiva`), cut where the gap between
+    // two words is wider than twice the text height, so that columns printed side by side stay
+    // apart. Lines keep the extractor's order.
+    static DistintaPagina righeDaCatene(const QVector<DistintaParola>& parole);
 
-    // Strict UTF-8, or Latin-1 (one character per byte) when the bytes are not valid UTF-8.
+    // UTF-16 when the bytes open with its byte-order mark; else strict UTF-8, or Latin-1 (one character per byte) when the bytes are not valid UTF-8.
     static QString decodificaTesto(const QByteArray& bytes);
     // Every Unicode space (PDF text carries U+00A0) becomes a plain blank.
     static QString normalizzaSpazi(QString text);

@@ -142,15 +142,17 @@ QCoro::Task<void> mostraImportDistintaDialog(QWidget* context, ProviderScope& sc
         progresso->setAttribute(Qt::WA_DeleteOnClose);
         progresso->open();
 
-        DistintaDati dati;
-        if (file->estensione.toLower() == QLatin1String("pdf")) {
-            const DistintaEsito esito = co_await DistintaParser::parsePdf(file->contenuto);
-            if (!esito.ok())
-                throw std::runtime_error(esito.errore.toStdString());
-            dati = *esito.dati;
-        } else {
-            dati = DistintaParser::parseText(DistintaParser::decodificaTesto(file->contenuto));
-        }
+        // Every kind of file is read off the UI thread: the window stays live meanwhile.
+        const bool pdf = file->estensione.toLower() == QLatin1String("pdf");
+        QFuture<DistintaEsito> lettura;
+        if (pdf)
+            lettura = DistintaParser::parsePdf(file->contenuto);
+        else
+            lettura = DistintaParser::parseTextAsync(file->contenuto);
+        const DistintaEsito esito = co_await lettura;
+        if (!esito.ok())
+            throw std::runtime_error(esito.errore.toStdString());
+        DistintaDati dati = *esito.dati;
         if (progresso)
             progresso->chiudi();
         if (!ctx)
@@ -350,6 +352,15 @@ void ImportaDistintaDialog::costruisci()
         rigaFile->addWidget(chip(QStringLiteral("✔"), *m_distinta.tipoFile, StatoCella::accordo));
     rigaFile->addStretch(1);
     col->addLayout(rigaFile);
+    // A damaged file read only in part: the scorer checks the list against the paper.
+    if (!m_distinta.avviso.isEmpty()) {
+        auto* box = cella(QStringLiteral("⚠ ") + m_distinta.avviso, body,
+                          QStringLiteral("QLabel { color: #E65100; background: #FFF3E0; border: 1px solid #E65100; "
+                                         "border-radius: 6px; padding: 8px; }"));
+        box->setObjectName(QStringLiteral("avvisoLettura"));
+        box->setWordWrap(true);
+        col->addWidget(box);
+    }
 
     auto divisore = [body, col] {
         auto* f = new QFrame(body);
