@@ -14,6 +14,7 @@
 #include "providers/provider_scope.h"
 
 #include <QLocale>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -45,10 +46,12 @@ std::unique_ptr<QApplication> createApplication(int& argc, char** argv)
 
 namespace {
 
-// The window that holds the root: on Linux a top-level window with the host's title and size.
+// The window that holds the root: on Linux a top-level window with the host's title and size;
+// embedded, the content of the host's view.
 class MainWindow : public QWidget {
 public:
     MainWindow(const HostWindow& host, ProviderScope& scope)
+        : QWidget(host.view)
     {
         setObjectName(QStringLiteral("MainWindow"));
         ProviderScope::attach(this, &scope);
@@ -90,6 +93,8 @@ QCoro::Task<> avviaServizi(ProviderScope& scope, const HostWindow& host, std::un
     AppTheme::apply(*qApp, AppTheme::lightTheme());
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
     window = std::make_unique<MainWindow>(host, scope);
+    if (host.view && host.view->layout())
+        host.view->layout()->addWidget(window.get());
     window->show();
 }
 
@@ -138,4 +143,29 @@ int runApplication(const HostWindow& host)
     window.reset();
     scope.get<AppLog>().flush();
     return rc;
+}
+
+struct EmbeddedApplication::Run {
+    ProviderScope scope;
+    std::unique_ptr<QWidget> window;
+    bool failed = false;
+};
+
+EmbeddedApplication::EmbeddedApplication(const HostWindow& host, std::function<void()> onFailed)
+    : m_run(std::make_unique<Run>())
+{
+    // Queued, so that the host registers its plug-ins and places the view before anything runs.
+    QTimer::singleShot(0, host.view, [run = m_run.get(), host, onFailed = std::move(onFailed)] {
+        fireAndForget([](Run& r, HostWindow h, std::function<void()> failed) -> QCoro::Task<> {
+            co_await appMain(r.scope, h, r.window, r.failed);
+            if (r.failed && failed)
+                failed();
+        }(*run, host, onFailed));
+    });
+}
+
+EmbeddedApplication::~EmbeddedApplication()
+{
+    m_run->window.reset();
+    m_run->scope.get<AppLog>().flush();
 }

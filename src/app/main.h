@@ -9,6 +9,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <memory>
 
 class ProviderScope;
@@ -18,6 +19,7 @@ struct HostWindow {
     void* nativeParent = nullptr; // HWND on Windows; null: open a top-level window
     QString title = QStringLiteral("orvento");
     QSize size{1280, 800};
+    QWidget* view = nullptr; // embedded in a host's window: the root goes into this view
 };
 
 // The UI engine: a QApplication whose event dispatch turns an exception escaping an event handler
@@ -41,3 +43,17 @@ QCoro::Task<> appMain(ProviderScope& scope, const HostWindow& host, std::unique_
 
 // Runs the start-up and the message loop until the window closes; returns the exit code.
 int runApplication(const HostWindow& window);
+
+// The application inside a host's view, driven by the host's message loop: the start-up is queued
+// on the event loop; `onFailed` runs when it fails (nothing is left to show).
+class EmbeddedApplication {
+public:
+    EmbeddedApplication(const HostWindow& host, std::function<void()> onFailed);
+    ~EmbeddedApplication();
+    EmbeddedApplication(const EmbeddedApplication&) = delete;
+    EmbeddedApplication& operator=(const EmbeddedApplication&) = delete;
+
+private:
+    struct Run;
+    std::unique_ptr<Run> m_run;
+};
