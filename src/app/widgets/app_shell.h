@@ -35,7 +35,6 @@ public:
     QWidget* loginLayer() const { return m_loginLayer; }
     LoginDialog* loginDialog() const;
 
-    // The top bar; its scoreboard button asks through `AppTopBar::tabelloneRequested`.
     AppTopBar* topBar() const { return m_bar; }
 
     // The start-up load of the current match: once while the session is usable and no match is

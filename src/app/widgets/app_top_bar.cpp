@@ -7,6 +7,7 @@
 #include "core/utils/fire_and_forget.h"
 #include "features/auth/piattaforme_provider.h"
 #include "features/auth/platform_selection_screen.h"
+#include "features/tabellone/tabellone_dialog.h"
 #include "platform/native_plugins.h"
 #include "providers/auth_provider.h"
 #include "providers/connectivity_provider.h"
@@ -14,6 +15,7 @@
 #include "providers/home_providers.h"
 #include "providers/provider_scope.h"
 #include "providers/sync_provider.h"
+#include "providers/tabellone_provider/tabellone_provider.h"
 #include "router/app_router.h"
 #include "widgets/messenger.h"
 
@@ -352,7 +354,7 @@ AppTopBar::AppTopBar(ProviderScope& scope, const QString& path, QWidget* parent)
 
     m_tabelloneBtn = iconButton(this, QStringLiteral("topBarTabellone"), QString());
     m_tabelloneBtn->setText(QStringLiteral("\u25AD"));
-    connect(m_tabelloneBtn, &QToolButton::clicked, this, &AppTopBar::tabelloneRequested);
+    connect(m_tabelloneBtn, &QToolButton::clicked, this, [this] { showTabelloneDialog(this); });
     row->addWidget(m_tabelloneBtn);
     m_tabelloneBadge = badge(this, QColor(0x38, 0x8E, 0x3C));
 
@@ -383,6 +385,7 @@ AppTopBar::AppTopBar(ProviderScope& scope, const QString& path, QWidget* parent)
     watch(&scope.get<SyncStatusProvider>());
     watch(&scope.get<SyncPendingCountProvider>());
     watch(&scope.get<CurrentGaraProvider>());
+    watch(&scope.get<TabelloneNotifier>());
     rebuild();
 }
 
@@ -391,12 +394,6 @@ AppTopBar::~AppTopBar() = default;
 void AppTopBar::setPath(const QString& path)
 {
     m_path = path;
-    rebuild();
-}
-
-void AppTopBar::setTabellone(TopBarTabellone state)
-{
-    m_tabellone = state;
     rebuild();
 }
 
@@ -582,16 +579,17 @@ void AppTopBar::rebuild()
     m_syncBadge->setVisible(!auth.isAnonimo() && count >= 1);
 
     // Scoreboard
+    const TabelloneState& tab = m_scope.get<TabelloneNotifier>().state();
     m_tabelloneBtn->setFont(iconFont);
-    const QString ttip = m_tabellone.attivo
-        ? QStringLiteral("Tabellone attivo (%1 display collegati)").arg(m_tabellone.display)
+    const QString ttip = tab.attivo
+        ? QStringLiteral("Tabellone attivo (%1 display collegati)").arg(tab.schermi)
         : QStringLiteral("Tabellone risultato per gli spettatori");
     m_tabelloneBtn->setToolTip(ttip);
     m_tabelloneBtn->setAccessibleName(ttip);
     m_tabelloneBtn->setStyleSheet(QStringLiteral("QToolButton { border: none; color: %1; }")
-                                      .arg(m_tabellone.attivo ? QStringLiteral("#69F0AE") : QStringLiteral("rgba(255,255,255,178)")));
-    m_tabelloneBadge->setText(testoBadge(m_tabellone.display));
-    m_tabelloneBadge->setVisible(m_tabellone.attivo && m_tabellone.display >= 1);
+                                      .arg(tab.attivo ? QStringLiteral("#69F0AE") : QStringLiteral("rgba(255,255,255,178)")));
+    m_tabelloneBadge->setText(testoBadge(tab.schermi));
+    m_tabelloneBadge->setVisible(tab.attivo && tab.schermi >= 1);
 
     // Title: plain texts escaped, the version and the test mark styled.
     const Titolo t = titolo(m_path, m_scope.get<CurrentGaraProvider>().state());

@@ -37,13 +37,6 @@ private:
     std::function<std::optional<int>()> m_reader;
 };
 
-// The scoreboard as the bar shows it. The scoreboard's holder feeds it (`setTabellone`); until then
-// the button shows the scoreboard as stopped.
-struct TopBarTabellone {
-    bool attivo = false;
-    int display = 0;
-};
-
 // Counts the taps on the account's user name: ten taps, each within 1500 ms of the previous one,
 // complete a run.
 class TamboTapCounter {
@@ -68,7 +61,6 @@ public:
 
     void setPath(const QString& path);
     QString path() const { return m_path; }
-    void setTabellone(TopBarTabellone state);
 
     // ---- pure rules, table-tested ----
     struct Titolo {
@@ -102,10 +94,6 @@ public:
     // The tap on the user-name row of the account dialog.
     void _handleTamboTap(const QString& username);
 
-signals:
-    // The account dialog asks for the platform dialog / the scoreboard dialog (the shell opens them).
-    void tabelloneRequested();
-
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -126,7 +114,6 @@ private:
     QTimer m_clockTimer;
     QTimer m_batteryTimer;
     TamboTapCounter m_taps;
-    TopBarTabellone m_tabellone;
     QPointer<QDialog> m_accountDialog;
 
     QToolButton* m_logo = nullptr;
