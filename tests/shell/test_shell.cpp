@@ -5,6 +5,7 @@
 #include "core/network/sync_service.h"
 #include "fake_platform.h"
 #include "features/auth/piattaforme_provider.h"
+#include "features/config/config_screen.h"
 #include "features/home/home_screen.h"
 #include "providers/auth_provider.h"
 #include "providers/gara_provider.h"
@@ -110,8 +111,9 @@ private Q_SLOTS:
         auto& gare = scope->get<GareNotifier>();
         QVERIFY(gare.importaGaraTestLocale(GareNotifier::documentoGaraTestIntegrato()).isFatto());
         auto& current = scope->get<CurrentGaraProvider>();
-        QVERIFY(current.state());
-        const qint64 id = current.state()->id;
+        const auto rows = scope->get<DatabaseHelper>().select(QStringLiteral("SELECT GaraId FROM tblGara"));
+        QVERIFY(rows && rows->size() == 1);
+        const qint64 id = rows->first().value(QStringLiteral("GaraId")).toLongLong();
         gare.selezionaGara(id);
         current.set(std::nullopt);
 
@@ -470,6 +472,33 @@ private Q_SLOTS:
         current.set(std::nullopt);
         QVERIFY(!home.tile(1)->isEnabled());
         QVERIFY(home.tile(0)->isEnabled());
+    }
+
+    // With ORVENTO_SHOTS set to a folder: the home and settings inside the shell, normal and compact.
+    void saveALook()
+    {
+        const QString dir = qEnvironmentVariable("ORVENTO_SHOTS");
+        if (dir.isEmpty())
+            QSKIP("ORVENTO_SHOTS not set");
+        TestScope scope;
+        QVERIFY(scope->get<DatabaseHelper>().initPlatformDatabase(QStringLiteral("Prova")).ok());
+        scope->get<AuthNotifier>().publish(sessione(QStringLiteral("Prova"), true));
+        scope->get<BatteryLevel>().setReader([] { return std::optional<int>(45); });
+        scope->get<CurrentGaraProvider>().set(gara(-3, QStringLiteral("T7"), std::nullopt, true));
+        emit scope->get<SyncService>().pendingCountChanged(4);
+        for (const QSize size : {QSize(1280, 800), QSize(900, 480)}) {
+            for (const QString& path : {QStringLiteral("/"), QStringLiteral("/config"), QStringLiteral("/referee/-3")}) {
+                QWidget* page = path == QLatin1String("/") ? static_cast<QWidget*>(new HomeScreen(*scope))
+                    : path == QLatin1String("/config") ? static_cast<QWidget*>(new ConfigScreen(*scope))
+                                                         : new QWidget;
+                AppShell shell(*scope, page, path);
+                shell.resize(size);
+                shell.show();
+                QTest::qWait(50);
+                shell.grab().save(QStringLiteral("%1/shell_%2_%3x%4.png").arg(dir, QString(path).replace(QLatin1Char('/'), QLatin1Char('_')))
+                                      .arg(size.width()).arg(size.height()));
+            }
+        }
     }
 };
 
