@@ -30,6 +30,8 @@ AuthState sessione(const QString& nome, bool conAccount, const QString& username
     AuthState s;
     Piattaforma p;
     p.nome = nome;
+    if (nome != QLatin1String("Utilizzo Anonimo"))
+        p.dominio = QStringLiteral("http://127.0.0.1:9");
     s.piattaforma = p;
     if (conAccount) {
         Account a;
