@@ -350,6 +350,7 @@ void ConfigScreen::buildBody()
     auto addRow = [&](const QString& label, QWidget* control) {
         auto* r = new QHBoxLayout;
         auto* l = rowLabel(label, left);
+        l->setWordWrap(true); // the label gives way to the control in a narrow column
         l->setBuddy(control);
         control->setAccessibleName(label);
         r->addWidget(l, 1);
@@ -418,7 +419,6 @@ void ConfigScreen::buildBody()
         for (auto* p : {lettera, bordo}) {
             p->setCheckable(true);
             p->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-            p->setMinimumWidth(40);
             p->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #90A4AE; padding: 4px 8px; background: white; }"
                                             "QPushButton:checked { background: #BBDEFB; }"));
             group->addButton(p);
