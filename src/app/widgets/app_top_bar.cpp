@@ -731,6 +731,11 @@ void AppTopBar::_showAccountInfo()
         footer->addWidget(logout);
     }
     col->addLayout(footer);
+    // A popup: a tap outside it closes it. It opens under the account button.
+    dlg->setWindowFlags(Qt::Popup);
+    dlg->setStyleSheet(QStringLiteral("QDialog#accountDialog { background: white; border: 1px solid #B0BEC5; border-radius: 16px; }"));
+    dlg->adjustSize();
+    dlg->move(m_account->mapToGlobal(QPoint(0, m_account->height() + 4)));
     dlg->open();
 }
 
