@@ -1,34 +1,36 @@
-// Draining the synchronisation queue against a loopback portal that echoes at once, next to a
-// bare HTTP client sending the same requests, so the synchroniser's own cost shows as the gap.
+// Draining 1,000 queued items against the loopback portal (which echoes at once), next to one
+// shared bare HTTP client sending the very same requests, interleaved in one run and timed by the
+// wall clock. The synchroniser's own cost (queue reads, bookkeeping, logging, status) is the gap.
 //
-//   build/bench/bench_sync
+//   build/bench/bench_sync [rounds]
 //
-// Reports items per second (counter "items/s") for both.
+// Prints each round and the median rates (items per second) and their ratio.
 
-#include "core/constants/app_constants.h"
 #include "core/database/database_helper.h"
+#include "core/network/api_client.h"
 #include "core/network/sync_service.h"
+#include "fake_connectivity.h"
 #include "fake_platform.h"
 #include "fake_server.h"
 #include "models/gara.h"
+#include "providers/connectivity_provider.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSqlQuery>
-#include <QTimer>
 
-#include <benchmark/benchmark.h>
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
 
 namespace {
 
 constexpr int kItems = 1000;
-
-FakeResponse echo(const FakeRequest& r)
-{
-    return FakeResponse::json(QByteArray(R"({"SincroId":")") + r.queryValue(QStringLiteral("SincroId")).toUtf8() + "\"}");
-}
 
 // Runs the event loop until `done` holds (benchmarks only: production code never nests loops).
 template <typename F>
@@ -42,9 +44,13 @@ struct Portal {
     Portal()
         : ts(0.01)
     {
-        server.on(QStringLiteral("/Orvento/Sync.asp"), echo);
+        server.on(QStringLiteral("/Orvento/Sync.asp"), [](const FakeRequest& r) {
+            return FakeResponse::json(QByteArray(R"({"SincroId":")") + r.queryValue(QStringLiteral("SincroId")).toUtf8()
+                                      + "\"}");
+        });
         db = &ts->get<DatabaseHelper>();
         (void)db->initPlatformDatabase(QStringLiteral("Bench"));
+        ts->provide(new ConnectivityProvider(*ts, monitor, resolver));
         QSqlQuery q(*db->database());
         q.exec(QStringLiteral("INSERT INTO tblGara (GaraId, GaraRifStatoReferto, GaraStato, GaraSquadraCasaAB, "
                               "GaraCodiceSbloccoReferto) VALUES (1, 1, 0, 'A', 'K')"));
@@ -52,79 +58,161 @@ struct Portal {
         q.next();
         gara = *Gara::fromMap(db->rowMap(q));
         sync = &ts->get<SyncService>();
+        sync->setDominioPiattaforma(server.baseUrl());
+        sync->setUtenteId(7);
     }
     TestScope ts;
+    std::shared_ptr<FakeConnectivityMonitor> monitor = std::make_shared<FakeConnectivityMonitor>();
+    std::shared_ptr<FakeHostResolver> resolver = std::make_shared<FakeHostResolver>();
     FakeServer server;
     DatabaseHelper* db = nullptr;
     SyncService* sync = nullptr;
     Gara gara;
 };
 
-void BM_SyncDrain(benchmark::State& state)
+// One drain: 1,000 items queued (untimed, in one transaction), then sent; returns the wall-clock
+// milliseconds from the kick to the last completion written.
+double drain(Portal& p, int round, QStringList& addresses)
 {
-    Portal p;
-    p.sync->setDominioPiattaforma(p.server.baseUrl());
-    int round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        // Queue while no match is current, so that the pass below sends them all.
-        p.sync->updatePendingCount(std::nullopt);
-        for (int i = 0; i < kItems; ++i)
-            (void)p.sync->queueInsFormazione(p.gara, true, i % 99, 1 + round, 1 + i % 6);
-        ++round;
-        state.ResumeTiming();
-        p.sync->setUtenteId(7);
-        p.sync->updatePendingCount(1);
-        spinUntil([&] { return *p.db->countSincronizzazioniPendenti(1) == 0 && !p.sync->isProcessing(); });
-    }
-    state.counters["items/s"] = benchmark::Counter(double(kItems) * double(state.iterations()), benchmark::Counter::kIsRate);
+    p.sync->updatePendingCount(std::nullopt);
+    (void)p.db->transaction([&]() -> DbStatus {
+        for (int i = 0; i < kItems; ++i) {
+            if (auto st = p.sync->queueInsFormazione(p.gara, true, 1 + i % 99, 1 + round, 1 + i % 6); !st.ok())
+                return st;
+        }
+        return {};
+    });
+    QCoreApplication::processEvents();
+    const qsizetype before = p.server.requestsTo(QStringLiteral("/Orvento/Sync.asp")).size();
+    QElapsedTimer t;
+    t.start();
+    p.sync->updatePendingCount(1);
+    spinUntil([&] { return !p.sync->isProcessing() && *p.db->countSincronizzazioniPendenti(1) == 0; });
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    const auto reqs = p.server.requestsTo(QStringLiteral("/Orvento/Sync.asp"));
+    addresses.clear();
+    for (qsizetype i = before; i < reqs.size(); ++i)
+        addresses << p.server.baseUrl() + QString::fromLatin1(reqs[i].target);
+    return ms;
 }
 
-// The same 1,000 addresses sent one after the other by a plain client, no database, no queue.
-void BM_BareClient(benchmark::State& state)
+// The same addresses, one after the other, through one shared plain client.
+double bare(QNetworkAccessManager& nam, const QStringList& addresses)
 {
-    Portal p;
-    QStringList urls;
-    for (int i = 0; i < kItems; ++i)
-        urls << p.server.baseUrl() + "/Orvento/Sync.asp?versione=" + AppConstants::versioneServer() + "&SincroId="
-                    + QString::number(i + 1)
-                    + "&UtenteId=7&csr=K&GaraIdPortale=1&cosa=InsFormazione&SetNumero=1&SquadraAB=A&maglia=7"
-                      "&posizione=1&SincroIdPrecedente=1&_=1700000000000";
-    for (auto _ : state) {
-        int sent = 0;
-        bool finished = false;
-        std::function<void()> next = [&] {
-            if (sent == kItems) {
-                finished = true;
-                return;
-            }
-            // A client per request, as the synchroniser does.
-            auto* nam = new QNetworkAccessManager;
-            QNetworkRequest req(QUrl::fromEncoded(urls[sent++].toUtf8()));
-            QNetworkReply* reply = nam->get(req);
-            QObject::connect(reply, &QNetworkReply::finished, nam, [&, reply, nam] {
-                reply->readAll();
-                reply->deleteLater();
-                nam->deleteLater();
-                next();
-            });
-        };
-        next();
-        spinUntil([&] { return finished; });
-    }
-    state.counters["items/s"] = benchmark::Counter(double(kItems) * double(state.iterations()), benchmark::Counter::kIsRate);
+    int sent = 0;
+    bool finished = false;
+    QElapsedTimer t;
+    t.start();
+    std::function<void()> next = [&] {
+        if (sent == addresses.size()) {
+            finished = true;
+            return;
+        }
+        QNetworkRequest req(QUrl::fromEncoded(addresses[sent++].toUtf8()));
+        QNetworkReply* reply = nam.get(req);
+        QObject::connect(reply, &QNetworkReply::finished, &nam, [&, reply] {
+            reply->readAll();
+            reply->deleteLater();
+            next();
+        });
+    };
+    next();
+    spinUntil([&] { return finished; });
+    return double(t.nsecsElapsed()) / 1e6;
 }
 
-BENCHMARK(BM_SyncDrain)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_BareClient)->Unit(benchmark::kMillisecond)->Iterations(3);
+// The same addresses through the application's HTTP client alone (no queue): where the gap lies.
+double apiOnly(Portal& p, const QStringList& addresses)
+{
+    ApiClient& api = p.ts->get<ApiClient>();
+    bool finished = false;
+    QElapsedTimer t;
+    t.start();
+    auto run = [&]() -> QCoro::Task<void> {
+        for (const QString& a : addresses) {
+            auto task = api.get(QUrl::fromEncoded(a.toUtf8()));
+            (void)co_await std::move(task);
+        }
+        finished = true;
+    };
+    auto task = run();
+    spinUntil([&] { return finished; });
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The queue reads of a drain without the network: the next item after each one.
+double queueOnly(Portal& p)
+{
+    QElapsedTimer t;
+    t.start();
+    qint64 dopo = 0;
+    for (int i = 0; i < kItems; ++i) {
+        const auto next = p.db->getProssimaSincronizzazione(2, dopo);
+        if (!next.ok() || !next->has_value())
+            break;
+        dopo = *(**next).id;
+    }
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v[v.size() / 2];
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
+    Portal p;
+    QNetworkAccessManager nam;
+    QStringList addresses;
+    // Warm-up: the first drain also gives the addresses the bare client sends.
+    drain(p, 0, addresses);
+    bare(nam, addresses);
+
+    QList<double> syncMs, bareMs;
+    for (int r = 1; r <= rounds; ++r) {
+        // Alternate which side goes first.
+        double s = 0, b = 0;
+        if (r % 2) {
+            s = drain(p, r, addresses);
+            b = bare(nam, addresses);
+        } else {
+            b = bare(nam, addresses); // the previous round's addresses: the same kind of requests
+            s = drain(p, r, addresses);
+        }
+        syncMs << s;
+        bareMs << b;
+        std::printf("round %d: synchroniser %.1f ms (%zd items), bare client %.1f ms\n", r, s,
+                    static_cast<ssize_t>(addresses.size()), b);
+    }
+    // Where the time goes: the application's client alone, and the queue reads alone (on items of
+    // a match that is not sent).
+    (void)p.db->transaction([&]() -> DbStatus {
+        for (int i = 0; i < kItems; ++i)
+            (void)p.db->addSincronizzazione(2, QStringLiteral("csr=K&x=%1").arg(i));
+        return {};
+    });
+    const double api = apiOnly(p, addresses);
+    const double reads = queueOnly(p);
+    QList<qint64> ids;
+    for (const Sincro& item : *p.db->getAllSincronizzazioniForGara(2))
+        ids << *item.id;
+    QElapsedTimer flush;
+    flush.start();
+    (void)p.db->setSincroCompletate(ids);
+    std::printf("parts: application HTTP client alone %.1f ms, queue reads alone %.1f ms, completions written %.1f ms\n",
+                api, reads, double(flush.nsecsElapsed()) / 1e6);
+    const double sm = median(syncMs), bm = median(bareMs);
+    QList<double> ratios; // each round's pair, run back to back
+    for (qsizetype i = 0; i < syncMs.size(); ++i)
+        ratios << bareMs[i] / syncMs[i];
+    std::printf("median: synchroniser %.0f items/s, bare shared client %.0f items/s, ratio %.2f; median of the "
+                "rounds' ratios %.2f (target >= 0.90)\n",
+                kItems * 1000.0 / sm, kItems * 1000.0 / bm, bm / sm, median(ratios));
     return 0;
 }

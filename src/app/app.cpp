@@ -80,8 +80,11 @@ Orvento::Orvento(ProviderScope& scope, QWidget* parent)
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             &Orvento::onApplicationStateChanged);
 
-    // As soon as the current build work is done, before the splash has been seen for long.
-    QTimer::singleShot(0, this, &Orvento::deferredStart);
+    // As soon as the first frame is on the screen, before the splash has been seen for long: the
+    // session's loading and the synchroniser's creation (with the connectivity monitor behind it)
+    // take some milliseconds that the first frame does not wait for. A root that is never painted
+    // (not shown) starts a moment later all the same.
+    QTimer::singleShot(kAvvioSenzaFrameMs, this, &Orvento::deferredStart);
 }
 
 Orvento::~Orvento()
@@ -92,6 +95,9 @@ Orvento::~Orvento()
 
 void Orvento::deferredStart()
 {
+    if (m_started)
+        return;
+    m_started = true;
     loadSavedSession(m_scope);
     createSynchroniser(m_scope);
 }
@@ -127,6 +133,13 @@ void Orvento::handleBack()
 
 bool Orvento::eventFilter(QObject* watched, QEvent* event)
 {
+    if (!m_started && !m_startQueued && event->type() == QEvent::Paint) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && w->window() == window()) {
+            m_startQueued = true;
+            QTimer::singleShot(0, this, &Orvento::deferredStart);
+        }
+    }
     if (isBackEvent(event)) {
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)
             handleBack();

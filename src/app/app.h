@@ -50,5 +50,8 @@ private:
     QPointer<SplashScreen> m_splash;
     Messenger* m_messenger = nullptr;
     bool m_ready = false;
+    bool m_started = false;      // the deferred step has run
+    bool m_startQueued = false;  // the first frame has been painted
+    static constexpr int kAvvioSenzaFrameMs = 250;
     Qt::ApplicationState m_lastState;
 };

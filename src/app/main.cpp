@@ -84,10 +84,12 @@ QCoro::Task<> avviaServizi(ProviderScope& scope, const HostWindow& host, std::un
     }
 
     // The SQLite layer (no database is opened here), the User-Agent with the version read above,
-    // and the network configuration, awaited.
+    // and the network configuration. The latter reads the system's certificate list on a worker
+    // thread (over 100 ms): it is not awaited here but by every request, so the window comes up
+    // meanwhile and no request leaves before the roots and the proxy are in place.
     DatabaseHelper::initializePlatform();
     scope.get<ApiClient>().initUserAgent();
-    co_await scope.get<NetworkConfig>().init();
+    fireAndForget(scope.get<NetworkConfig>().init());
 
     // The root of the UI, in the state container: light theme, Italian locale.
     AppTheme::apply(*qApp, AppTheme::lightTheme());
@@ -96,6 +98,7 @@ QCoro::Task<> avviaServizi(ProviderScope& scope, const HostWindow& host, std::un
     if (host.view && host.view->layout())
         host.view->layout()->addWidget(window.get());
     window->show();
+    co_return;
 }
 
 } // namespace

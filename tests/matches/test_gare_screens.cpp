@@ -131,6 +131,11 @@ private Q_SLOTS:
         QTRY_VERIFY(!testiVisibili(w.screen).contains(QStringLiteral("Campionato Regionale")));
         QVERIFY(testiVisibili(w.screen).contains(QStringLiteral("SQUADRA UNO vs VOLLEY OSPITE   06/03/2025 20:30")));
         salva(&w.window, QStringLiteral("gare_card_compatta"));
+
+        // A narrow window: the two actions stack, nothing is cut.
+        w.window.resize(240, 600);
+        QTRY_VERIFY(pulsante(w.screen, QStringLiteral("Gara Test"))->y() > pulsante(w.screen, QStringLiteral("Importa Gara"))->y());
+        salva(&w.window, QStringLiteral("gare_card_stretta"));
     }
 
     void vistaVuotaECaricamento()
@@ -256,12 +261,21 @@ private Q_SLOTS:
         Finestra w(f, QSize(1280, 800));
         QSignalSpy nav(&f.ts->get<AppRouter>(), &AppRouter::navigated);
         QTest::mouseClick(pulsante(w.screen, QStringLiteral("Importa Gara")), Qt::LeftButton);
-        ImportGareDialog* dialog = ultimo<ImportGareDialog>();
+        QPointer<ImportGareDialog> dialog = ultimo<ImportGareDialog>();
         QVERIFY(dialog);
         QTRY_COMPARE(dialog->titolo(), QStringLiteral("Seleziona Campionato"));
         QTRY_COMPARE(dialog->findChildren<QFrame*>(QStringLiteral("rigaPortale")).size(), 2);
         QTest::qWait(20);
         salva(dialog, QStringLiteral("import_campionati"));
+        // Escape closes with no answer and leaves the portal state reset; open it again.
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(f.ts->get<PortaleNotifier>().state().tipo, QStringLiteral("idle"));
+        QCOMPARE(nav.count(), 0);
+        QTest::mouseClick(pulsante(w.screen, QStringLiteral("Importa Gara")), Qt::LeftButton);
+        dialog = ultimo<ImportGareDialog>();
+        QVERIFY(dialog);
+        QTRY_COMPARE(dialog->findChildren<QFrame*>(QStringLiteral("rigaPortale")).size(), 2);
         QTest::mouseClick(dialog->findChildren<QFrame*>(QStringLiteral("rigaPortale")).first(), Qt::LeftButton);
         QTRY_COMPARE(dialog->titolo(), QStringLiteral("Serie C Femminile"));
         QTRY_COMPARE(dialog->findChildren<QFrame*>(QStringLiteral("rigaPortale")).size(), 2);
@@ -270,7 +284,7 @@ private Q_SLOTS:
         salva(dialog, QStringLiteral("import_gare"));
         QTest::mouseClick(dialog->findChildren<QFrame*>(QStringLiteral("rigaPortale")).first(), Qt::LeftButton);
         QTRY_VERIFY(dialog->dialogoGara());
-        ImportaGaraDialog* codice = dialog->dialogoGara();
+        QPointer<ImportaGaraDialog> codice = dialog->dialogoGara();
         QCOMPARE(codice->objectName(), QStringLiteral("DialogoCodiceSblocco"));
         // The information: escaped pieces only, the script link dropped, the https link kept.
         const QString info = codice->findChild<QScrollArea*>(QStringLiteral("infoGara"))->findChild<QLabel*>()->text();
@@ -294,8 +308,9 @@ private Q_SLOTS:
         salva(codice, QStringLiteral("import_codice_errato"));
         codice->campoCodice()->setText(QStringLiteral("123456"));
         QTest::mouseClick(codice->pulsanteImporta(), Qt::LeftButton);
-        QTRY_COMPARE(dialog->result(), int(QDialog::Accepted));
         QTRY_COMPARE(nav.count(), 1);
+        QTRY_VERIFY(!dialog);
+        QVERIFY(!codice);
         QCOMPARE(f.ts->get<CurrentGaraProvider>().state()->id, 4711);
         QCOMPARE(f.ts->get<PortaleNotifier>().state().tipo, QStringLiteral("idle"));
         QTRY_COMPARE(f.server.count(kSync), 1);
@@ -309,7 +324,7 @@ private Q_SLOTS:
                        FakeResponse::json(R"js({"js":"EseguiLogoff();alertx('La sessione \u00e8 scaduta.\\nAccedere di nuovo')"})js"));
         Finestra w(f, QSize(500, 700));
         QTest::mouseClick(pulsante(w.screen, QStringLiteral("Importa Gara")), Qt::LeftButton);
-        ImportGareDialog* dialog = ultimo<ImportGareDialog>();
+        QPointer<ImportGareDialog> dialog = ultimo<ImportGareDialog>();
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->avvisoLogout());
         AvvisoLogoutDialog* avviso = dialog->avvisoLogout();
@@ -317,7 +332,7 @@ private Q_SLOTS:
         QTest::qWait(20);
         salva(avviso, QStringLiteral("import_logout"));
         QTest::mouseClick(pulsante(avviso, QStringLiteral("OK")), Qt::LeftButton);
-        QTRY_VERIFY(!dialog->isVisible());
+        QTRY_VERIFY(!dialog);
         QTRY_VERIFY(!f.ts->get<AuthNotifier>().state().account);
         QCOMPARE(f.ts->get<PortaleNotifier>().state().tipo, QStringLiteral("idle"));
     }

@@ -59,6 +59,34 @@ private Q_SLOTS:
             QVERIFY(trusted.contains(system));
     }
 
+    // The roots are read on a worker thread while start-up goes on; a request made meanwhile
+    // leaves only once they (and the proxy) are in place.
+    void requestsWaitForTheConfiguration()
+    {
+        FakeServer server;
+        QStringList order;
+        server.on(QStringLiteral("/x"), [&order](const FakeRequest&) {
+            order << QStringLiteral("request");
+            return FakeResponse::json("{}");
+        });
+        ConfigScope c;
+        QSslConfiguration plain = QSslConfiguration::defaultConfiguration();
+        plain.setCaCertificates({});
+        QSslConfiguration::setDefaultConfiguration(plain);
+        QObject::connect(&c.config(), &NetworkConfig::initialised, &c.config(), [&order] { order << QStringLiteral("ready"); });
+
+        auto starting = c.config().init(); // not awaited, as at start-up
+        const ApiResult r = QCoro::waitFor(c.s->get<ApiClient>().get(QUrl(server.url(QStringLiteral("/x")))));
+        QVERIFY(r.ok());
+        QVERIFY(c.config().isReady());
+        QCOMPARE(order, (QStringList{"ready", "request"}));
+        QFile f(NetworkConfig::rootAssets().first());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(QSslConfiguration::defaultConfiguration().caCertificates().contains(
+            QSslCertificate::fromData(f.readAll(), QSsl::Pem).first()));
+        QCoro::waitFor(std::move(starting));
+    }
+
     // The proxy named by the environment carries the requests; hosts named by NO_PROXY are reached
     // directly. The credentials in the setting are dropped and never logged.
     void environmentProxyUsedAndBypassed()

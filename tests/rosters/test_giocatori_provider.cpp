@@ -189,26 +189,87 @@ private Q_SLOTS:
                            }));
     }
 
+    // A write whose queued item or match note cannot be stored leaves nothing behind: no row, no
+    // item, no note; it fails with its text and nothing is reloaded.
+    void scritturaFallita_data()
+    {
+        QTest::addColumn<int>("scrittura");
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<QString>("prefisso");
+        const QString coda = QStringLiteral("CREATE TRIGGER rifiuta BEFORE INSERT ON tblSincro "
+                                            "BEGIN SELECT RAISE(ABORT, 'coda non scrivibile'); END");
+        // The second item of the write fails: the first one, already stored, goes too.
+        const QString secondoItem = QStringLiteral("CREATE TRIGGER rifiuta BEFORE INSERT ON tblSincro "
+                                                   "WHEN NEW.SincroDati LIKE '%cosa=InsertAtleta%' "
+                                                   "BEGIN SELECT RAISE(ABORT, 'coda non scrivibile'); END");
+        const QString nota = QStringLiteral("CREATE TRIGGER rifiuta BEFORE INSERT ON tblNoteGara "
+                                            "BEGIN SELECT RAISE(ABORT, 'nota non scrivibile'); END");
+        QTest::newRow("aggiunta, coda") << 0 << coda << "Errore aggiunta atleta: ";
+        QTest::newRow("aggiunta, nota") << 0 << nota << "Errore aggiunta atleta: ";
+        QTest::newRow("SJ, secondo item") << 1 << secondoItem << "Errore aggiunta atleta SJ: ";
+        QTest::newRow("modifica, coda") << 2 << coda << "Errore modifica atleta: ";
+        QTest::newRow("rimozione, nota") << 3 << nota << "Errore rimozione atleta: ";
+        QTest::newRow("eliminazione, coda") << 4 << coda << "Errore eliminazione atleta: ";
+    }
     void scritturaFallita()
     {
+        QFETCH(int, scrittura);
+        QFETCH(QString, trigger);
+        QFETCH(QString, prefisso);
         GiocatoriFixture f;
+        f.firmaCapitani(true, true); // notes are written too
+        f.exec(QStringLiteral("INSERT INTO tblAtleta (AtletaMatricola, AtletaRifGara, AtletaCasa, AtletaNumeroMaglia, AtletaCapitano, "
+                              "AtletaLibero1, AtletaLibero2, AtletaInfortunato) VALUES ('H3', ?, 1, 9, 1, 0, 0, 0)"),
+               {f.kGara});
         f.giocatori.caricaDati(f.kGara);
         const Gara g = f.gara();
-        f.exec(QStringLiteral("DROP TABLE tblSincro"));
-        // The row is written, the queueing fails: the write stops there with its error text,
-        // no note, no reload.
+        const auto prima = [&] {
+            return QList<QList<QVariantList>>{
+                f.rows(QStringLiteral("SELECT * FROM tblAtleta ORDER BY AtletaId")),
+                f.rows(QStringLiteral("SELECT * FROM tblPersona ORDER BY PersonaId")),
+                f.rows(QStringLiteral("SELECT COUNT(*) FROM tblSincro")),
+                f.rows(QStringLiteral("SELECT COUNT(*) FROM tblNoteGara")),
+            };
+        };
+        const auto atteso = prima();
+        const QStringList atleti = f.atleti(true);
+        f.exec(trigger);
         int pubblicazioni = 0;
         connect(&f.giocatori, &GiocatoriNotifier::changed, this, [&] { ++pubblicazioni; });
-        attendi(f.giocatori.aggiungiAReferto(false, true, g, false, false, QStringLiteral("H1"), 7));
-        QVERIFY(f.giocatori.state().errorMessage->startsWith(QStringLiteral("Errore aggiunta atleta: ")));
-        QCOMPARE(pubblicazioni, 1);
-        QCOMPARE(f.rows(QStringLiteral("SELECT COUNT(*) FROM tblAtleta")), (QList<QVariantList>{{1}}));
-        QVERIFY(f.atleti(true).isEmpty()); // not reloaded
+        switch (scrittura) {
+        case 0:
+            attendi(f.giocatori.aggiungiAReferto(true, true, g, false, false, QStringLiteral("H1"), 7));
+            break;
+        case 1:
+            attendi(f.giocatori.aggiungiPersonaSJ(false, true, QStringLiteral("15/3/2009"), g, false, false,
+                                                  QStringLiteral("9001"), QStringLiteral("NUOVO ATLETA"), 12, std::nullopt));
+            break;
+        case 2:
+            attendi(f.giocatori.modificaAtleta(false, true, g, true, false, QStringLiteral("H3"), 11, QStringLiteral("F")));
+            break;
+        case 3:
+            attendi(f.giocatori.rimuoviDaReferto(true, g, QStringLiteral("H3")));
+            break;
+        case 4:
+            attendi(f.giocatori.eliminaAtleta(true, g, QStringLiteral("H3")));
+            break;
+        }
+        QVERIFY(f.giocatori.state().errorMessage.value_or(QString()).startsWith(prefisso));
+        QCOMPARE(pubblicazioni, 1); // the error only: not reloaded
+        QCOMPARE(prima(), atteso);
+        QCOMPARE(f.atleti(true), atleti);
+        QCOMPARE(*f.db.countSincronizzazioniPendenti(f.kGara), 0); // the count kept in memory agrees
 
         // The next load of the same match clears the error.
         f.giocatori.caricaDati(f.kGara);
         QVERIFY(!f.giocatori.state().errorMessage);
+    }
 
+    void scritturaSenzaDatabase()
+    {
+        GiocatoriFixture f;
+        f.giocatori.caricaDati(f.kGara);
+        const Gara g = f.gara();
         f.db.closePlatformDatabase();
         attendi(f.giocatori.eliminaAtleta(true, g, QStringLiteral("H1")));
         QVERIFY(f.giocatori.state().errorMessage->startsWith(QStringLiteral("Errore eliminazione atleta: ")));

@@ -143,19 +143,61 @@ private Q_SLOTS:
         QCOMPARE(f.sincro().size(), prima);
     }
 
-    void queueFailureKeepsTheWrite()
+    // A change whose queued item or match note cannot be stored leaves nothing behind: the match
+    // row, the persons, the queue, the notes and the current match are as before.
+    void queueFailureWritesNothing_data()
     {
+        QTest::addColumn<int>("scrittura");
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<QString>("prefisso");
+        const QString coda = QStringLiteral("CREATE TRIGGER rifiuta BEFORE INSERT ON tblSincro "
+                                            "BEGIN SELECT RAISE(ABORT, 'coda non scrivibile'); END");
+        const QString nota = QStringLiteral("CREATE TRIGGER rifiuta BEFORE INSERT ON tblNoteGara "
+                                            "BEGIN SELECT RAISE(ABORT, 'nota non scrivibile'); END");
+        QTest::newRow("assegna, coda") << 0 << coda << "Errore assegnazione tesserato: ";
+        QTest::newRow("assegna, nota") << 0 << nota << "Errore assegnazione tesserato: ";
+        QTest::newRow("rimuovi, coda") << 1 << coda << "Errore rimozione tesserato: ";
+        QTest::newRow("nuova persona, coda") << 2 << coda << "Errore aggiunta persona: ";
+        QTest::newRow("nuova persona, nota") << 2 << nota << "Errore aggiunta persona: ";
+        QTest::newRow("elimina persona, coda") << 3 << coda << "Errore eliminazione persona: ";
+    }
+    void queueFailureWritesNothing()
+    {
+        QFETCH(int, scrittura);
+        QFETCH(QString, trigger);
+        QFETCH(QString, prefisso);
         RosterFixture f;
         f.persona(true, 3, QStringLiteral("DIRIGENTE UNO"), QStringLiteral("300001"));
         TesseratiNotifier& n = f.ts->get<TesseratiNotifier>();
         n.caricaDati(RosterFixture::garaId);
         f.firmaCapitani();
-        f.exec(QStringLiteral("DROP TABLE tblSincro"));
-        n.assegnaTesserato(f.pubblicaGara(), true, QStringLiteral("300001"), QStringLiteral("D"));
-        QVERIFY(n.state().errorMessage.value_or(QString()).startsWith(QStringLiteral("Errore assegnazione tesserato: ")));
-        QCOMPARE(f.scalar(QStringLiteral("SELECT GaraSquadraCasaMatricolaD FROM tblGara")).toString(), QStringLiteral("300001"));
-        QCOMPARE(f.ts->get<CurrentGaraProvider>().state()->squadraCasaMatricolaD.value_or(QString()), QStringLiteral("300001"));
-        QVERIFY(f.noteCosa().isEmpty());
+        f.exec(QStringLiteral("UPDATE tblPersona SET PersonaSJ = 1 WHERE PersonaMatricola = '300001'"));
+        f.exec(QStringLiteral("UPDATE tblGara SET GaraSquadraCasaMatricolaA = '300001'"));
+        const Gara g = f.pubblicaGara();
+        const auto stato = [&] {
+            return QVariantList{f.scalar(QStringLiteral("SELECT COALESCE(GaraSquadraCasaMatricolaD, '-') || '|' || COALESCE(GaraSquadraCasaMatricolaA, '-') FROM tblGara")),
+                                f.scalar(QStringLiteral("SELECT COUNT(*) FROM tblPersona")),
+                                f.sincro().size(), f.noteCosa().size()};
+        };
+        const QVariantList prima = stato();
+        f.exec(trigger);
+        switch (scrittura) {
+        case 0:
+            n.assegnaTesserato(g, true, QStringLiteral("300001"), QStringLiteral("D"));
+            break;
+        case 1:
+            n.rimuoviTesserato(g, true, QStringLiteral("A"));
+            break;
+        case 2:
+            n.aggiungiPersona(g, true, QStringLiteral("555"), QStringLiteral("MEDICO NUOVO"), QStringLiteral("M"));
+            break;
+        case 3:
+            n.eliminaPersona(g, true, QStringLiteral("300001"), QStringLiteral("D"));
+            break;
+        }
+        QVERIFY(n.state().errorMessage.value_or(QString()).startsWith(prefisso));
+        QCOMPARE(stato(), prima);
+        QCOMPARE(*f.ts->get<CurrentGaraProvider>().state(), g); // the current match is not changed either
         QVERIFY(!n.state().assegnazione(true, QStringLiteral("D"))); // not reloaded
     }
 

@@ -54,6 +54,9 @@ private slots:
     void previousItemByUnlockCode();
     void wildcardsInUnlockCodeDoNotChain();
     void missingIdsChangeNothing();
+    void memoryFollowsCommitsAndRollbacks();
+    void batchOfCompletions();
+    void durableFileWithIndexes();
 };
 
 void TestSyncQueue::newItemIsPending()
@@ -261,6 +264,118 @@ void TestSyncQueue::missingIdsChangeNothing()
     QVERIFY(f.helper.resetSincronizzazione(999).ok());
     QVERIFY(f.helper.deleteSincronizzazione(999).ok());
     QCOMPARE(*f.helper.countSincronizzazioniPendenti(999), 0);
+}
+
+// The pending count and the newest item per code are kept in memory: they must match the file
+// after a caller's transaction commits and after one rolls back (its items never existed).
+void TestSyncQueue::memoryFollowsCommitsAndRollbacks()
+{
+    QueueFixture f;
+    const qint64 first = *f.helper.addSincronizzazione(1, QStringLiteral("csr=K&a=1"));
+    QCOMPARE(*f.helper.countSincronizzazioniPendenti(1), 1);
+    QCOMPARE(**f.helper.getUltimoSincroId(1, QStringLiteral("K")), first);
+
+    QSqlDatabase db = *f.helper.database();
+    QVERIFY(!f.helper.transazioneAperta());
+    QVERIFY(db.transaction());
+    QVERIFY(f.helper.transazioneAperta());
+    const qint64 lost = *f.helper.addSincronizzazione(1, QStringLiteral("csr=K&a=2"));
+    QCOMPARE(*f.helper.countSincronizzazioniPendenti(1), 2);
+    QCOMPARE(**f.helper.getUltimoSincroId(1, QStringLiteral("K")), lost);
+    QVERIFY(db.rollback());
+    QVERIFY(!f.helper.transazioneAperta());
+    QCOMPARE(*f.helper.countSincronizzazioniPendenti(1), 1);
+    QCOMPARE(**f.helper.getUltimoSincroId(1, QStringLiteral("K")), first);
+
+    // A statement that fails inside the transaction, rolled back by its caller.
+    f.exec(QStringLiteral("CREATE TRIGGER piena BEFORE INSERT ON tblSincro WHEN NEW.SincroDati LIKE '%rifiuta%' "
+                          "BEGIN SELECT RAISE(ABORT, 'coda piena'); END"));
+    QVERIFY(f.helper.atomicamente([&]() -> DbStatus {
+                        if (auto id = f.helper.addSincronizzazione(1, QStringLiteral("csr=K&a=3")); !id)
+                            return id.error();
+                        auto refused = f.helper.addSincronizzazione(1, QStringLiteral("csr=K&rifiuta=1"));
+                        return refused ? DbStatus() : DbStatus(refused.error());
+                    })
+                .errorMessage()
+                .contains(QStringLiteral("coda piena")));
+    QCOMPARE(*f.helper.countSincronizzazioniPendenti(1), 1);
+    QCOMPARE(**f.helper.getUltimoSincroId(1, QStringLiteral("K")), first);
+
+    // Committed: the new item counts and chains.
+    QVERIFY(db.transaction());
+    const qint64 kept = *f.helper.addSincronizzazione(1, QStringLiteral("csr=K&a=4"));
+    QVERIFY(db.commit());
+    QCOMPARE(*f.helper.countSincronizzazioniPendenti(1), 2);
+    QCOMPARE(**f.helper.getUltimoSincroId(1, QStringLiteral("K")), kept);
+    QSqlQuery q(db);
+    QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM tblSincro")) && q.next());
+    QCOMPARE(q.value(0).toInt(), 2);
+}
+
+void TestSyncQueue::batchOfCompletions()
+{
+    QueueFixture f;
+    QList<qint64> ids;
+    for (int i = 0; i < 5; ++i)
+        ids << *f.helper.addSincronizzazione(3, QStringLiteral("csr=&i=%1").arg(i));
+    QCOMPARE(*f.helper.countSincronizzazioniPendenti(3), 5);
+    // Completing one twice counts once.
+    QVERIFY(f.helper.setSincroCompletate({ids[0], ids[1], ids[1], ids[2]}).ok());
+    QCOMPARE(*f.helper.countSincronizzazioniPendenti(3), 2);
+    QCOMPARE(*(*f.helper.getProssimaSincronizzazione(3))->id, ids[3]);
+    QCOMPARE(*(*f.helper.getProssimaSincronizzazione(3, ids[3]))->id, ids[4]);
+    QVERIFY(!f.helper.getProssimaSincronizzazione(3, ids[4])->has_value());
+    QCOMPARE(f.row(ids[2]).value(QStringLiteral("SincroCompletata")).toInt(), 1);
+    QCOMPARE(f.row(ids[2]).value(QStringLiteral("SincroDataOraFineElaborazione")).toLongLong(), f.clock->nowMs());
+
+    // A reset makes a completed item pending again, and the count follows.
+    QVERIFY(f.helper.resetSincronizzazione(ids[0]).ok());
+    QCOMPARE(*f.helper.countSincronizzazioniPendenti(3), 3);
+    QVERIFY(f.helper.deleteSincronizzazione(ids[4]).ok());
+    QCOMPARE(*f.helper.countSincronizzazioniPendenti(3), 2);
+    QCOMPARE(**f.helper.getUltimoSincroId(3, QString()), ids[3]);
+}
+
+void TestSyncQueue::durableFileWithIndexes()
+{
+    QueueFixture f;
+    QSqlQuery q(*f.helper.database());
+    QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("wal"));
+    QVERIFY(q.exec(QStringLiteral("PRAGMA synchronous")) && q.next());
+    QCOMPARE(q.value(0).toInt(), 2); // FULL
+    QSqlQuery app(*f.helper.databaseApp());
+    QVERIFY(app.exec(QStringLiteral("PRAGMA journal_mode")) && app.next());
+    QCOMPARE(app.value(0).toString(), QStringLiteral("wal"));
+    QVERIFY(app.exec(QStringLiteral("PRAGMA synchronous")) && app.next());
+    QCOMPARE(app.value(0).toInt(), 2);
+
+    // The queue's and the engine's lookups search an index, never the whole table.
+    const QStringList queries = {
+        QStringLiteral("SELECT SincroId FROM tblSincro WHERE SincroRifGara = 1 AND SincroDati LIKE 'csr=K&%' "
+                       "ESCAPE '\\' ORDER BY SincroId DESC LIMIT 1"),
+        QStringLiteral("SELECT * FROM tblSincro WHERE SincroRifGara = 1 AND SincroCompletata = 0 AND SincroId > 0 "
+                       "ORDER BY SincroId ASC LIMIT 1"),
+        QStringLiteral("SELECT COUNT(*) FROM tblSincro WHERE SincroRifGara = 1 AND SincroCompletata = 0"),
+        QStringLiteral("SELECT * FROM tblScout WHERE ScoutRifGara = 1 AND ScoutNumeroSet = 2 ORDER BY ScoutId ASC"),
+        QStringLiteral("SELECT * FROM tblScout WHERE ScoutRifGara = 1 AND ScoutAzioneTipo IN ('RI', 'ES') ORDER BY ScoutId"),
+        QStringLiteral("SELECT * FROM tblSet WHERE SetRifGara = 1 AND SetNumero = 2"),
+        QStringLiteral("SELECT * FROM tblFormazione WHERE FormazioneRifGara = 1 AND FormazioneSquadraAB = 'A' AND "
+                       "FormazioneSetNumero = 2 ORDER BY FormazionePosizione ASC"),
+        QStringLiteral("SELECT * FROM tblGara WHERE GaraId = 1"),
+        QStringLiteral("SELECT * FROM tblAtleta WHERE AtletaRifGara = 1 AND AtletaCasa = 1"),
+        QStringLiteral("SELECT * FROM tblSanzione WHERE SanzioneRifGara = 1"),
+        QStringLiteral("SELECT * FROM tblNoteGara WHERE NoteGaraRifGara = 1"),
+    };
+    for (const QString& sql : queries) {
+        QVERIFY(q.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql));
+        QStringList plan;
+        while (q.next())
+            plan << q.value(3).toString();
+        const QString text = plan.join(QStringLiteral(" | "));
+        QVERIFY2(text.contains(QStringLiteral("USING INDEX")) || text.contains(QStringLiteral("USING COVERING INDEX")),
+                 qPrintable(sql + QStringLiteral(" -> ") + text));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSyncQueue)

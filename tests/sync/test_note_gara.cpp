@@ -165,7 +165,8 @@ private Q_SLOTS:
         QCOMPARE(list.state().size(), 2);
         QCOMPARE(*list.state()[1].vars, QStringLiteral("AtletaMatricola=M2"));
         QVERIFY(s.notaTogliAtleta(true, a, "M4").ok());
-        QCOMPARE(count.state(), 3);
+        // Published from the event loop, after the transaction the note belongs to.
+        QTRY_COMPARE(count.state(), 3);
         QCOMPARE(list.state().size(), 3);
         f.ts->get<CurrentGaraProvider>().set(b);
         QCOMPARE(count.state(), 1);

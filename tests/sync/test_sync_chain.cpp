@@ -225,6 +225,44 @@ private Q_SLOTS:
         QVERIFY(!st.ok());
         QVERIFY(!f.sync->queueModificaStatoReferto(g));
     }
+
+    // The synchroniser's own writes of several rows are one: a signature on a fresh scoresheet
+    // (state item + signature item) and the state item with the match's new state.
+    void bookkeepingIsAllOrNothing()
+    {
+        SyncFixture f;
+        QVERIFY(f.ok);
+        const Gara g = f.addGara({{"GaraId", 5}, {"GaraCodiceSbloccoReferto", "K"}});
+        QSqlQuery q(*f.db->database());
+        QVERIFY(q.exec("CREATE TRIGGER rifiuta BEFORE INSERT ON tblSincro WHEN NEW.SincroDati LIKE '%valore=%' "
+                       "BEGIN SELECT RAISE(ABORT, 'coda non scrivibile'); END"));
+        QVERIFY(!f.sync->queueFirma("data:image/svg+xml;base64,AA", g, "FirmaCapitanoCasa").ok());
+        QCOMPARE(f.items(5).size(), 0);
+        QCOMPARE(*f.db->countSincronizzazioniPendenti(5), 0);
+        QVERIFY(q.exec("DROP TRIGGER rifiuta"));
+
+        QVERIFY(q.exec("CREATE TRIGGER rifiuta BEFORE UPDATE ON tblGara "
+                       "BEGIN SELECT RAISE(ABORT, 'gara non scrivibile'); END"));
+        QVERIFY(!f.sync->queueModificaStatoReferto(g));
+        QCOMPARE(f.items(5).size(), 0);
+        QCOMPARE(f.statoReferto(5), 0);
+        QVERIFY(q.exec("DROP TRIGGER rifiuta"));
+
+        // Inside a caller's transaction the items join it: its rollback takes them away, and the
+        // next item chains to the last one that was kept.
+        QVERIFY(f.sync->queueConCambioCampo(g, true).ok());
+        const qint64 kept = *f.items(5).last().id;
+        QVERIFY(f.db->database()->transaction());
+        QVERIFY(f.sync->queueFirma("data:image/svg+xml;base64,AA", g, "FirmaCapitanoCasa").ok());
+        QCOMPARE(f.items(5).size(), 3);
+        QVERIFY(f.db->database()->rollback());
+        QCOMPARE(f.items(5).size(), 1);
+        QVERIFY(f.sync->queueConCambioCampo(g, false).ok());
+        const auto link = QRegularExpression(QStringLiteral("SincroIdPrecedente=(\\d+)")).match(*f.items(5).last().dati);
+        QVERIFY(link.hasMatch());
+        QCOMPARE(link.captured(1).toLongLong(), kept);
+        QCOMPARE(*f.db->countSincronizzazioniPendenti(5), 2);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSyncChain)

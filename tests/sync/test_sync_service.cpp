@@ -38,11 +38,26 @@ private Q_SLOTS:
         f.online();
         f.sync->updatePendingCount(1);
         QSignalSpy counts(f.sync, &SyncService::pendingCountChanged);
+        QSignalSpy statuses(f.sync, &SyncService::statusChanged);
         for (int i = 0; i < 3; ++i)
             QVERIFY(f.sync->queueConCambioCampo(a, i % 2).ok());
         QVERIFY(f.sync->queueConCambioCampo(b, true).ok());
         QTRY_COMPARE(f.pending(1), 0);
         QTRY_COMPARE(f.sync->status(), SyncStatus::idle);
+        QTRY_VERIFY(!f.sync->isProcessing());
+        // The status is published when the pass starts sending and when it ends, not per item;
+        // the count drops by one per item.
+        QList<SyncStatus> published;
+        for (const auto& st : statuses)
+            published << st.first().value<SyncStatus>();
+        QCOMPARE(published, (QList<SyncStatus>{SyncStatus::syncing, SyncStatus::idle}));
+        QList<int> drops;
+        for (const auto& c : counts) {
+            if (drops.isEmpty() || drops.last() != c.first().toInt())
+                drops << c.first().toInt();
+        }
+        QCOMPARE(drops, (QList<int>{3, 2, 1, 0}));
+        QCOMPARE(f.sync->sincroInElaborazione(), std::nullopt);
         QCOMPARE(f.server.count(kSync), 3);
         QCOMPARE(f.pending(2), 1);
         QStringList ids;
@@ -346,12 +361,16 @@ private Q_SLOTS:
         if (method == "GET") {
             QCOMPARE(f.server.baseUrl().size() + r.target.size(), 1500);
         } else {
-            QCOMPARE(QString::fromLatin1(r.target), QStringLiteral("/Orvento/Sync.asp"));
+            // The common pairs stay in the address; the item's own query part is the body.
+            QCOMPARE(QString::fromLatin1(r.target),
+                     "/Orvento/Sync.asp?versione=" + SyncItems::encodeComponent(AppConstants::versioneServer())
+                         + "&SincroId=1&UtenteId=7");
             QCOMPARE(r.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+            QCOMPARE(QString::fromLatin1(r.body), lungo);
             const auto form = r.formFields();
             QCOMPARE(form.value("Nome"), name);
-            QCOMPARE(form.value("SincroId"), QStringLiteral("1"));
-            QCOMPARE(form.value("UtenteId"), QStringLiteral("7"));
+            QVERIFY(!form.contains("SincroId"));
+            QVERIFY(!form.contains("versione"));
         }
     }
 
@@ -375,12 +394,13 @@ private Q_SLOTS:
         for (const auto& l : lines)
             logged |= l.first().toString() == "Esito SincroId=1 scartato: piattaforma cambiata durante l'invio";
         QVERIFY(logged);
-        // Back on the first platform the item is still in progress, neither done nor failed.
+        // Back on the first platform the item is untouched: pending, neither done nor failed (the
+        // item in progress is held in memory, never written).
         QVERIFY(f.db->initPlatformDatabase(QStringLiteral("Prova")).ok());
         QSqlQuery q(*f.db->database());
         QVERIFY(q.exec("SELECT SincroInElaborazione, SincroCompletata, SincroTentativo FROM tblSincro"));
         QVERIFY(q.next());
-        QCOMPARE(q.value(0).toInt(), 1);
+        QCOMPARE(q.value(0).toInt(), 0);
         QCOMPARE(q.value(1).toInt(), 0);
         QCOMPARE(q.value(2).toInt(), 1);
     }

@@ -123,6 +123,17 @@ bool GareNotifier::accodaStatoReferto(qint64 garaId)
     return m_scope.get<SyncService>().queueModificaStatoReferto(SyncGaraRef(*gara));
 }
 
+bool GareNotifier::accodaStatoRefertoAtomico(const Gara& gara)
+{
+    // The item and the new scoresheet state are one change: both are stored or neither.
+    const DbStatus st = m_scope.get<DatabaseHelper>().transaction([&]() -> DbStatus {
+        if (!m_scope.get<SyncService>().queueModificaStatoReferto(SyncGaraRef(gara)))
+            return DbError{DbError::Kind::Sql, QStringLiteral("ModificaStatoReferto non accodato")};
+        return {};
+    });
+    return st.ok();
+}
+
 void GareNotifier::selezionaGara(qint64 garaId)
 {
     DatabaseHelper& db = m_scope.get<DatabaseHelper>();
@@ -148,7 +159,7 @@ void GareNotifier::selezionaGara(qint64 garaId)
         current.set(std::nullopt);
         return;
     }
-    if (trovata->rifStatoReferto == 0 && m_scope.get<SyncService>().queueModificaStatoReferto(SyncGaraRef(*trovata)))
+    if (trovata->rifStatoReferto == 0 && accodaStatoRefertoAtomico(*trovata))
         trovata->rifStatoReferto = 1;
     current.set(trovata);
 }
@@ -163,7 +174,7 @@ void GareNotifier::caricaGaraSelezionata()
     if (!gara)
         return;
     Gara g = *gara;
-    if (g.rifStatoReferto == 0 && m_scope.get<SyncService>().queueModificaStatoReferto(SyncGaraRef(g)))
+    if (g.rifStatoReferto == 0 && accodaStatoRefertoAtomico(g))
         g.rifStatoReferto = 1;
     m_scope.get<CurrentGaraProvider>().set(g);
 }

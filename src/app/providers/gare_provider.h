@@ -122,6 +122,8 @@ private:
     // Queues "ModificaStatoReferto" for a stored match in scoresheet state 0, inside the caller's
     // transaction; false when it could not be queued.
     bool accodaStatoReferto(qint64 garaId);
+    // The same for a match in state 0, in a transaction of its own.
+    bool accodaStatoRefertoAtomico(const Gara& gara);
     QString queryBase(qint64 utenteId) const;
 
     ProviderScope& m_scope;

@@ -65,29 +65,33 @@ private:
     QSqlQuery m_q;
 };
 
-// Writes a group of statements as one: all of them or none.
+// Writes a group of statements as one: all of them or none. A write's rows, its queued items and
+// its match notes go in one of these.
 class Transazione {
 public:
     explicit Transazione(QSqlDatabase db)
         : m_db(std::move(db))
     {
-        m_attiva = m_db.transaction();
+        if (!m_db.transaction())
+            throw ErroreDb{m_db.lastError().text()};
     }
     ~Transazione()
     {
         if (m_attiva)
             m_db.rollback();
     }
+    Transazione(const Transazione&) = delete;
+    Transazione& operator=(const Transazione&) = delete;
     void commit()
     {
-        if (m_attiva && !m_db.commit())
+        if (!m_db.commit())
             throw ErroreDb{m_db.lastError().text()};
         m_attiva = false;
     }
 
 private:
     QSqlDatabase m_db;
-    bool m_attiva = false;
+    bool m_attiva = true;
 };
 
 template <typename T>
@@ -310,15 +314,13 @@ void GiocatoriNotifier::_aggiungiAReferto(bool capitano, bool isCasa, const Gara
     const QString nome = nomeDisponibile(isCasa, matricola);
     try {
         const QSqlDatabase d = db();
-        {
-            Transazione t(d);
-            azzeraFlag(d, gara.id, isCasa, capitano, libero1, libero2, std::nullopt);
-            inserisciAtleta(d, gara.id, isCasa, matricola, numeroMaglia, capitano, libero1, libero2);
-            t.commit();
-        }
+        Transazione t(d);
+        azzeraFlag(d, gara.id, isCasa, capitano, libero1, libero2, std::nullopt);
+        inserisciAtleta(d, gara.id, isCasa, matricola, numeroMaglia, capitano, libero1, libero2);
         const auto note = noteParams(isCasa, gara, varsInsertAtleta(nome, matricola, numeroMaglia, capitano, libero1, libero2));
         accodaInsertAtleta(gara, isCasa, matricola, numeroMaglia, capitano, libero1, libero2, note);
         notaInsertAtleta(isCasa, gara, matricola, nome, numeroMaglia, capitano, libero1, libero2);
+        t.commit();
     } catch (const ErroreDb& e) {
         fallito(prefisso, e.testo);
         return;
@@ -336,6 +338,7 @@ void GiocatoriNotifier::_aggiungiPersonaSJ(bool capitano, bool isCasa, const std
     const QString nome = nomeIn.trimmed();
     try {
         const QSqlDatabase d = db();
+        Transazione t(d);
         Sql(d, QStringLiteral("INSERT INTO tblPersona (PersonaRifGara, PersonaRifTipoPersona, PersonaSJ, PersonaCasa, "
                               "PersonaNome, PersonaMatricola, PersonaSesso, PersonaDataNascita, PersonaComitato) "
                               "VALUES (?, 1, 1, ?, ?, ?, ?, ?, '')"))
@@ -355,16 +358,13 @@ void GiocatoriNotifier::_aggiungiPersonaSJ(bool capitano, bool isCasa, const std
         const auto notePersona = noteParams(isCasa, gara, varsPersona);
         accodaInsertPersonaSJ(gara, isCasa, matricola, nome, sesso, dataNascita, notePersona);
 
-        {
-            Transazione t(d);
-            azzeraFlag(d, gara.id, isCasa, capitano, libero1, libero2, std::nullopt);
-            inserisciAtleta(d, gara.id, isCasa, matricola, numeroMaglia, capitano, libero1, libero2);
-            t.commit();
-        }
+        azzeraFlag(d, gara.id, isCasa, capitano, libero1, libero2, std::nullopt);
+        inserisciAtleta(d, gara.id, isCasa, matricola, numeroMaglia, capitano, libero1, libero2);
         const auto noteAtleta = noteParams(isCasa, gara, varsInsertAtleta(nome, matricola, numeroMaglia, capitano, libero1, libero2));
         accodaInsertAtleta(gara, isCasa, matricola, numeroMaglia, capitano, libero1, libero2, noteAtleta);
         notaInsertPersonaSJ(isCasa, dataNascita, gara, matricola, nome, sesso);
         notaInsertAtleta(isCasa, gara, matricola, nome, numeroMaglia, capitano, libero1, libero2);
+        t.commit();
     } catch (const ErroreDb& e) {
         fallito(prefisso, e.testo);
         return;
@@ -379,8 +379,8 @@ void GiocatoriNotifier::_modificaAtleta(bool capitano, bool isCasa, const Gara& 
     const QString prefisso = QStringLiteral("Errore modifica atleta: ");
     try {
         const QSqlDatabase d = db();
+        Transazione t(d);
         {
-            Transazione t(d);
             azzeraFlag(d, gara.id, isCasa, capitano, libero1, libero2, matricola);
             Sql(d, QStringLiteral("UPDATE tblAtleta SET AtletaNumeroMaglia = ?, AtletaCapitano = ?, AtletaLibero1 = ?, "
                                   "AtletaLibero2 = ? WHERE AtletaRifGara = ? AND AtletaCasa = ? AND AtletaMatricola = ?"))
@@ -401,13 +401,13 @@ void GiocatoriNotifier::_modificaAtleta(bool capitano, bool isCasa, const Gara& 
                     .bind(matricola)
                     .exec();
             }
-            t.commit();
         }
         const QString vars = QStringLiteral("Matricola=%1&NumeroMaglia=%2&C=%3&L1=%4&L2=%5")
                                  .arg(matricola, QString::number(numeroMaglia), f(capitano), f(libero1), f(libero2));
         const auto note = noteParams(isCasa, gara, vars);
         accodaModificaAtleta(gara, isCasa, matricola, numeroMaglia, capitano, libero1, libero2, note);
         notaModificaAtleta(isCasa, gara, matricola, numeroMaglia, capitano, libero1, libero2);
+        t.commit();
     } catch (const ErroreDb& e) {
         fallito(prefisso, e.testo);
         return;
@@ -420,6 +420,7 @@ void GiocatoriNotifier::_rimuoviDaReferto(bool isCasa, const Gara& gara, const Q
     const QString prefisso = QStringLiteral("Errore rimozione atleta: ");
     try {
         const QSqlDatabase d = db();
+        Transazione t(d);
         Sql(d, QStringLiteral("DELETE FROM tblAtleta WHERE AtletaRifGara = ? AND AtletaCasa = ? AND AtletaMatricola = ?"))
             .bind(gara.id)
             .bind(casa(isCasa))
@@ -428,6 +429,7 @@ void GiocatoriNotifier::_rimuoviDaReferto(bool isCasa, const Gara& gara, const Q
         const auto note = noteParams(isCasa, gara, QStringLiteral("AtletaMatricola=") + matricola);
         accodaTogliAtleta(gara, isCasa, matricola, note);
         notaTogliAtleta(isCasa, gara, matricola);
+        t.commit();
     } catch (const ErroreDb& e) {
         fallito(prefisso, e.testo);
         return;
@@ -440,23 +442,21 @@ void GiocatoriNotifier::_eliminaAtleta(bool isCasa, const Gara& gara, const QStr
     const QString prefisso = QStringLiteral("Errore eliminazione atleta: ");
     try {
         const QSqlDatabase d = db();
-        {
-            Transazione t(d);
-            Sql(d, QStringLiteral("DELETE FROM tblAtleta WHERE AtletaRifGara = ? AND AtletaCasa = ? AND AtletaMatricola = ?"))
-                .bind(gara.id)
-                .bind(casa(isCasa))
-                .bind(matricola)
-                .exec();
-            Sql(d, QStringLiteral("DELETE FROM tblPersona WHERE PersonaRifGara = ? AND PersonaCasa = ? AND PersonaMatricola = ?"))
-                .bind(gara.id)
-                .bind(casa(isCasa))
-                .bind(matricola)
-                .exec();
-            t.commit();
-        }
+        Transazione t(d);
+        Sql(d, QStringLiteral("DELETE FROM tblAtleta WHERE AtletaRifGara = ? AND AtletaCasa = ? AND AtletaMatricola = ?"))
+            .bind(gara.id)
+            .bind(casa(isCasa))
+            .bind(matricola)
+            .exec();
+        Sql(d, QStringLiteral("DELETE FROM tblPersona WHERE PersonaRifGara = ? AND PersonaCasa = ? AND PersonaMatricola = ?"))
+            .bind(gara.id)
+            .bind(casa(isCasa))
+            .bind(matricola)
+            .exec();
         const auto note = noteParams(isCasa, gara, QStringLiteral("AtletaMatricola=") + matricola);
         accodaEliminaAtleta(gara, isCasa, matricola, note);
         notaEliminaAtleta(isCasa, gara, matricola);
+        t.commit();
     } catch (const ErroreDb& e) {
         fallito(prefisso, e.testo);
         return;

@@ -30,7 +30,9 @@ public:
     // when the call returns. Never fails: a failure is stored in the state.
     void caricaDati(qint64 garaId);
 
-    // The writes never fail: a failure stops the sequence and is stored in `errorMessage`.
+    // The writes never throw. Each writes its rows, its queued items and its match notes in one
+    // transaction: a failure of any of them (a queue that cannot be written among others) rolls
+    // the whole write back and is stored in `errorMessage`, which the screen shows.
     QCoro::Task<void> aggiungiAReferto(bool capitano, bool isCasa, const Gara& gara, bool libero1, bool libero2,
                                        const QString& matricola, qint64 numeroMaglia);
     QCoro::Task<void> aggiungiPersonaSJ(bool capitano, bool isCasa, const std::optional<QString>& dataNascita,

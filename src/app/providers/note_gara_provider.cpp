@@ -86,12 +86,29 @@ DbStatus NoteGaraService::inserisciNotaGara(bool isCasa, const QString& cosa, co
                                         SyncItems::squadraAB(gara.squadraCasaAB, isCasa), vars);
     if (!id.ok())
         return id.error();
-    emit noteChanged();
-    if (m_scope.has<NoteGaraCountProvider>())
-        m_scope.get<NoteGaraCountProvider>().refresh();
-    if (m_scope.has<NoteGaraListProvider>())
-        m_scope.get<NoteGaraListProvider>().refresh();
+    _pubblicaDopo();
     return {};
+}
+
+void NoteGaraService::_pubblicaDopo()
+{
+    // The note is written inside the transaction of the change it belongs to: the count and the
+    // list are read again from the event loop, once that transaction has been committed or rolled
+    // back, so that they never show a note that was not kept.
+    if (m_pubblicazioneInCoda)
+        return;
+    m_pubblicazioneInCoda = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_pubblicazioneInCoda = false;
+            emit noteChanged();
+            if (m_scope.has<NoteGaraCountProvider>())
+                m_scope.get<NoteGaraCountProvider>().refresh();
+            if (m_scope.has<NoteGaraListProvider>())
+                m_scope.get<NoteGaraListProvider>().refresh();
+        },
+        Qt::QueuedConnection);
 }
 
 DbStatus NoteGaraService::notaInsertPersonaSJ(bool isCasa, const Gara& gara, const QString& matricola,

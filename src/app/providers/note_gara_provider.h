@@ -36,6 +36,8 @@ public:
     std::optional<SyncPairs> buildNoteGaraSyncParams(bool isCasa, const Gara& gara, const QString& vars);
 
     // Stores the local copy of a note; does nothing before both pre-match captain signatures.
+    // Called inside the transaction of the change the note belongs to; `noteChanged` and the
+    // count and list follow from the event loop, after that transaction.
     DbStatus inserisciNotaGara(bool isCasa, const QString& cosa, const Gara& gara, const QString& vars);
 
     DbStatus notaInsertPersonaSJ(bool isCasa, const Gara& gara, const QString& matricola, const QString& nome,
@@ -66,9 +68,11 @@ signals:
 
 private:
     qint64 _getUtenteId() const;
+    void _pubblicaDopo();
 
     ProviderScope& m_scope;
     DatabaseHelper& m_db;
+    bool m_pubblicazioneInCoda = false;
 };
 
 // The number of the current match's notes (0 without a match).

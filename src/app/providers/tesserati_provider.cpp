@@ -47,6 +47,34 @@ QSqlQuery esegui(const QSqlDatabase& db, const QString& sql, const QVariantList&
     return q;
 }
 
+// The rows of one write, its queued item and its match note: all of them reach the file or none.
+class Transazione {
+public:
+    explicit Transazione(QSqlDatabase db)
+        : m_db(std::move(db))
+    {
+        if (!m_db.transaction())
+            throw Errore { m_db.lastError().text() };
+    }
+    ~Transazione()
+    {
+        if (m_attiva)
+            m_db.rollback();
+    }
+    Transazione(const Transazione&) = delete;
+    Transazione& operator=(const Transazione&) = delete;
+    void commit()
+    {
+        if (!m_db.commit())
+            throw Errore { m_db.lastError().text() };
+        m_attiva = false;
+    }
+
+private:
+    QSqlDatabase m_db;
+    bool m_attiva = true;
+};
+
 struct Colonna {
     const char* ruolo;
     const char* casa;
@@ -249,9 +277,10 @@ void TesseratiNotifier::assegnaTesserato(const Gara& gara, bool casa, const QStr
         if (!colonna)
             throw Errore { QStringLiteral("ruolo sconosciuto ") + ruolo };
         DatabaseHelper& helper = m_scope.get<DatabaseHelper>();
-        esegui(valore(helper.database()), QStringLiteral("UPDATE tblGara SET ") + *colonna + QStringLiteral(" = ? WHERE GaraId = ?"),
+        const QSqlDatabase db = valore(helper.database());
+        Transazione t(db);
+        esegui(db, QStringLiteral("UPDATE tblGara SET ") + *colonna + QStringLiteral(" = ? WHERE GaraId = ?"),
                { matricola, gara.id });
-        aggiornaGaraMatricola(gara, ruolo, casa, matricola);
 
         std::optional<Persona> persona;
         for (const Persona& p : m_state.persone(casa).value(ruolo)) {
@@ -267,6 +296,8 @@ void TesseratiNotifier::assegnaTesserato(const Gara& gara, bool casa, const QStr
         else
             accodaAssegna(m_scope, gara, casa, matricola, ruolo, params);
         notaAssegna(m_scope, casa, gara, matricola, nome, ruolo);
+        t.commit();
+        aggiornaGaraMatricola(gara, ruolo, casa, matricola);
         caricaDati(gara.id);
     } catch (const Errore& e) {
         publish(m_state.copyWith({ .errorMessage = QStringLiteral("Errore assegnazione tesserato: ") + e.testo }));
@@ -280,10 +311,12 @@ void TesseratiNotifier::rimuoviTesserato(const Gara& gara, bool casa, const QStr
         if (!colonna)
             throw Errore { QStringLiteral("ruolo sconosciuto ") + ruolo };
         DatabaseHelper& helper = m_scope.get<DatabaseHelper>();
-        esegui(valore(helper.database()),
-               QStringLiteral("UPDATE tblGara SET ") + *colonna + QStringLiteral(" = NULL WHERE GaraId = ?"), { gara.id });
-        aggiornaGaraMatricola(gara, ruolo, casa, std::nullopt);
+        const QSqlDatabase db = valore(helper.database());
+        Transazione t(db);
+        esegui(db, QStringLiteral("UPDATE tblGara SET ") + *colonna + QStringLiteral(" = NULL WHERE GaraId = ?"), { gara.id });
         accodaAssegna(m_scope, gara, casa, std::nullopt, ruolo, {});
+        t.commit();
+        aggiornaGaraMatricola(gara, ruolo, casa, std::nullopt);
         caricaDati(gara.id);
     } catch (const Errore& e) {
         publish(m_state.copyWith({ .errorMessage = QStringLiteral("Errore rimozione tesserato: ") + e.testo }));
@@ -306,6 +339,7 @@ void TesseratiNotifier::aggiungiPersona(const Gara& gara, bool casa, const QStri
         const QString m = matricola.trimmed();
         DatabaseHelper& helper = m_scope.get<DatabaseHelper>();
         const QSqlDatabase db = valore(helper.database());
+        Transazione t(db);
         esegui(db,
                QStringLiteral("INSERT INTO tblPersona (PersonaRifGara, PersonaRifTipoPersona, PersonaSJ, PersonaCasa, "
                               "PersonaNome, PersonaMatricola, PersonaComitato, PersonaRiferimentoCamp3) "
@@ -313,10 +347,11 @@ void TesseratiNotifier::aggiungiPersona(const Gara& gara, bool casa, const QStri
                { gara.id, *tipo, casa ? 1 : 0, n, m,
                  riferimentoCamp3 ? QVariant(*riferimentoCamp3) : QVariant(QMetaType::fromType<QString>()) });
         esegui(db, QStringLiteral("UPDATE tblGara SET ") + *colonna + QStringLiteral(" = ? WHERE GaraId = ?"), { m, gara.id });
-        aggiornaGaraMatricola(gara, ruolo, casa, m);
         const SyncPairs params = noteParams(m_scope, casa, gara, vars(n, m));
         accodaAssegnaNuovo(m_scope, gara, casa, m, n, params, ruolo);
         notaAssegna(m_scope, casa, gara, m, n, ruolo);
+        t.commit();
+        aggiornaGaraMatricola(gara, ruolo, casa, m);
         caricaDati(gara.id);
     } catch (const Errore& e) {
         publish(m_state.copyWith({ .errorMessage = QStringLiteral("Errore aggiunta persona: ") + e.testo }));
@@ -329,11 +364,14 @@ void TesseratiNotifier::eliminaPersona(const Gara& gara, bool casa, const QStrin
     if (!tipo)
         return;
     try {
-        esegui(valore(m_scope.get<DatabaseHelper>().database()),
+        const QSqlDatabase db = valore(m_scope.get<DatabaseHelper>().database());
+        Transazione t(db);
+        esegui(db,
                QStringLiteral("DELETE FROM tblPersona WHERE PersonaRifGara = ? AND PersonaSJ = 1 AND PersonaCasa = ? "
                               "AND PersonaMatricola = ? AND PersonaRifTipoPersona = ?"),
                { gara.id, casa ? 1 : 0, matricola, *tipo });
         accodaElimina(m_scope, gara, casa, matricola, ruolo);
+        t.commit();
         caricaDati(gara.id);
     } catch (const Errore& e) {
         publish(m_state.copyWith({ .errorMessage = QStringLiteral("Errore eliminazione persona: ") + e.testo }));

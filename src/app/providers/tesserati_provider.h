@@ -1,8 +1,8 @@
 #pragma once
 // The team officials (staff) of both teams of the current match: for each team and staff role the
 // persons of that role and the person assigned to it. Every change follows one sequence: database
-// change, current match updated, note pairs, queued item, match note, reload; a failure stops the
-// sequence (what was written stays) and is kept in `errorMessage`.
+// change, note pairs, queued item, match note (all in one transaction), then current match updated
+// and reload; a failure rolls the whole change back and is kept in `errorMessage`.
 
 #include "models/gara.h"
 #include "models/persona.h"

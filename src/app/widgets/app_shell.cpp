@@ -5,9 +5,9 @@
 #include "providers/auth_provider.h"
 #include "providers/gara_provider.h"
 #include "providers/gare_provider.h"
+#include "providers/provider_scope.h"
 #include "providers/sync_provider.h"
 #include "widgets/app_top_bar.h"
-#include "providers/provider_scope.h"
 
 #include <QHBoxLayout>
 #include <QDialog>

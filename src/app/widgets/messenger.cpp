@@ -26,9 +26,21 @@ Messenger::Messenger(QWidget* host)
     hide();
 }
 
+void Messenger::showNotice(const QString& text, int durationMs, const QColor& background)
+{
+    showNotice(text, durationMs);
+    m_label->setTextFormat(Qt::PlainText);
+    setStyleSheet(QStringLiteral("QWidget#messenger { background: %1; border-radius: 4px; }"
+                                 "QLabel { color: white; background: transparent; }")
+                      .arg(background.name()));
+}
+
 void Messenger::showNotice(const QString& text, int durationMs)
 {
     hideCurrent();
+    m_label->setTextFormat(Qt::AutoText);
+    setStyleSheet(QStringLiteral("QWidget#messenger { background: #323232; border-radius: 4px; }"
+                                 "QLabel { color: white; background: transparent; }"));
     m_label->setText(text);
     m_label->setAccessibleName(text);
     place();

@@ -2,6 +2,7 @@
 // The host of the short notices at the bottom of the window (a snack bar). The root owns one;
 // screens reach it with `Messenger::of(this)`.
 
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 
@@ -16,6 +17,9 @@ public:
 
     // Shows `text` for `durationMs`, replacing the notice shown now.
     void showNotice(const QString& text, int durationMs);
+    // The same on a background of its own (green for a success, the error colour for a failure);
+    // the text is shown as plain text.
+    void showNotice(const QString& text, int durationMs, const QColor& background);
     // Hides the notice shown now, if any.
     void hideCurrent();
     // The text shown now; empty when none is.

@@ -7,11 +7,14 @@
 #include "providers/provider_scope.h"
 
 #include <QDir>
+#include <QSqlDriver>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTimer>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
@@ -178,15 +181,66 @@ DbResult<QSqlDatabase> DatabaseHelper::openFile(const QString& fileName, const Q
         QSqlDatabase::removeDatabase(connectionName);
         return e;
     }
+    if (auto s = durableMode(db); !s) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName);
+        return DbError{DbError::Kind::Sql, QStringLiteral("Apertura di %1 non riuscita: %2").arg(fileName, s.errorMessage())};
+    }
     return db;
+}
+
+DbStatus DatabaseHelper::durableMode(QSqlDatabase& db)
+{
+    // The journal mode answers with the mode in force; a file that cannot be put in WAL (a
+    // read-only folder, a network share) keeps its rollback journal, which is as durable.
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")))
+            return sqlError(QStringLiteral("PRAGMA journal_mode"), q.lastError());
+    }
+    // Never NORMAL: in WAL mode a commit would then not survive a power cut.
+    return exec(db, QStringLiteral("PRAGMA synchronous = FULL"));
+}
+
+sqlite3* DatabaseHelper::handleOf(const QSqlDatabase& db)
+{
+    if (!db.isValid() || !db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+void DatabaseHelper::watchRollbacks(const QSqlDatabase& db, bool watch)
+{
+    sqlite3* connection = handleOf(db);
+    if (!connection)
+        return;
+    sqlite3_rollback_hook(connection, watch ? &DatabaseHelper::onRollback : nullptr, watch ? this : nullptr);
+}
+
+void DatabaseHelper::onRollback(void* helper)
+{
+    // Called by SQLite inside the rollback: only forget, never run a statement here.
+    static_cast<DatabaseHelper*>(helper)->forgetQueue();
+}
+
+void DatabaseHelper::forgetQueue()
+{
+    m_pendenti.clear();
+    m_ultimo.clear();
 }
 
 void DatabaseHelper::retireConnection(const QString& connectionName)
 {
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName, false);
-        if (db.isValid())
+        if (db.isValid()) {
+            watchRollbacks(db, false);
             db.close();
+        }
     }
     m_retired << connectionName;
     QTimer::singleShot(0, this, &DatabaseHelper::removeRetired);
@@ -304,15 +358,20 @@ DbResult<QSqlDatabase> DatabaseHelper::initPlatformDatabase(const QString& nomeP
     }
     m_platformConnection = connection;
     m_platformFile = fileName;
-    return QSqlDatabase::database(m_platformConnection, false);
+    forgetQueue();
+    QSqlDatabase db = QSqlDatabase::database(m_platformConnection, false);
+    watchRollbacks(db, true);
+    return db;
 }
 
 void DatabaseHelper::closePlatformDatabase()
 {
+    m_preparati.clear(); // before the connection goes
     if (m_platformFile)
         retireConnection(m_platformConnection);
     m_platformConnection.clear();
     m_platformFile.reset();
+    forgetQueue();
 }
 
 DbResult<QSqlDatabase> DatabaseHelper::database() const
@@ -404,6 +463,14 @@ DbStatus DatabaseHelper::openingSteps(QSqlDatabase& db)
         }
     }
 
+    // Indexes after the columns: an index may cover a column that the migration just added. An
+    // index only speeds reading: one that cannot be made (a column the migration could not add)
+    // never keeps the scorer's file from opening.
+    for (const QString& sql : Schema::platformIndexes()) {
+        QSqlQuery index(db);
+        index.exec(sql);
+    }
+
     protectLegacyCredentials(db);
     return {};
 }
@@ -493,6 +560,22 @@ DbResult<QSqlQuery> DatabaseHelper::runPlatform(const QString& sql, const QVaria
     return run(*db, sql, values, forwardOnly);
 }
 
+DbResult<QSqlQuery*> DatabaseHelper::preparato(const QString& sql)
+{
+    auto db = database();
+    if (!db)
+        return db.error();
+    auto it = m_preparati.find(sql);
+    if (it == m_preparati.end()) {
+        QSqlQuery q(*db);
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            return sqlError(sql, q.lastError());
+        it = m_preparati.insert(sql, q);
+    }
+    return &it.value();
+}
+
 DbResult<qint64> DatabaseHelper::execPlatform(const QString& sql, const QVariantList& values, bool wantInsertId)
 {
     auto q = runPlatform(sql, values);
@@ -530,40 +613,116 @@ DbStatus DatabaseHelper::transaction(const std::function<DbStatus()>& steps)
     return inTransaction(*db, steps);
 }
 
+bool DatabaseHelper::transazioneAperta() const
+{
+    if (!m_platformFile)
+        return false;
+    sqlite3* connection = handleOf(QSqlDatabase::database(m_platformConnection, false));
+    return connection && sqlite3_get_autocommit(connection) == 0;
+}
+
+DbStatus DatabaseHelper::atomicamente(const std::function<DbStatus()>& steps)
+{
+    auto db = database();
+    if (!db)
+        return db.error();
+    if (transazioneAperta())
+        return steps();
+    return inTransaction(*db, steps);
+}
+
 DbResult<qint64> DatabaseHelper::addSincronizzazione(qint64 garaId, const QString& dati)
 {
     const qint64 nowSeconds = m_scope.clock().nowMs() / 1000;
-    return execPlatform(QStringLiteral("INSERT INTO tblSincro (SincroRifGara, SincroDataOra, SincroDati, "
-                                       "SincroInElaborazione, SincroTentativo, SincroCompletata) "
-                                       "VALUES (?, ?, ?, 0, 1, 0)"),
-                        {garaId, nowSeconds, dati}, true);
+    auto q = preparato(QStringLiteral("INSERT INTO tblSincro (SincroRifGara, SincroDataOra, SincroDati, "
+                                      "SincroInElaborazione, SincroTentativo, SincroCompletata) "
+                                      "VALUES (?, ?, ?, 0, 1, 0)"));
+    if (!q)
+        return q.error();
+    QSqlQuery& insert = **q;
+    insert.bindValue(0, garaId);
+    insert.bindValue(1, nowSeconds);
+    insert.bindValue(2, dati);
+    if (!insert.exec())
+        return sqlError(QStringLiteral("INSERT INTO tblSincro"), insert.lastError());
+    const DbResult<qint64> id = insert.lastInsertId().toLongLong();
+    insert.finish();
+    if (auto it = m_pendenti.find(garaId); it != m_pendenti.end())
+        ++it.value();
+    if (auto it = m_ultimo.find(garaId); it != m_ultimo.end()) {
+        // The new item is the newest of every code whose pattern its text matches (LIKE ignores
+        // the case of ASCII letters).
+        for (auto code = it->begin(); code != it->end(); ++code) {
+            if (dati.startsWith(QStringLiteral("csr=") + code.key() + QLatin1Char('&'), Qt::CaseInsensitive))
+                code.value() = *id;
+        }
+    }
+    return id;
 }
 
 DbResult<std::optional<qint64>> DatabaseHelper::getUltimoSincroId(qint64 garaId, const QString& csr)
 {
+    if (const auto it = m_ultimo.constFind(garaId); it != m_ultimo.constEnd()) {
+        if (const auto code = it->constFind(csr); code != it->constEnd())
+            return *code;
+    }
+    // Walks the match's items from the newest (index on match and id): the newest item carries the
+    // match's code, so the walk stops at once.
     auto q = runPlatform(QStringLiteral("SELECT SincroId FROM tblSincro WHERE SincroRifGara = ? AND SincroDati "
                                         "LIKE ? ESCAPE '\\' ORDER BY SincroId DESC LIMIT 1"),
-                         {garaId, QStringLiteral("csr=") + likeLiteral(csr) + QStringLiteral("&%")});
+                         {garaId, QStringLiteral("csr=") + likeLiteral(csr) + QStringLiteral("&%")}, true);
     if (!q)
         return q.error();
-    if (!q->next())
-        return std::optional<qint64>();
-    return std::optional<qint64>(q->value(0).toLongLong());
+    const std::optional<qint64> last = q->next() ? std::optional<qint64>(q->value(0).toLongLong()) : std::nullopt;
+    m_ultimo[garaId].insert(csr, last);
+    return last;
 }
 
-DbResult<std::optional<Sincro>> DatabaseHelper::getProssimaSincronizzazione(qint64 garaId)
+DbResult<std::optional<Sincro>> DatabaseHelper::getProssimaSincronizzazione(qint64 garaId, qint64 dopoSincroId)
 {
-    auto q = runPlatform(QStringLiteral("SELECT * FROM tblSincro WHERE SincroCompletata = 0 AND SincroRifGara = ? "
-                                        "ORDER BY SincroId ASC LIMIT 1"),
-                         {garaId});
+    auto q = preparato(QStringLiteral("SELECT * FROM tblSincro WHERE SincroRifGara = ? AND SincroCompletata = 0 "
+                                      "AND SincroId > ? ORDER BY SincroId ASC LIMIT 1"));
     if (!q)
         return q.error();
-    if (!q->next())
+    QSqlQuery& select = **q;
+    select.bindValue(0, garaId);
+    select.bindValue(1, dopoSincroId);
+    if (!select.exec())
+        return sqlError(QStringLiteral("SELECT tblSincro"), select.lastError());
+    if (!select.next()) {
+        select.finish();
         return std::optional<Sincro>();
-    auto s = Sincro::fromMap(rowToMap(*q));
+    }
+    auto s = Sincro::fromMap(rowToMap(select));
+    select.finish();
     if (!s)
         return s.error();
     return std::optional<Sincro>(std::move(*s));
+}
+
+DbResult<QList<Sincro>> DatabaseHelper::getProssimeSincronizzazioni(qint64 garaId, qint64 dopoSincroId, int quante)
+{
+    auto q = preparato(QStringLiteral("SELECT * FROM tblSincro WHERE SincroRifGara = ? AND SincroCompletata = 0 "
+                                      "AND SincroId > ? ORDER BY SincroId ASC LIMIT ?"));
+    if (!q)
+        return q.error();
+    QSqlQuery& select = **q;
+    select.bindValue(0, garaId);
+    select.bindValue(1, dopoSincroId);
+    select.bindValue(2, quante);
+    if (!select.exec())
+        return sqlError(QStringLiteral("SELECT tblSincro"), select.lastError());
+    QList<Sincro> out;
+    while (select.next()) {
+        auto s = Sincro::fromMap(rowToMap(select));
+        if (!s) {
+            select.finish();
+            return s.error();
+        }
+        out.append(std::move(*s));
+    }
+    select.finish();
+    return out;
 }
 
 DbStatus DatabaseHelper::setSincroInElaborazione(qint64 sincroId)
@@ -576,10 +735,51 @@ DbStatus DatabaseHelper::setSincroInElaborazione(qint64 sincroId)
 
 DbStatus DatabaseHelper::setSincroCompletata(qint64 sincroId)
 {
-    auto r = execPlatform(QStringLiteral("UPDATE tblSincro SET SincroInElaborazione = 0, SincroCompletata = 1, "
-                                         "SincroDataOraFineElaborazione = ? WHERE SincroId = ?"),
-                          {m_scope.clock().nowMs(), sincroId});
-    return r ? DbStatus() : DbStatus(r.error());
+    return setSincroCompletate({sincroId});
+}
+
+DbStatus DatabaseHelper::setSincroCompletate(const QList<qint64>& sincroIds)
+{
+    auto opened = database();
+    if (!opened)
+        return opened.error();
+    if (sincroIds.isEmpty())
+        return {};
+    QSqlDatabase db = *opened;
+    const qint64 now = m_scope.clock().nowMs();
+    QHash<qint64, qint64> completate; // match -> items that were unfinished until now
+    const auto write = [&]() -> DbStatus {
+        QSqlQuery match(db);
+        QSqlQuery update(db);
+        if (!match.prepare(QStringLiteral("SELECT SincroRifGara FROM tblSincro WHERE SincroId = ? AND SincroCompletata = 0")))
+            return sqlError(QStringLiteral("SELECT tblSincro"), match.lastError());
+        if (!update.prepare(QStringLiteral("UPDATE tblSincro SET SincroInElaborazione = 0, SincroCompletata = 1, "
+                                           "SincroDataOraFineElaborazione = ? WHERE SincroId = ?")))
+            return sqlError(QStringLiteral("UPDATE tblSincro"), update.lastError());
+        for (const qint64 id : sincroIds) {
+            match.addBindValue(id);
+            if (!match.exec())
+                return sqlError(QStringLiteral("SELECT tblSincro"), match.lastError());
+            if (match.next())
+                ++completate[match.value(0).toLongLong()];
+            match.finish();
+            update.addBindValue(now);
+            update.addBindValue(id);
+            if (!update.exec())
+                return sqlError(QStringLiteral("UPDATE tblSincro"), update.lastError());
+        }
+        return {};
+    };
+    // One item alone is its own transaction already, and inside a caller's transaction the
+    // caller commits.
+    const DbStatus s = sincroIds.size() == 1 || transazioneAperta() ? write() : inTransaction(db, write);
+    if (!s)
+        return s;
+    for (auto it = completate.cbegin(); it != completate.cend(); ++it) {
+        if (auto count = m_pendenti.find(it.key()); count != m_pendenti.end())
+            count.value() = std::max<qint64>(0, count.value() - it.value());
+    }
+    return {};
 }
 
 DbStatus DatabaseHelper::setSincroErrore(qint64 sincroId, const QString& errore, qint64 tentativo)
@@ -600,6 +800,7 @@ DbStatus DatabaseHelper::setTentativoSincronizzazione(qint64 sincroId, qint64 te
 DbStatus DatabaseHelper::aggiornaDatiSincronizzazione(qint64 sincroId, const QString& dati)
 {
     auto r = execPlatform(QStringLiteral("UPDATE tblSincro SET SincroDati = ? WHERE SincroId = ?"), {dati, sincroId});
+    m_ultimo.clear(); // the text may no longer begin with the code it had
     return r ? DbStatus() : DbStatus(r.error());
 }
 
@@ -619,6 +820,7 @@ DbStatus DatabaseHelper::resetSincronizzazione(qint64 sincroId)
                                          "SincroError = NULL, SincroDataOraInizioElaborazione = NULL, "
                                          "SincroDataOraFineElaborazione = NULL WHERE SincroId = ?"),
                           {sincroId});
+    m_pendenti.clear(); // a completed item may be pending again: counted afresh on the next read
     return r ? DbStatus() : DbStatus(r.error());
 }
 
@@ -633,14 +835,16 @@ DbStatus DatabaseHelper::sistemaSincroAppese()
 
 DbResult<qint64> DatabaseHelper::countSincronizzazioniPendenti(qint64 garaId)
 {
+    if (const auto it = m_pendenti.constFind(garaId); it != m_pendenti.constEnd())
+        return *it;
     auto q = runPlatform(QStringLiteral("SELECT COUNT(*) as count FROM tblSincro WHERE SincroRifGara = ? AND "
                                         "SincroCompletata = 0"),
-                         {garaId});
+                         {garaId}, true);
     if (!q)
         return q.error();
-    if (!q->next())
-        return qint64(0);
-    return RowReader::asIntOrNull(q->value(0)).value_or(0);
+    const qint64 count = q->next() ? RowReader::asIntOrNull(q->value(0)).value_or(0) : 0;
+    m_pendenti.insert(garaId, count);
+    return count;
 }
 
 DbResult<QList<Sincro>> DatabaseHelper::getAllSincronizzazioniForGara(qint64 garaId)
@@ -662,6 +866,7 @@ DbResult<QList<Sincro>> DatabaseHelper::getAllSincronizzazioniForGara(qint64 gar
 DbStatus DatabaseHelper::deleteSincronizzazione(qint64 sincroId)
 {
     auto r = execPlatform(QStringLiteral("DELETE FROM tblSincro WHERE SincroId = ?"), {sincroId});
+    forgetQueue(); // the count and the newest item of its match may both change
     return r ? DbStatus() : DbStatus(r.error());
 }
 

@@ -11,6 +11,14 @@
 // keep the QSqlDatabase beyond it: a platform switch closes the old connection, after which
 // statements on a kept handle fail.
 //
+// Both files are in WAL mode with synchronous=FULL: a commit is durable (across a power cut) once
+// it returns, and costs one write of the log. Indexes cover every column that a query filters on.
+//
+// The queue's pending count per match and the newest item per match and unlock code are kept in
+// memory once read, updated by the queue operations here, and forgotten whenever a transaction
+// on the platform connection rolls back (a caller's action that failed after queueing), so that
+// they are read again from the file: they always match what is stored.
+//
 // Every expected failure is a value (DbResult / DbStatus). `database()` and every platform-table
 // operation give a state error (DbError::Kind::State) while no platform database is open.
 //
@@ -21,6 +29,7 @@
 #include "core/database/db_result.h"
 #include "models/sincro.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -37,6 +46,7 @@
 
 class ProviderScope;
 class QSqlQuery;
+struct sqlite3;
 
 class DatabaseHelper : public QObject {
     Q_OBJECT
@@ -95,14 +105,24 @@ public:
     // Runs `steps` in one transaction: committed when they succeed, rolled back on their first
     // failure (which is returned). Not nestable.
     DbStatus transaction(const std::function<DbStatus()>& steps);
+    // Whether a transaction is open on the platform connection (a caller's action under way).
+    bool transazioneAperta() const;
+    // Runs `steps` in one transaction of their own, or inside the caller's when one is open (the
+    // caller then commits or rolls back the whole).
+    DbStatus atomicamente(const std::function<DbStatus()>& steps);
 
     // --- Synchronisation queue (tblSincro) ---
     DbResult<qint64> addSincronizzazione(qint64 garaId, const QString& dati);
     // The newest item of the match whose payload begins with "csr=" + csr + "&".
     DbResult<std::optional<qint64>> getUltimoSincroId(qint64 garaId, const QString& csr);
-    DbResult<std::optional<Sincro>> getProssimaSincronizzazione(qint64 garaId);
+    // The oldest unfinished item of the match; with `dopoSincroId`, the oldest after that one.
+    DbResult<std::optional<Sincro>> getProssimaSincronizzazione(qint64 garaId, qint64 dopoSincroId = 0);
+    // The oldest unfinished items of the match after `dopoSincroId`, at most `quante`, in order.
+    DbResult<QList<Sincro>> getProssimeSincronizzazioni(qint64 garaId, qint64 dopoSincroId, int quante);
     DbStatus setSincroInElaborazione(qint64 sincroId);
     DbStatus setSincroCompletata(qint64 sincroId);
+    // Marks several items completed in one transaction (one durable commit for a batch of echoes).
+    DbStatus setSincroCompletate(const QList<qint64>& sincroIds);
     DbStatus setSincroErrore(qint64 sincroId, const QString& errore, qint64 tentativo);
     DbStatus setTentativoSincronizzazione(qint64 sincroId, qint64 tentativo);
     DbStatus aggiornaDatiSincronizzazione(qint64 sincroId, const QString& dati);
@@ -147,6 +167,18 @@ private:
     void removeRetired();
     // For a connection that failed to open: nobody else holds it.
     static void removeNow(const QString& connectionName);
+    // WAL and synchronous=FULL on a newly opened connection.
+    static DbStatus durableMode(QSqlDatabase& db);
+    // Whenever a transaction on the platform connection rolls back, the queue values kept in
+    // memory are forgotten.
+    void watchRollbacks(const QSqlDatabase& db, bool watch);
+    static void onRollback(void* helper);
+    static sqlite3* handleOf(const QSqlDatabase& db);
+    void forgetQueue();
+
+    // A statement of the queue's hot path, prepared once per platform connection (parsing it
+    // costs more than running it). Bind with bindValue(index); finish() after reading.
+    DbResult<QSqlQuery*> preparato(const QString& sql);
 
     // Runs one statement with bound values on the platform connection; the query is returned
     // executed, positioned before its first row.
@@ -162,4 +194,10 @@ private:
     std::optional<QString> m_platformFile;
     int m_platformSeq = 0;
     QStringList m_retired;
+
+    QHash<QString, QSqlQuery> m_preparati; // on the platform connection
+
+    // Read from the file on first use, then kept in step with the queue operations.
+    QHash<qint64, qint64> m_pendenti;                              // match -> unfinished items
+    QHash<qint64, QHash<QString, std::optional<qint64>>> m_ultimo; // match -> unlock code -> newest item
 };

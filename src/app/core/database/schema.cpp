@@ -335,6 +335,36 @@ const QStringList& platformStatements()
     return s;
 }
 
+const QStringList& platformIndexes()
+{
+    static const QStringList s = {
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ixGara ON tblGara (GaraId)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ixTipoRisultatoGara ON tblTipoRisultato (TipoRisultatoRifGara)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ixPersonaGara ON tblPersona (PersonaRifGara, PersonaCasa, "
+                       "PersonaMatricola)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ixAtletaGara ON tblAtleta (AtletaRifGara, AtletaCasa, AtletaMatricola)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ixSetGara ON tblSet (SetRifGara, SetNumero)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ixFormazioneGara ON tblFormazione (FormazioneRifGara, "
+                       "FormazioneSetNumero, FormazioneSquadraAB)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ixUfficialeGaraGara ON tblUfficialeGara (UfficialeGaraRifGara)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ixScoutGara ON tblScout (ScoutRifGara, ScoutNumeroSet, ScoutId)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ixScoutTipo ON tblScout (ScoutRifGara, ScoutAzioneTipo)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ixOsservazioneGara ON tblOsservazione (OsservazioneRifGara, "
+                       "OsservazioneNumeroSet)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ixSanzioneGara ON tblSanzione (SanzioneRifGara, SanzioneNumeroSet)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ixRegolaAtletiGara ON tblRegolaAtleti (RegolaAtletiRifGara)"),
+        // The chain (newest item of a match) and the pending items of a match in queue order.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ixSincroGara ON tblSincro (SincroRifGara, SincroId)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ixSincroPendenti ON tblSincro (SincroRifGara, SincroCompletata, "
+                       "SincroId)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ixVarNome ON tblVar (VarNome)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ixNoteGaraGara ON tblNoteGara (NoteGaraRifGara)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ixArchivioAtletaGara ON tblArchivioAtleta (ArchivioAtletaRifGara, "
+                       "ArchivioAtletaCasa)"),
+    };
+    return s;
+}
+
 const QStringList& platformTables()
 {
     static const QStringList s = {

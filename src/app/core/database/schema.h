@@ -18,6 +18,10 @@ const QString& piattaformaStatement();
 // The statements of the platform database's tables, in creation (and migration) order.
 const QStringList& platformStatements();
 
+// The indexes of the platform database: every column that the engine, the rosters and the
+// queue filter or sort on. Created (if missing) each time a file is opened, after the tables.
+const QStringList& platformIndexes();
+
 // The names of those tables, in the same order.
 const QStringList& platformTables();
 

@@ -332,13 +332,18 @@ QCoro::Task<ApiResult> ApiClient::post(QUrl url, QString body, PostOptions optio
                             options.client, options.timeout);
 }
 
-QCoro::Task<ApiResult> ApiClient::request(QString url)
+QNetworkAccessManager* ApiClient::sharedClient()
 {
     if (!m_client)
         m_client = createClient(this);
+    return m_client;
+}
+
+QCoro::Task<ApiResult> ApiClient::request(QString url)
+{
     const QUrl parsed(url);
     const QByteArray method = parsed.toString().size() < 1500 ? QByteArray("GET") : QByteArray("POST");
-    co_return co_await send(method, parsed, {}, {}, m_client, kDefaultTimeout);
+    co_return co_await send(method, parsed, {}, {}, nullptr, kDefaultTimeout);
 }
 
 QCoro::Task<ApiResult> ApiClient::send(QByteArray method, QUrl url, QByteArray body,
@@ -347,14 +352,24 @@ QCoro::Task<ApiResult> ApiClient::send(QByteArray method, QUrl url, QByteArray b
 {
     QElapsedTimer stopwatch;
     stopwatch.start();
-    NetLog& log = m_scope.get<NetLog>();
-    const QString masked = maskUrl(url);
-
-    std::unique_ptr<QNetworkAccessManager> shortLived;
-    if (!client) {
-        shortLived.reset(createClient());
-        client = shortLived.get();
+    QPointer<ApiClient> self(this);
+    QPointer<QNetworkAccessManager> own(client);
+    {
+        // At start-up the roots and the proxy may still be on their way.
+        NetworkConfig& config = m_scope.get<NetworkConfig>();
+        if (config.isInitialising()) {
+            auto wait = config.ready();
+            co_await std::move(wait);
+        }
     }
+    if (!self || (client && !own)) {
+        ApiResult gone;
+        gone.error = NetError::other(QStringLiteral("richiesta interrotta"));
+        co_return gone;
+    }
+    NetLog& log = m_scope.get<NetLog>();
+    if (!client)
+        client = sharedClient();
 
     QNetworkRequest req(url);
     req.setRawHeader("User-Agent", userAgent().toUtf8());
@@ -369,6 +384,8 @@ QCoro::Task<ApiResult> ApiClient::send(QByteArray method, QUrl url, QByteArray b
 
     QPointer<QNetworkReply> reply =
         method == "GET" ? client->get(req) : client->sendCustomRequest(req, method, body);
+    // The log's form of the address is worked out while the request travels.
+    const QString masked = maskUrl(url);
 
     // Qt's own transfer timeout is an inactivity limit and ends as "cancelled"; the limit on the
     // whole response is ours and ends as a time-out.
@@ -378,12 +395,14 @@ QCoro::Task<ApiResult> ApiClient::send(QByteArray method, QUrl url, QByteArray b
     bool connectTimedOut = false;
     QTimer whole;
     whole.setSingleShot(true);
+    whole.setTimerType(Qt::PreciseTimer);
     QObject::connect(&whole, &QTimer::timeout, reply, [&timedOut, reply] {
         timedOut = true;
         reply->abort();
     });
     QTimer connecting;
     connecting.setSingleShot(true);
+    connecting.setTimerType(Qt::PreciseTimer);
     QObject::connect(&connecting, &QTimer::timeout, reply, [&connectTimedOut, reply] {
         connectTimedOut = true;
         reply->abort();
@@ -393,7 +412,6 @@ QCoro::Task<ApiResult> ApiClient::send(QByteArray method, QUrl url, QByteArray b
     if (connectMs < limitMs)
         connecting.start(connectMs);
 
-    QPointer<ApiClient> self(this);
     if (!reply->isFinished()) {
         // Wakes on the reply's end, and also when the reply is destroyed with its client (a
         // caller closing its client mid-request), which a plain wait on `finished` never sees.

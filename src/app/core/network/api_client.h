@@ -6,6 +6,11 @@
 // All requests are asynchronous (QCoro tasks) and are made on the UI thread. A non-2xx status is
 // not a failure here: the response is handed back and the caller judges the status.
 //
+// Requests go through one client for the whole process (`sharedClient`), so connections to a
+// server stay open from one request to the next; a caller may still name a client of its own.
+// Every request waits for the network configuration (roots and proxy) when it is still being
+// prepared at start-up.
+//
 //   auto r = co_await scope.get<ApiClient>().get(QUrl(Endpoints::sync(dominio) + query));
 //   if (!r.ok()) return ApiClient::descriviErrore(*r.error);
 //   const QString text = r.response.testo();
@@ -75,12 +80,12 @@ struct ApiResult {
 };
 
 struct ApiGetOptions {
-    QNetworkAccessManager* client = nullptr; // null: a short-lived client for this request
+    QNetworkAccessManager* client = nullptr; // null: the shared client
     std::chrono::milliseconds timeout{30000}; // nominal, scaled by the Clock
 };
 
 struct ApiPostOptions {
-    QNetworkAccessManager* client = nullptr; // null: a short-lived client for this request
+    QNetworkAccessManager* client = nullptr; // null: the shared client
     HttpHeaders headers; // sent after the User-Agent; one of the same name replaces it
     std::chrono::milliseconds timeout{30000}; // nominal, scaled by the Clock
 };
@@ -106,8 +111,11 @@ public:
     // A text body, sent as UTF-8 under the content type the caller names in `headers`.
     QCoro::Task<ApiResult> post(QUrl url, QString body, PostOptions options = {});
     // GET, or POST with the query left in the URL and no body when the URL has 1500 characters or
-    // more; through this instance's own client.
+    // more; through the shared client.
     QCoro::Task<ApiResult> request(QString url);
+
+    // The process's one client, with the process-wide settings; created on first use.
+    QNetworkAccessManager* sharedClient();
 
     // A client with the process-wide settings (proxy rule, certificate handling); the caller owns it.
     QNetworkAccessManager* createClient(QObject* parent = nullptr);
@@ -133,5 +141,5 @@ private:
 
     ProviderScope& m_scope;
     QString m_userAgent;
-    QNetworkAccessManager* m_client = nullptr; // the instance's own client, for `request`
+    QNetworkAccessManager* m_client = nullptr; // the shared client
 };

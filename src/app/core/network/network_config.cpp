@@ -15,6 +15,10 @@
 #include <QSslConfiguration>
 #include <QSslError>
 #include <QTimeZone>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorosignal.h>
 
 #include <exception>
 
@@ -91,7 +95,11 @@ QStringList NetworkConfig::rootAssets()
 
 QCoro::Task<void> NetworkConfig::init()
 {
-    addRoots();
+    m_running = true;
+    m_ready = false;
+    QPointer<NetworkConfig> self(this);
+    // The roots are read beside the proxy detection and the first frames of the window.
+    QFuture<QList<QSslCertificate>> roots = QtConcurrent::run(&NetworkConfig::loadRoots);
     *m_state = State{};
     try {
         co_await detectProxy();
@@ -101,10 +109,24 @@ QCoro::Task<void> NetworkConfig::init()
                                        QString::fromLocal8Bit(e.what()), QStringLiteral("NET"));
     }
     QNetworkProxyFactory::setApplicationProxyFactory(new AppProxyFactory(m_state));
+    const QList<QSslCertificate> loaded = co_await roots;
+    if (!self)
+        co_return;
+    applyRoots(loaded);
     m_scope.get<NetLog>().log(getDiagnostica(), QStringLiteral("NET"));
+    m_running = false;
+    m_ready = true;
+    emit initialised();
 }
 
-void NetworkConfig::addRoots()
+QCoro::Task<void> NetworkConfig::ready()
+{
+    if (!m_running)
+        co_return;
+    co_await qCoro(this, &NetworkConfig::initialised);
+}
+
+QList<QSslCertificate> NetworkConfig::loadRoots()
 {
     QList<QSslCertificate> roots = QSslConfiguration::systemCaCertificates();
     for (const QString& asset : rootAssets()) {
@@ -115,6 +137,11 @@ void NetworkConfig::addRoots()
             if (!c.isNull() && !roots.contains(c))
                 roots.append(c);
     }
+    return roots;
+}
+
+void NetworkConfig::applyRoots(const QList<QSslCertificate>& roots)
+{
     QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
     conf.setCaCertificates(roots);
     QSslConfiguration::setDefaultConfiguration(conf);

@@ -4,6 +4,10 @@
 // environment, the Windows Internet Settings or WinHTTP, and configures every HTTP client the
 // application creates (proxy rule per request, refused untrusted certificates, logged).
 // `init` runs once at start; afterwards only the last refused certificate changes.
+//
+// Reading the system's certificate list takes a noticeable time (over 100 ms on a laptop), so
+// `init` reads it on a worker thread while the window comes up; every request awaits `ready`,
+// which holds it back until the roots and the proxy are in place.
 
 #include <QObject>
 #include <QSslCertificate>
@@ -34,6 +38,11 @@ public:
 
     // Roots, proxy detection, diagnostics in the log. Never fails.
     QCoro::Task<void> init();
+    // Completes at once unless `init` is running, else when it has finished.
+    QCoro::Task<void> ready();
+    bool isReady() const { return m_ready; }
+    // `init` has started and not yet finished.
+    bool isInitialising() const { return m_running; }
 
     // "PROXY host:port; DIRECT" when a proxy is known and the URL's host does not bypass it,
     // otherwise "DIRECT".
@@ -71,8 +80,16 @@ public:
 private:
     QCoro::Task<void> detectProxy();
     QCoro::Task<std::optional<QString>> regQuery(const QString& name);
-    void addRoots();
+    // The system's roots and the application's four, read off the UI thread.
+    static QList<QSslCertificate> loadRoots();
+    static void applyRoots(const QList<QSslCertificate>& roots);
 
     ProviderScope& m_scope;
     std::shared_ptr<State> m_state;
+    bool m_running = false;
+    bool m_ready = false;
+
+signals:
+    // `init` has finished.
+    void initialised();
 };

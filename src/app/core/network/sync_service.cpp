@@ -21,6 +21,8 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QDateTime>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace {
@@ -75,6 +77,8 @@ SyncService::SyncService(ProviderScope& scope)
     scope.get<ErrorLogger>();
     m_retryTimer = new QTimer(this);
     m_retryTimer->setSingleShot(true);
+    // A pause must never end early (coarse timers may fire 5% before their time).
+    m_retryTimer->setTimerType(Qt::PreciseTimer);
     connect(m_retryTimer, &QTimer::timeout, this, [this] { _startPass(); });
     _wire();
 }
@@ -147,6 +151,7 @@ void SyncService::setUtenteId(std::optional<qint64> utenteId)
 void SyncService::updatePendingCount(std::optional<qint64> garaId)
 {
     m_currentGaraId = garaId;
+    m_garaTest.reset();
     _refreshPendingCount();
     if (garaId && m_pendingCount > 0 && !m_gareBloccate.contains(*garaId))
         _tryProcessQueue();
@@ -272,22 +277,28 @@ void SyncService::_refreshPendingCount()
     const auto count = db.countSincronizzazioniPendenti(*m_currentGaraId);
     if (!count.ok())
         return;
-    _updatePendingCount(static_cast<int>(*count));
+    // Items echoed during the running pass are done, though their batch is not yet written.
+    _updatePendingCount(static_cast<int>(std::max<qint64>(0, *count - m_completateNonScritte)));
 }
 
 bool SyncService::_isCurrentGaraTest()
 {
     if (!m_currentGaraId)
         return false;
+    // Read once per current match (a match's unlock code does not change).
+    if (m_garaTest && m_garaTest->first == *m_currentGaraId)
+        return m_garaTest->second;
     const auto conn = db.database();
     if (!conn.ok())
         return false;
     QSqlQuery q(*conn);
     q.prepare(QStringLiteral("SELECT GaraCodiceSbloccoReferto FROM tblGara WHERE GaraId = ?"));
     q.addBindValue(*m_currentGaraId);
-    if (!q.exec() || !q.next() || q.isNull(0))
-        return false;
-    return q.value(0).toString() == QLatin1String(kCodiceGaraTest);
+    if (!q.exec())
+        return false; // not remembered: read again next time
+    const bool test = q.next() && !q.isNull(0) && q.value(0).toString() == QLatin1String(kCodiceGaraTest);
+    m_garaTest = std::make_pair(*m_currentGaraId, test);
+    return test;
 }
 
 void SyncService::_setStatoReferto(qint64 garaId, qint64 stato)
@@ -321,6 +332,7 @@ QCoro::Task<void> SyncService::processQueue()
         co_return;
     if (m_gareBloccate.contains(*m_currentGaraId))
         co_return;
+    m_garaTest.reset(); // read afresh once per pass
     if (_isCurrentGaraTest())
         co_return;
 
@@ -342,19 +354,37 @@ QCoro::Task<void> SyncService::processQueue()
         co_return;
     }
 
+    Completate completate;
+    bool inviando = false; // the syncing state has been published by this pass
+    // The next items of the match, read a few at a time (reading costs more per statement than
+    // per row); read again when used up, so that items queued meanwhile follow in their order.
+    QList<Sincro> prossimi;
+    qint64 prossimiGara = 0;
     for (;;) {
         if (!m_currentGaraId)
             break;
-        const auto next = db.getProssimaSincronizzazione(*m_currentGaraId);
-        if (!next.ok()) {
-            onDbError(next.error());
-            break;
+        const qint64 garaId = *m_currentGaraId;
+        if (!completate.ids.isEmpty() && completate.garaId != garaId)
+            _scriviCompletate(completate);
+        if (prossimiGara != garaId)
+            prossimi.clear();
+        if (prossimi.isEmpty()) {
+            // The echoed items of this pass are skipped until their batch is written.
+            const qint64 dopo = completate.ids.isEmpty() ? 0 : completate.ids.last();
+            auto next = db.getProssimeSincronizzazioni(garaId, dopo, SyncConfig::letturaItems);
+            if (!next.ok()) {
+                onDbError(next.error());
+                break;
+            }
+            prossimi = std::move(*next);
+            prossimiGara = garaId;
         }
-        if (!next->has_value()) {
+        if (prossimi.isEmpty()) {
+            _scriviCompletate(completate);
             _updateGaraStatus(m_garaStatus.copyWith(SyncState::idle));
             break;
         }
-        const Sincro item = **next;
+        const Sincro item = prossimi.takeFirst();
         if (item.tentativo > SyncConfig::maxTentativi) {
             _updateGaraStatus(m_garaStatus.copyWith(SyncState::error, std::nullopt,
                                                     QStringLiteral("Superati i tentativi massimi")));
@@ -368,14 +398,47 @@ QCoro::Task<void> SyncService::processQueue()
                 break;
             }
         }
-        _updateGaraStatus(m_garaStatus.copyWith(SyncState::syncing));
+        if (!inviando) {
+            inviando = true;
+            _updateGaraStatus(m_garaStatus.copyWith(SyncState::syncing));
+        }
         auto send = _processSincronizzazione(item);
         const bool ok = co_await std::move(send);
         if (!self || m_disposed)
             co_return;
         if (!ok)
-            break;
+            break; // and the items read ahead are read again by the next pass
+        // Done: remembered now, written with its batch.
+        if (completate.ids.isEmpty()) {
+            completate.database = db.platformDatabaseName();
+            completate.garaId = item.rifGara;
+            completate.dal = QDateTime::currentMSecsSinceEpoch();
+        }
+        completate.ids << *item.id;
+        if (item.rifGara == m_currentGaraId)
+            ++m_completateNonScritte;
+        if (completate.ids.size() >= SyncConfig::completateMax
+            || QDateTime::currentMSecsSinceEpoch() - completate.dal >= SyncConfig::completateMaxMs)
+            _scriviCompletate(completate);
         _refreshPendingCount();
+    }
+    _scriviCompletate(completate);
+}
+
+void SyncService::_scriviCompletate(Completate& c)
+{
+    if (c.ids.isEmpty())
+        return;
+    const QList<qint64> ids = std::exchange(c.ids, {});
+    m_completateNonScritte = 0;
+    // Another platform's file is open now: those items stay pending there and go out again.
+    if (db.platformDatabaseName() != c.database)
+        return;
+    if (const auto st = db.setSincroCompletate(ids); !st.ok()) {
+        // Not written: the items go out again on the next pass (the portal keys them by id).
+        _log(QStringLiteral("processQueue errore DB: ") + st.errorMessage());
+        m_scope.get<ErrorLogger>().logError(QStringLiteral("processQueue: ") + st.errorMessage(), std::nullopt,
+                                            TipoErrore::database);
     }
 }
 
@@ -399,9 +462,14 @@ QCoro::Task<bool> SyncService::_processSincronizzazione(Sincro item)
     std::optional<NetError> erroreRete;
     QString erroreAltro;
 
-    if (const auto st = db.setSincroInElaborazione(sincroId); !st.ok()) {
-        erroreAltro = st.errorMessage();
-    } else {
+    // In progress in memory only: a durable mark per item would cost a commit per item, and an
+    // item whose pass was cut short is simply pending at the next pass.
+    m_inElaborazione = sincroId;
+    const auto fineElaborazione = qScopeGuard([self] {
+        if (self)
+            self->m_inElaborazione.reset();
+    });
+    {
         // The request: the item's query part after the common pairs; a form-post item carries
         // its body after the first "|POST|".
         const QString dati = item.dati.value_or(QString());
@@ -413,39 +481,32 @@ QCoro::Task<bool> SyncService::_processSincronizzazione(Sincro item)
             const int q = rest.indexOf(kPost);
             body = q >= 0 ? rest.left(q) : rest;
         }
-        const QString base = Endpoints::sync(*m_dominioPiattaforma);
-        QString query = QStringLiteral("versione=") + SyncItems::encodeComponent(AppConstants::versioneServer())
-                        + QStringLiteral("&SincroId=") + QString::number(sincroId) + QStringLiteral("&UtenteId=")
-                        + QString::number(*m_utenteId);
-        if (!queryPart.isEmpty())
-            query += QLatin1Char('&') + queryPart;
-        const QString address = base + QLatin1Char('?') + query;
+        // The common pairs always stay in the address.
+        const QString common = Endpoints::sync(*m_dominioPiattaforma) + QStringLiteral("?versione=")
+                               + SyncItems::encodeComponent(AppConstants::versioneServer())
+                               + QStringLiteral("&SincroId=") + QString::number(sincroId)
+                               + QStringLiteral("&UtenteId=") + QString::number(*m_utenteId);
+        const QString address = queryPart.isEmpty() ? common : common + QLatin1Char('&') + queryPart;
 
-        // Owned by the service, so that a request still out when it goes is dropped with it.
-        auto* client = api.createClient(this);
+        // Through the process's one client: its connections stay open from one item to the next.
         // Arguments are built before each co_await: GCC 12 mishandles temporaries inside co_await
         // expressions.
         ApiClient::PostOptions postOptions;
-        postOptions.client = client;
         postOptions.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
-        ApiClient::GetOptions getOptions;
-        getOptions.client = client;
         QCoro::Task<ApiResult> task;
         if (body) {
             QString b = *body;
             b.replace(QLatin1Char('+'), QLatin1String("%2B"));
             task = api.post(QUrl::fromEncoded(address.toUtf8()), b, postOptions);
         } else if (address.size() <= SyncConfig::maxLunghezzaGet) {
-            task = api.get(QUrl::fromEncoded(address.toUtf8()), getOptions);
+            task = api.get(QUrl::fromEncoded(address.toUtf8()));
         } else {
-            // Too long for an address: the whole query travels as the body, so the server still
-            // gets the item's identifier and the user with it.
-            QString b = query;
+            // Too long for an address: the item's query part travels as the body.
+            QString b = queryPart;
             b.replace(QLatin1Char('+'), QLatin1String("%2B"));
-            task = api.post(QUrl::fromEncoded(base.toUtf8()), b, postOptions);
+            task = api.post(QUrl::fromEncoded(common.toUtf8()), b, postOptions);
         }
         const ApiResult r = co_await std::move(task);
-        client->deleteLater();
         if (!self)
             co_return false;
         if (platformChanged()) {
@@ -513,8 +574,11 @@ SyncService::EsitoRisposta SyncService::_gestisciRispostaServer(const Sincro& it
     if (risposta.contains(QLatin1String("msgBloccoSincro"))) {
         const QString msg = jsonText(risposta.value(QLatin1String("msgBloccoSincro")));
         m_gareBloccate.insert(item.rifGara);
-        (void)db.resetSincronizzazione(sincroId);
-        _setStatoReferto(item.rifGara, -1);
+        (void)db.atomicamente([&]() -> DbStatus {
+            (void)db.resetSincronizzazione(sincroId);
+            _setStatoReferto(item.rifGara, -1);
+            return {};
+        });
         _refreshPendingCount();
         _updateGaraStatus(m_garaStatus.copyWith(SyncState::blocked, std::nullopt, std::nullopt, msg));
         emit blockMessage(msg);
@@ -526,35 +590,37 @@ SyncService::EsitoRisposta SyncService::_gestisciRispostaServer(const Sincro& it
         const QString ricevuto = jsonText(v);
         bool isNumber = false;
         const qint64 mancante = ricevuto.toLongLong(&isNumber);
-        bool esiste = false;
-        if (isNumber) {
-            const auto e = db.esisteSincronizzazione(mancante, item.rifGara);
-            esiste = e.ok() && *e;
-        }
-        if (esiste) {
-            (void)db.resetSincronizzazione(mancante);
-        } else {
-            const QString dati = item.dati.value_or(QString());
-            QString nuovi = dati;
-            static const QRegularExpression re(QStringLiteral("SincroIdPrecedente=\\d*"));
-            const auto m = re.match(nuovi);
-            if (m.hasMatch())
-                nuovi.replace(m.capturedStart(), m.capturedLength(), QStringLiteral("PrimoSincro=1"));
-            _log(QStringLiteral("Resync: SincroId mancante ") + ricevuto + QStringLiteral(" non presente, SincroId ")
-                 + QString::number(sincroId) + QStringLiteral(" inviata come PrimoSincro"));
-            if (nuovi != dati)
-                (void)db.aggiornaDatiSincronizzazione(sincroId, nuovi);
-        }
-        (void)db.resetSincronizzazione(sincroId);
-        (void)db.setTentativoSincronizzazione(sincroId, item.tentativo + 1);
+        // The bookkeeping of the answer in one transaction.
+        (void)db.atomicamente([&]() -> DbStatus {
+            bool esiste = false;
+            if (isNumber) {
+                const auto e = db.esisteSincronizzazione(mancante, item.rifGara);
+                esiste = e.ok() && *e;
+            }
+            if (esiste) {
+                (void)db.resetSincronizzazione(mancante);
+            } else {
+                const QString dati = item.dati.value_or(QString());
+                QString nuovi = dati;
+                static const QRegularExpression re(QStringLiteral("SincroIdPrecedente=\\d*"));
+                const auto m = re.match(nuovi);
+                if (m.hasMatch())
+                    nuovi.replace(m.capturedStart(), m.capturedLength(), QStringLiteral("PrimoSincro=1"));
+                _log(QStringLiteral("Resync: SincroId mancante ") + ricevuto + QStringLiteral(" non presente, SincroId ")
+                     + QString::number(sincroId) + QStringLiteral(" inviata come PrimoSincro"));
+                if (nuovi != dati)
+                    (void)db.aggiornaDatiSincronizzazione(sincroId, nuovi);
+            }
+            (void)db.resetSincronizzazione(sincroId);
+            (void)db.setTentativoSincronizzazione(sincroId, item.tentativo + 1);
+            return {};
+        });
         _scheduleRetry(m_scope.clock().ms(item.tentativo >= 3 ? 30'000 : 1'000));
         return {};
     }
     const QString ricevuto = jsonText(risposta.value(QLatin1String("SincroId")));
     if (ricevuto == QString::number(sincroId)) {
-        if (const auto st = db.setSincroCompletata(sincroId); !st.ok())
-            return {false, ErroreServer{st.errorMessage()}};
-        _updateGaraStatus(m_garaStatus.copyWith(SyncState::idle));
+        // Marked done by the pass, with its batch; the state goes back to idle when the pass ends.
         return {true, std::nullopt};
     }
     return {false, ErroreServer{QStringLiteral("SincroId non corrispondente: atteso=") + QString::number(sincroId)
@@ -590,14 +656,26 @@ DbStatus SyncService::_queueQuery(const SyncGaraRef& gara, const QString& cosa, 
 
 void SyncService::_afterQueued(const SyncGaraRef& gara, bool checkBlocked)
 {
-    _refreshPendingCount();
-    if (gara.isTest() || m_isOffline)
+    const bool start = !(gara.isTest() || m_isOffline || (checkBlocked && m_gareBloccate.contains(gara.garaId)));
+    m_kickStart = m_kickStart || start;
+    if (m_kickQueued)
         return;
-    if (checkBlocked && m_gareBloccate.contains(gara.garaId))
-        return;
+    m_kickQueued = true;
     // The caller may still be inside the transaction that holds this item together with its action:
-    // the pass starts from the event loop, once that transaction has been committed (or rolled back).
-    QMetaObject::invokeMethod(this, [this] { _startPass(); }, Qt::QueuedConnection);
+    // the count is published and the pass started from the event loop, once that transaction has
+    // been committed (or rolled back). The items of one action make one kick.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_kickQueued = false;
+            const bool kick = std::exchange(m_kickStart, false);
+            if (m_disposed)
+                return;
+            _refreshPendingCount();
+            if (kick && !m_isOffline)
+                _startPass();
+        },
+        Qt::QueuedConnection);
 }
 
 DbStatus SyncService::addSync(const QString& cosa, const SyncGaraRef& gara, const SyncPairs& pairs,
@@ -852,14 +930,22 @@ bool SyncService::queueModificaStatoReferto(const SyncGaraRef& gara)
     if (!q.exec())
         return false;
     const qint64 stato = q.next() && !q.isNull(0) ? q.value(0).toLongLong() : 0;
+    q.finish();
     if (stato != 0)
         return false;
-    if (!_queueQuery(gara, Cosa::ModificaStatoReferto, {{QStringLiteral("RifStatoReferto"), kOne}}).ok())
-        return false;
-    QSqlQuery u(*conn);
-    u.prepare(QStringLiteral("UPDATE tblGara SET GaraRifStatoReferto = 1 WHERE GaraId = ?"));
-    u.addBindValue(gara.garaId);
-    if (!u.exec())
+    // The item and the new state together, or neither.
+    const DbStatus st = db.atomicamente([&]() -> DbStatus {
+        if (auto queued = _queueQuery(gara, Cosa::ModificaStatoReferto, {{QStringLiteral("RifStatoReferto"), kOne}});
+            !queued.ok())
+            return queued;
+        QSqlQuery u(*conn);
+        u.prepare(QStringLiteral("UPDATE tblGara SET GaraRifStatoReferto = 1 WHERE GaraId = ?"));
+        u.addBindValue(gara.garaId);
+        if (!u.exec())
+            return DbError{DbError::Kind::Sql, u.lastError().text()};
+        return {};
+    });
+    if (!st.ok())
         return false;
     _afterQueued(gara, true);
     return true;
@@ -868,17 +954,20 @@ bool SyncService::queueModificaStatoReferto(const SyncGaraRef& gara)
 DbStatus SyncService::queueFirma(const QString& valore, const SyncGaraRef& gara, const QString& quale,
                                  const SyncPairs& extraPostParams)
 {
-    if (gara.rifStatoReferto == 0) {
-        if (auto st = _queueQuery(gara, Cosa::ModificaStatoReferto, {{QStringLiteral("RifStatoReferto"), kOne}});
-            !st.ok())
-            return st;
-    }
-    const auto chain = _chainOf(gara);
-    if (!chain.ok())
-        return chain.error();
-    if (auto st = _store(gara, buildFirmaDati(gara.codiceSbloccoReferto, gara.garaIdPortalePerSincro(), quale, valore,
-                                              extraPostParams, *chain));
-        !st.ok())
+    // Two items on a fresh scoresheet: both or neither.
+    const DbStatus st = db.atomicamente([&]() -> DbStatus {
+        if (gara.rifStatoReferto == 0) {
+            if (auto queued = _queueQuery(gara, Cosa::ModificaStatoReferto, {{QStringLiteral("RifStatoReferto"), kOne}});
+                !queued.ok())
+                return queued;
+        }
+        const auto chain = _chainOf(gara);
+        if (!chain.ok())
+            return chain.error();
+        return _store(gara, buildFirmaDati(gara.codiceSbloccoReferto, gara.garaIdPortalePerSincro(), quale, valore,
+                                           extraPostParams, *chain));
+    });
+    if (!st.ok())
         return st;
     _afterQueued(gara);
     return {};

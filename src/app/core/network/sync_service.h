@@ -6,9 +6,17 @@
 // One instance per process, reached as `scope.get<SyncService>()`. Creating it wires it to the
 // session (platform domain, account), the current match and the connectivity.
 //
-// Local first: every caller writes its own rows, commits, and only then calls a queue operation.
-// A queue operation stores one row of tblSincro and starts a pass without waiting for it; its
-// failure is returned to the caller and never undoes the caller's write.
+// Local first: a caller writes its own rows and calls the queue operations inside ONE transaction
+// of its own, so that the action and its items reach the disk together or not at all. A queue
+// operation stores its row(s) of tblSincro (the link to the previous item read inside that same
+// transaction) and returns its failure, on which the caller rolls back and fails the action. The
+// pending count is published and the pass started from the event loop, after the caller's
+// transaction has ended.
+//
+// A pass sends through the process's one HTTP client (connections kept alive), keeps the item in
+// progress in memory, and writes the completions of a batch of echoed items in one transaction:
+// a crash may send an item again, which the portal recognises by its identifier. The status is
+// published when a pass starts sending and when it ends, not per item.
 
 #include "core/database/db_result.h"
 #include "core/network/sync_items.h"
@@ -55,6 +63,13 @@ struct SyncConfig {
     static constexpr qint64 requestTimeoutMs = 30'000; // one Sync.asp request
     static constexpr int maxLunghezzaGet = 1500;        // longer addresses go as a POST
     static constexpr qint64 maxTentativi = 500;
+    // Echoed items whose completion waits in memory at most this many, or this long (wall
+    // clock), before their batch is written in one durable commit: a crash sends at most these
+    // again.
+    static constexpr int completateMax = 1000;
+    static constexpr qint64 completateMaxMs = 5000;
+    // Pending items read at once by a pass.
+    static constexpr int letturaItems = 32;
 };
 
 // ---- end-of-match requests ----
@@ -113,6 +128,8 @@ public:
     const GaraSyncStatus& garaStatus() const { return m_garaStatus; }
     std::optional<qint64> currentGaraId() const { return m_currentGaraId; }
     bool isProcessing() const { return m_isProcessing; }
+    // The item being sent now, if any.
+    std::optional<qint64> sincroInElaborazione() const { return m_inElaborazione; }
 
     // ---- queue operations ----
     // Each stores one item (two for a signature on a fresh scoresheet) of the given match and
@@ -224,6 +241,14 @@ private:
     void _scheduleRetry(qint64 nominalMs);
     bool _isCurrentGaraTest();
     void _afterQueued(const SyncGaraRef& gara, bool checkBlocked = false);
+    // What a pass has had echoed and not yet written.
+    struct Completate {
+        std::optional<QString> database; // the platform file they belong to
+        qint64 garaId = 0;
+        QList<qint64> ids;
+        qint64 dal = 0; // wall-clock ms of the first one
+    };
+    void _scriviCompletate(Completate& c);
     DbResult<SyncChain> _chainOf(const SyncGaraRef& gara);
     DbStatus _store(const SyncGaraRef& gara, const QString& dati);
     DbStatus _queueQuery(const SyncGaraRef& gara, const QString& cosa, const SyncPairs& pairs);
@@ -249,4 +274,9 @@ private:
     std::optional<qint64> m_pausaSincroId;
     std::optional<qint64> m_pausaInizio; // ms since the epoch
     int m_pausaConteggio = 0;
+    bool m_kickQueued = false;
+    bool m_kickStart = false;
+    std::optional<std::pair<qint64, bool>> m_garaTest; // the current match and whether it is a test match
+    std::optional<qint64> m_inElaborazione;
+    int m_completateNonScritte = 0; // of the current match, echoed but not yet written
 };

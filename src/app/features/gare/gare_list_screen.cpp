@@ -54,11 +54,12 @@ public:
         , m_testo(testo)
     {
         setAccessibleName(testo);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setMinimumHeight(2 * fontMetrics().lineSpacing());
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     QString testo() const { return m_testo; }
+    // Narrow by nature: the row's layout gives it its share of the width.
+    QSize sizeHint() const override { return QSize(40, 2 * fontMetrics().lineSpacing()); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -133,9 +134,10 @@ QLabel* chip(const QString& testo, const QColor& colore, QWidget* parent)
 {
     auto* l = testoSemplice(testo, parent);
     l->setAlignment(Qt::AlignCenter);
-    l->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; border-radius: 10px; padding: 2px 10px;"
-                                    " font-weight: bold; font-size: 12px; }")
+    l->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; border-radius: 8px; padding: 2px 8px;"
+                                    " font-weight: bold; font-size: 11px; }")
                          .arg(colore.name()));
+    l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return l;
 }
 
@@ -246,7 +248,8 @@ GareListScreen::GareListScreen(ProviderScope& scope, QWidget* parent)
     root->setContentsMargins(12, 12, 12, 0);
     root->setSpacing(8);
 
-    auto* azioni = new QHBoxLayout();
+    auto* azioni = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_azioni = azioni;
     azioni->setSpacing(12);
     m_importa = new QPushButton(style()->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("Importa Gara"), this);
     m_importa->setObjectName(QStringLiteral("importaGara"));
@@ -327,18 +330,19 @@ void GareListScreen::onState()
     ricostruisci();
     Messenger* messenger = Messenger::of(this);
     if (s.successMessage && s.successMessage != prima.successMessage && messenger) {
-        messenger->showNotice(*s.successMessage, 3000);
-        messenger->setProperty("tono", QStringLiteral("successo"));
+        messenger->showNotice(*s.successMessage, m_scope.clock().ms(3000), kVerde);
     }
     if (s.errorMessage && s.errorMessage != prima.errorMessage && messenger) {
-        messenger->showNotice(*s.errorMessage, 5000);
-        messenger->setProperty("tono", QStringLiteral("errore"));
+        messenger->showNotice(*s.errorMessage, m_scope.clock().ms(5000), kErrore);
     }
 }
 
 void GareListScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // The two actions stack when they no longer fit side by side.
+    const int serve = m_importa->sizeHint().width() + m_test->sizeHint().width() + 12 + 48;
+    m_azioni->setDirection(width() < serve ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     const bool tabella = Responsive::isDesktop(this);
     const bool compatta = Responsive::windowSize(this).height() < 500;
     if (tabella != m_tabella || compatta != m_compatta)
@@ -372,18 +376,19 @@ QWidget* GareListScreen::statoCella(const Gara& g, QWidget* parent)
     auto* w = new QWidget(parent);
     auto* l = new QHBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(6);
+    l->setSpacing(4);
     if (g.isTest()) {
         auto* test = testoSemplice(QStringLiteral("TEST"), w);
         test->setObjectName(QStringLiteral("markTest"));
         test->setStyleSheet(QStringLiteral("QLabel { color: %1; border: 1px solid %1; border-radius: 4px;"
-                                           " padding: 1px 4px; font-weight: bold; font-size: 11px; }")
+                                           " padding: 1px 3px; font-weight: bold; font-size: 10px; }")
                                 .arg(kArancio.name()));
-        l->addWidget(test);
+        test->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        l->addWidget(test, 0, Qt::AlignVCenter);
     }
     auto* c = chip(_statoLabel(g.rifStatoReferto), coloreStato(g.rifStatoReferto), w);
     c->setObjectName(QStringLiteral("chipStato"));
-    l->addWidget(c);
+    l->addWidget(c, 0, Qt::AlignVCenter);
     l->addStretch(1);
     return w;
 }
@@ -411,10 +416,13 @@ QWidget* GareListScreen::costruisciTabella(const QList<Gara>& gare)
         const int fissi[] = {100, 160, -1, -1, -1, 140, 50};
         const int quote[] = {0, 0, 20, 12, 12, 0, 0};
         for (int i = 0; i < celle.size(); ++i) {
-            if (fissi[i] > 0)
+            if (fissi[i] > 0) {
                 celle[i]->setFixedWidth(fissi[i]);
-            else
+                celle[i]->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+            } else {
                 celle[i]->setMinimumWidth(40);
+                celle[i]->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+            }
             l->addWidget(celle[i], quote[i]);
         }
     };
@@ -465,6 +473,7 @@ QWidget* GareListScreen::costruisciCards(const QList<Gara>& gare, bool compatta)
     auto* scroll = new QScrollArea(m_corpo);
     scroll->setObjectName(QStringLiteral("cardsGare"));
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* lista = new QWidget(scroll);
     auto* col = new QVBoxLayout(lista);
@@ -488,10 +497,11 @@ QWidget* GareListScreen::costruisciCards(const QList<Gara>& gare, bool compatta)
         badge->setObjectName(QStringLiteral("badgeRif"));
         badge->setAlignment(Qt::AlignCenter);
         badge->setMinimumWidth(56);
+        badge->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px; padding: 6px;"
                                             " font-weight: bold; }")
                                  .arg(kContenitorePrimario.name(), kPrimario.darker(130).name()));
-        cl->addWidget(badge);
+        cl->addWidget(badge, 0, Qt::AlignVCenter);
         auto* centro = new QVBoxLayout();
         centro->setSpacing(2);
         const QString squadre = g.squadraCasaNome.value_or(QStringLiteral("?")) + QStringLiteral(" vs ")
@@ -500,6 +510,7 @@ QWidget* GareListScreen::costruisciCards(const QList<Gara>& gare, bool compatta)
         auto* nomi = testoSemplice(compatta && !data.isEmpty() ? squadre + QStringLiteral("   ") + data : squadre, card);
         nomi->setObjectName(QStringLiteral("squadre"));
         nomi->setWordWrap(true);
+        nomi->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         QFont nf = nomi->font();
         nf.setBold(true);
         nomi->setFont(nf);
@@ -507,6 +518,7 @@ QWidget* GareListScreen::costruisciCards(const QList<Gara>& gare, bool compatta)
         if (!compatta) {
             if (g.campionatoNome && !g.campionatoNome->isEmpty()) {
                 auto* camp = testoSemplice(*g.campionatoNome, card);
+                camp->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
                 camp->setStyleSheet(QStringLiteral("color: #616161;"));
                 camp->setWordWrap(true);
                 centro->addWidget(camp);
@@ -625,6 +637,7 @@ void GareListScreen::_openImportDialog()
     if (bloccaSeAnonimo(this, m_scope))
         return;
     auto* dialog = new ImportGareDialog(m_scope, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<GareListScreen> self(this);
     connect(dialog, &QDialog::finished, this, [self](int r) {
         if (r == QDialog::Accepted && self)

@@ -12,6 +12,7 @@
 #include <optional>
 
 class ProviderScope;
+class QBoxLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -52,6 +53,7 @@ private:
 
     ProviderScope& m_scope;
     GareState m_precedente;
+    QBoxLayout* m_azioni = nullptr;
     QPushButton* m_importa = nullptr;
     QPushButton* m_test = nullptr;
     QProgressBar* m_progress = nullptr;

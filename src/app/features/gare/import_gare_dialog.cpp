@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -106,6 +107,46 @@ QLabel* badge(const QString& testo, const QColor& colore, QWidget* parent)
     return l;
 }
 
+// A padlock, closed or open, drawn in the given colour.
+QPixmap lucchetto(bool chiuso, const QColor& colore)
+{
+    QPixmap pm(24, 24);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colore, 2.2));
+    p.setBrush(Qt::NoBrush);
+    // The shackle: open ones are lifted to the right.
+    if (chiuso)
+        p.drawArc(QRectF(7, 3, 10, 12), 0, 180 * 16);
+    else
+        p.drawArc(QRectF(11, 1, 10, 12), 0, 180 * 16);
+    if (chiuso) {
+        p.drawLine(QPointF(7, 9), QPointF(7, 11));
+        p.drawLine(QPointF(17, 9), QPointF(17, 11));
+    } else {
+        p.drawLine(QPointF(21, 7), QPointF(21, 10));
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(colore);
+    p.drawRoundedRect(QRectF(4, 11, 16, 11), 2, 2);
+    return pm;
+}
+
+// A download arrow over a tray.
+QPixmap download(const QColor& colore)
+{
+    QPixmap pm(24, 24);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colore, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(QPointF(12, 3), QPointF(12, 15));
+    p.drawPolyline(QPolygonF({QPointF(7, 10), QPointF(12, 15), QPointF(17, 10)}));
+    p.drawPolyline(QPolygonF({QPointF(4, 16), QPointF(4, 20), QPointF(20, 20), QPointF(20, 16)}));
+    return pm;
+}
+
 QWidget* spinner(QWidget* parent)
 {
     auto* w = new QWidget(parent);
@@ -149,7 +190,7 @@ ImportaGaraDialog::ImportaGaraDialog(ProviderScope& scope, GaraRemota gara, std:
     opt.title = _garaDialogTitle(m_gara);
     opt.compact = compatto;
     opt.centered = true;
-    opt.icon = style()->standardIcon(conCodice ? QStyle::SP_DialogNoButton : QStyle::SP_ArrowDown);
+    opt.icon = QIcon(conCodice ? lucchetto(true, Qt::white) : download(Qt::white));
     opt.onClose = [this] {
         if (!m_busy)
             reject();
@@ -345,7 +386,7 @@ ImportGareDialog::ImportGareDialog(ProviderScope& scope, QWidget* parent)
     opt.title = QStringLiteral("Importa Gara dal Portale");
     opt.compact = compatto;
     opt.centered = true;
-    opt.icon = style()->standardIcon(QStyle::SP_ArrowDown);
+    opt.icon = QIcon(download(Qt::white));
     opt.onClose = [this] { chiudi(); };
     m_header = draggableHeader(new DialogHeader(opt, this));
     root->addWidget(m_header);
@@ -371,8 +412,13 @@ ImportGareDialog::~ImportGareDialog() = default;
 
 void ImportGareDialog::chiudi()
 {
-    m_scope.get<PortaleNotifier>().reset();
     reject();
+}
+
+void ImportGareDialog::reject()
+{
+    m_scope.get<PortaleNotifier>().reset();
+    QDialog::reject();
 }
 
 QString ImportGareDialog::titolo() const
@@ -518,12 +564,11 @@ QWidget* ImportGareDialog::_buildGareList(const PortaleState& s)
         auto* rl = new QHBoxLayout(riga);
         rl->setContentsMargins(12, 8, 12, 8);
         const bool bloccata = !g.codicesbloccoreferto.isEmpty();
-        auto* lucchetto = testoSemplice(bloccata ? QStringLiteral("🔒") : QStringLiteral("🔓"), riga);
-        lucchetto->setWordWrap(false);
-        lucchetto->setObjectName(bloccata ? QStringLiteral("lucchettoChiuso") : QStringLiteral("lucchettoAperto"));
-        lucchetto->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 18px; }")
-                                     .arg(bloccata ? QStringLiteral("#EF6C00") : QStringLiteral("#2E7D32")));
-        rl->addWidget(lucchetto);
+        auto* icona = new QLabel(riga);
+        icona->setObjectName(bloccata ? QStringLiteral("lucchettoChiuso") : QStringLiteral("lucchettoAperto"));
+        icona->setAccessibleName(bloccata ? QStringLiteral("Codice di sblocco richiesto") : QStringLiteral("Libera"));
+        icona->setPixmap(lucchetto(bloccata, bloccata ? QColor(0xEF, 0x6C, 0x00) : QColor(0x2E, 0x7D, 0x32)));
+        rl->addWidget(icona);
         auto* testi = new QVBoxLayout();
         auto* titolo = testoSemplice(g.descrizione, riga);
         QFont f = titolo->font();

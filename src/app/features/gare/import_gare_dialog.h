@@ -81,6 +81,9 @@ public:
     // A tapped match of the list.
     QCoro::Task<> _onGaraSelected(GaraRemota gara);
 
+    // Closing without an import (close button, Escape) leaves the portal state reset.
+    void reject() override;
+
 private:
     void _buildContent();
     QWidget* _buildCampionatiList(const PortaleState& s);

@@ -1,0 +1,213 @@
+#include "features/referee/referee_presenter.h"
+
+#include "core/utils/fire_and_forget.h"
+#include "features/referee/referee_azioni.h"
+#include "providers/provider_scope.h"
+#include "providers/referee_provider/referee_provider.h"
+#include "widgets/messenger.h"
+
+#include <qcorosignal.h>
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+
+QWidget* finestra(QWidget* contesto)
+{
+    return contesto ? contesto->window() : nullptr;
+}
+
+// A message box opened without a nested loop; `scelta` awaits it and deletes it afterwards. It
+// must not delete itself on closing: the waiting flow resumes from the event loop, and a box
+// already gone would never resume it.
+QMessageBox* nuovaBox(QWidget* contesto, const QString& titolo, const QString& testo, const char* nome)
+{
+    auto* box = new QMessageBox(finestra(contesto));
+    box->setObjectName(QLatin1String(nome));
+    box->setWindowTitle(titolo);
+    box->setText(testo);
+    return box;
+}
+
+// Opens the box and completes, once it has closed, with the index in `bottoni` of the button the
+// scorer pressed, or -1 when it was closed otherwise. The choice is taken as the button is
+// pressed.
+QCoro::Task<int> scelta(QMessageBox* box, QList<QAbstractButton*> bottoni)
+{
+    auto indice = std::make_shared<int>(-1);
+    QObject::connect(box, &QMessageBox::buttonClicked, box,
+                     [indice, bottoni](QAbstractButton* b) { *indice = static_cast<int>(bottoni.indexOf(b)); });
+    box->open();
+    QPointer<QMessageBox> vivo(box);
+    co_await qCoro(box, &QMessageBox::finished);
+    if (vivo)
+        vivo->deleteLater();
+    co_return *indice;
+}
+
+} // namespace
+
+RefereeScreenPresenterDefault::RefereeScreenPresenterDefault(ProviderScope& scope)
+    : m_scope(scope)
+{
+}
+
+QString RefereeScreenPresenterDefault::testoInArrivo(const QString& cosa)
+{
+    return QStringLiteral("%1: disponibile in una prossima versione.").arg(cosa);
+}
+
+QCoro::Task<void> RefereeScreenPresenterDefault::inArrivo(QWidget* contesto, QString cosa)
+{
+    if (Messenger* m = Messenger::of(contesto)) {
+        m->showNotice(testoInArrivo(cosa), 4000);
+        co_return;
+    }
+    co_await showAvviso(contesto, QStringLiteral("In arrivo"), testoInArrivo(cosa));
+}
+
+QCoro::Task<void> RefereeScreenPresenterDefault::showAvviso(QWidget* contesto, QString titolo, QString testo)
+{
+    QMessageBox* box = nuovaBox(contesto, titolo, testo, "avviso");
+    box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    co_await scelta(box, QList<QAbstractButton*>());
+}
+
+QCoro::Task<bool> RefereeScreenPresenterDefault::confermaAnnullaScout(QWidget* contesto, QString descrizione)
+{
+    QMessageBox* box = nuovaBox(contesto, QStringLiteral("Annulla Scout"),
+                                QStringLiteral("Verra annullato lo scout:\n%1\n\nContinuare?").arg(descrizione),
+                                "confermaAnnullaScout");
+    box->addButton(QStringLiteral("No"), QMessageBox::RejectRole);
+    QPushButton* si = box->addButton(QStringLiteral("Si, annulla"), QMessageBox::AcceptRole);
+    si->setStyleSheet(QStringLiteral("color: #d32f2f; font-weight: bold;"));
+    const QList<QAbstractButton*> bottoni{si};
+    co_return co_await scelta(box, bottoni) == 0;
+}
+
+QCoro::Task<std::optional<RispostaFineSet>> RefereeScreenPresenterDefault::showFineSetDialog(QWidget* contesto,
+                                                                                            FineSetInfo info,
+                                                                                            QString casaAB)
+{
+    (void)casaAB;
+    QMessageBox* box = nuovaBox(contesto, QStringLiteral("Fine set"),
+                                QStringLiteral("Set %1 terminato: %2 - %3.\nConfermare la fine del set?")
+                                    .arg(info.numeroSet)
+                                    .arg(info.puntiCasa)
+                                    .arg(info.puntiOspite),
+                                "fineSet");
+    QPushButton* conferma = box->addButton(QStringLiteral("Conferma"), QMessageBox::AcceptRole);
+    QPushButton* annulla = box->addButton(QStringLiteral("Annulla fine set"), QMessageBox::DestructiveRole);
+    const QList<QAbstractButton*> bottoni{conferma, annulla};
+    const int i = co_await scelta(box, bottoni);
+    if (i == 0) {
+        RispostaFineSet r;
+        r.tipo = RispostaFineSet::Tipo::Conferma;
+        r.oraFine = m_scope.clock().now().toString(QStringLiteral("HH:mm"));
+        co_return r;
+    }
+    if (i == 1) {
+        RispostaFineSet r;
+        r.tipo = RispostaFineSet::Tipo::Annulla;
+        co_return r;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<RispostaAssegnazioneCampo>>
+RefereeScreenPresenterDefault::showAssegnazioneCampoDialog(QWidget* contesto, int numeroSet, QString nomeA,
+                                                           QString nomeB, bool offriAnnullaFineSetPrecedente)
+{
+    QMessageBox* box = nuovaBox(contesto, QStringLiteral("Set %1: campo").arg(numeroSet),
+                                QStringLiteral("Quale squadra gioca a sinistra?"), "assegnazioneCampo");
+    QPushButton* a = box->addButton(QStringLiteral("A: %1").arg(nomeA), QMessageBox::AcceptRole);
+    QPushButton* b = box->addButton(QStringLiteral("B: %1").arg(nomeB), QMessageBox::AcceptRole);
+    QPushButton* annulla = offriAnnullaFineSetPrecedente
+                               ? box->addButton(QStringLiteral("Annulla fine set precedente"), QMessageBox::DestructiveRole)
+                               : nullptr;
+    const QList<QAbstractButton*> bottoni{a, b, annulla};
+    const int i = co_await scelta(box, bottoni);
+    RispostaAssegnazioneCampo r;
+    if (i == 0)
+        r.squadraSxAB = QStringLiteral("A");
+    else if (i == 1)
+        r.squadraSxAB = QStringLiteral("B");
+    else if (i == 2 && annulla)
+        r.azione = RispostaAssegnazioneCampo::Azione::AnnullaFineSetPrecedente;
+    else
+        co_return std::nullopt;
+    co_return r;
+}
+
+QCoro::Task<void> RefereeScreenPresenterDefault::showInizioSetDialog(QWidget* contesto)
+{
+    const QDateTime ora = m_scope.clock().now();
+    QMessageBox* box = nuovaBox(contesto, QStringLiteral("Inizio set"),
+                                QStringLiteral("Iniziare il set alle %1?").arg(ora.toString(QStringLiteral("HH:mm"))),
+                                "inizioSet");
+    QPushButton* inizia = box->addButton(QStringLiteral("INIZIA"), QMessageBox::AcceptRole);
+    box->addButton(QStringLiteral("Annulla"), QMessageBox::RejectRole);
+    QPointer<QWidget> ctx(contesto);
+    const QList<QAbstractButton*> bottoni{inizia};
+    const int i = co_await scelta(box, bottoni);
+    if (i != 0)
+        co_return;
+    const Esito e = AzioniLive::esito(m_scope.get<RefereeNotifier>().iniziaSet(ora));
+    if (e.haMessaggio() && ctx)
+        co_await showAvviso(ctx, QStringLiteral("Errore"), e.testo());
+}
+
+void RefereeScreenPresenterDefault::showFormazioneDialog(QWidget* contesto, QString ab)
+{
+    fireAndForget(inArrivo(contesto, QStringLiteral("Inserimento formazione squadra %1").arg(ab)));
+}
+
+QCoro::Task<void> RefereeScreenPresenterDefault::showRiassuntoSetDialog(QWidget* contesto, DatiRiassuntoSet dati)
+{
+    co_await inArrivo(contesto, QStringLiteral("Riassunto del set %1").arg(dati.numeroSet));
+}
+
+QCoro::Task<void> RefereeScreenPresenterDefault::showCronologiaScoutDialog(QWidget* contesto)
+{
+    co_await inArrivo(contesto, QStringLiteral("Cronologia"));
+}
+
+QCoro::Task<void> RefereeScreenPresenterDefault::showStoriaAtletaDialog(QWidget* contesto, int maglia, QString ab)
+{
+    co_await inArrivo(contesto, QStringLiteral("Storia dell'atleta n. %1 (squadra %2)").arg(maglia).arg(ab));
+}
+
+QCoro::Task<void> RefereeScreenPresenterDefault::showCampoPanchinaDialog(QWidget* contesto, QString ab)
+{
+    co_await inArrivo(contesto, QStringLiteral("Campo e panchina squadra %1").arg(ab));
+}
+
+QCoro::Task<std::optional<RispostaModificaPunteggio>>
+RefereeScreenPresenterDefault::showModificaPunteggioDialog(QWidget* contesto, bool, QString, QString, int, int, int)
+{
+    co_await inArrivo(contesto, QStringLiteral("Correzione del punteggio"));
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> RefereeScreenPresenterDefault::showRiepilogoSanzioniDialog(QWidget* contesto, QList<Scout>, Gara,
+                                                                           QList<SetGara>)
+{
+    co_await inArrivo(contesto, QStringLiteral("Riepilogo sanzioni"));
+}
+
+QCoro::Task<void> RefereeScreenPresenterDefault::showRefertoPdf(QWidget* contesto, qint64, bool)
+{
+    co_await inArrivo(contesto, QStringLiteral("Referto PDF"));
+}
+
+QCoro::Task<void> RefereeScreenPresenterDefault::sanzioneTraSet(QWidget* contesto, QString)
+{
+    co_await inArrivo(contesto, QStringLiteral("Sanzione tra i set"));
+}
+
+QCoro::Task<void> RefereeScreenPresenterDefault::suggerimentoLibero(QWidget* contesto, QString, QString)
+{
+    co_await inArrivo(contesto, QStringLiteral("Suggerimento libero"));
+}

@@ -1,0 +1,504 @@
+#include "features/utility/referto_pdf_generator/referto_segni.h"
+
+#include <algorithm>
+#include <array>
+
+namespace referto {
+
+namespace {
+
+QString altraLettera(const QString& lettera)
+{
+    return lettera == QLatin1String("A") ? QStringLiteral("B") : QStringLiteral("A");
+}
+
+// Python-style modulo and division for the small non-negative indices used here.
+int divMod12(int n) { return n / 12; }
+int resto12(int n) { return ((n % 12) + 12) % 12; }
+
+Segno linea(Segno::Cosa cosa, double x1, double y1, double x2, double y2, bool dati = true)
+{
+    Segno s;
+    s.cosa = cosa;
+    s.tipo = Segno::Tipo::Linea;
+    s.x = x1;
+    s.y = y1;
+    s.x2 = x2;
+    s.y2 = y2;
+    s.inchiostroDati = dati;
+    return s;
+}
+
+Segno ellisse(Segno::Cosa cosa, double x, double y, double w, double h)
+{
+    Segno s;
+    s.cosa = cosa;
+    s.tipo = Segno::Tipo::Ellisse;
+    s.x = x;
+    s.y = y;
+    s.x2 = w;
+    s.y2 = h;
+    s.inchiostroDati = false;  // circles are in the form's ink
+    return s;
+}
+
+Segno testo(Segno::Cosa cosa, const QString& t, double x, double y, double size,
+            FontReferto font = FontReferto::Normale, Allinea allinea = Allinea::Centro, bool dati = true)
+{
+    Segno s;
+    s.cosa = cosa;
+    s.tipo = Segno::Tipo::Testo;
+    s.x = x;
+    s.y = y;
+    s.testo = t;
+    s.size = size;
+    s.font = font;
+    s.allinea = allinea;
+    s.inchiostroDati = dati;
+    return s;
+}
+
+QString codiceLato(const LatiSet& l, const QString& lettera)
+{
+    return lettera == l.casa ? QStringLiteral("C") : QStringLiteral("O");
+}
+
+int puntiDi(const LatiSet& l, const QString& lettera, int casa, int ospite)
+{
+    return lettera == l.casa ? casa : ospite;
+}
+
+// ---- header row, line-ups, points, time-outs, penalties ------------------------------------
+
+void intestazione(QList<Segno>& out, const RefertoGara& g, const RefertoSet& s, const LatiSet& l)
+{
+    const double x0 = l.x0;
+    const double y0 = l.y0;
+    if (!s.dataOraInizio.isEmpty())
+        out << testo(Segno::Cosa::OraInizio, oraDa(s.dataOraInizio), x0 + 12, y0 + 4.75, 10);
+    if (s.stato == 2 && !s.dataOraFine.isEmpty())
+        out << testo(Segno::Cosa::OraFine, oraDa(s.dataOraFine), x0 + 129, y0 + 4.75, 10);
+
+    const auto nome = [&](const QString& lettera) {
+        return lettera == l.casa ? g.squadraCasaNome2 : g.squadraOspiteNome2;
+    };
+    out << testo(Segno::Cosa::NomeSquadra, nome(l.sinistra), x0 + 23, y0 + 4.75, 10, FontReferto::Stretto,
+                 Allinea::Sinistra);
+    out << testo(Segno::Cosa::NomeSquadra, nome(l.destra), x0 + 94.5, y0 + 4.75, 10, FontReferto::Stretto,
+                 Allinea::Sinistra);
+
+    if (s.decisivo) {
+        out << testo(Segno::Cosa::LetteraSquadra, l.sinistra, x0 + 48, y0 + 5, 12, FontReferto::Normale,
+                     Allinea::Centro, false);
+        out << testo(Segno::Cosa::LetteraSquadra, l.destra, x0 + 86.5, y0 + 5, 12, FontReferto::Normale,
+                     Allinea::Centro, false);
+        if (l.split) {
+            out << testo(Segno::Cosa::NomeSquadra, nome(l.sinistra), 215, y0 + 4.75, 10, FontReferto::Stretto,
+                         Allinea::Sinistra, false);
+            out << testo(Segno::Cosa::LetteraSquadra, l.sinistra, 207.5, y0 + 5, 12, FontReferto::Normale,
+                         Allinea::Centro, false);
+            out << testo(Segno::Cosa::PunteggioCambioCampo, QString::number(l.punteggioCambio), 250.5, y0 + 4.75,
+                         10, FontReferto::Stretto, Allinea::Centro, false);
+        }
+    }
+
+    // First service: the server's S circle and the receiver's R circle are crossed.
+    const auto croce = [&](double xa, double ya) {
+        out << linea(Segno::Cosa::PrimoServizio, xa, ya, xa + 3, ya + 3.25);
+        out << linea(Segno::Cosa::PrimoServizio, xa, ya + 3.25, xa + 3, ya);
+    };
+    if (s.possessoPallaAB == l.sinistra) {
+        croce(x0 + 50.5, y0 + 0.25);
+        croce(x0 + 81, y0 + 3.5);
+    } else {
+        croce(x0 + 81, y0 + 0.25);
+        croce(x0 + 50.5, y0 + 3.5);
+    }
+}
+
+void formazioni(QList<Segno>& out, const RefertoSet& s, const LatiSet& l)
+{
+    const double x0 = l.x0;
+    const double y0 = l.y0;
+    const auto squadra = [&](const QList<RefertoFormazione>& righe, const QString& lettera, bool casa) {
+        const bool metaSinistra = lettera == l.ordine[0];
+        const bool sezione = l.split && lettera == l.sinistra;
+        for (const RefertoFormazione& f : righe) {
+            const double c = 9.0 * (f.posizione - 1);
+            const double centro = x0 + c + (metaSinistra ? 4.5 : 85.5);
+            const double centroSezione = kSezioneX + 4.5 + c;
+            out << testo(Segno::Cosa::Titolare, f.numeroMaglia, centro, y0 + 16, 9);
+            if (sezione)
+                out << testo(Segno::Cosa::Titolare, f.numeroMaglia, centroSezione, y0 + 16, 9);
+            if (f.numeroMagliaSost <= 0)
+                continue;
+            const QString proprio = casa ? f.puntiSostCasa : f.puntiSostOspite;
+            const QString altro = casa ? f.puntiSostOspite : f.puntiSostCasa;
+            const QString punteggio = proprio + QStringLiteral(" : ") + altro;
+            const bool rientro = f.puntiSost2Casa > 0 || f.puntiSost2Ospite > 0;
+            const int proprio2 = casa ? f.puntiSost2Casa : f.puntiSost2Ospite;
+            const int altro2 = casa ? f.puntiSost2Ospite : f.puntiSost2Casa;
+            const QString punteggio2 = QString::number(proprio2) + QStringLiteral(" : ") + QString::number(altro2);
+            const auto scrivi = [&](double xc, bool conRientro) {
+                out << testo(Segno::Cosa::Sostituto, QString::number(f.numeroMagliaSost), xc, y0 + 20.75, 9);
+                out << testo(Segno::Cosa::PunteggioSost, punteggio, xc, y0 + 25.5, 7);
+                if (conRientro) {
+                    Segno e = ellisse(Segno::Cosa::CerchioRientro, xc - 2, y0 + 17.5, 4, 4);
+                    out << e;
+                    out << testo(Segno::Cosa::PunteggioRientro, punteggio2, xc, y0 + 30.5, 7);
+                }
+            };
+            if (!sezione) {
+                scrivi(centro, rientro);
+                continue;
+            }
+            scrivi(centroSezione, rientro);
+            const int sc = f.puntiSostCasa.toInt();
+            const int so = f.puntiSostOspite.toInt();
+            if (sc < l.vantaggioCambio && so < l.vantaggioCambio) {
+                const bool rientroNelBox = rientro && f.puntiSost2Casa < l.vantaggioCambio
+                                           && f.puntiSost2Ospite < l.vantaggioCambio;
+                scrivi(centro, rientroNelBox);
+            }
+        }
+    };
+    squadra(s.formazioneCasa, l.casa, true);
+    squadra(s.formazioneOspite, l.ospite, false);
+}
+
+void punti(QList<Segno>& out, const RefertoGara& g, const RefertoSet& s, const LatiSet& l)
+{
+    const double x0 = l.x0;
+    const double y0 = l.y0;
+    for (const QString& lettera : l.ordine) {
+        const int count = puntiDi(l, lettera, s.puntiCasa, s.puntiOspite);
+        const double base = x0 + (lettera == l.destra ? 135.8 : 54.8);
+        const bool sinistra = lettera == l.sinistra;
+        const auto xTratto = [&](int k) {
+            if (l.split && sinistra && k >= l.punteggioCambio)
+                return 256.8 + 2.0 * divMod12(k);
+            return base + 2.0 * divMod12(k);
+        };
+        for (int k = 0; k < count; ++k) {
+            const int r = resto12(k);
+            const double xs = xTratto(k);
+            out << linea(Segno::Cosa::Punto, xs, y0 + 9.25 + 2.5 * r, xs + 1.5, y0 + 7.75 + 2.5 * r);
+        }
+        if (s.stato == 2) {
+            if (count >= 1) {
+                const int r = resto12(count - 1);
+                const double xl = xTratto(count - 1);
+                out << linea(Segno::Cosa::UltimoPunto, xl - 0.25, y0 + 9 + 2.5 * r, xl + 1.5, y0 + 9 + 2.5 * r);
+            }
+            const int G = g.cambioCampoUltimoSet;
+            const bool taglia = s.decisivo && sinistra && G > 0 && count < G;
+            for (int a = 1; a <= 37; a += 12) {
+                int b = a + 11;
+                if (taglia && a > G)
+                    break;
+                if (taglia && b >= G)
+                    b = G;
+                double x = base + 2.0 * divMod12(a) + 0.75;
+                if (l.split && sinistra && l.punteggioCambio < b)
+                    x = 256.8 + 2.0 * divMod12(a) + 0.75;
+                const double fine = y0 + 9.5 + 2.5 * resto12(b - 1);
+                if (count < a)
+                    out << linea(Segno::Cosa::PuntiOltre, x, y0 + 7.5, x, fine);
+                else if (count <= b - 1)
+                    out << linea(Segno::Cosa::PuntiOltre, x, y0 + 10 + 2.5 * resto12(count - 1), x, fine);
+            }
+            if (l.split && sinistra) {
+                const int n = l.punteggioCambio;
+                for (int a = 1; a <= 37; a += 12) {
+                    const int b = a + 11;
+                    const double x = 257.55 + 2.0 * divMod12(a);
+                    if (b <= n)
+                        out << linea(Segno::Cosa::PuntiAltroCampo, x, y0 + 7.5, x, y0 + 9.5 + 2.5 * resto12(b - 1));
+                    else if (a <= n)
+                        out << linea(Segno::Cosa::PuntiAltroCampo, x, y0 + 7.5, x, y0 + 10 + 2.5 * resto12(n - 1));
+                }
+            }
+        }
+
+        // Time-outs of this team.
+        const QString codice = codiceLato(l, lettera);
+        int K = 0;
+        for (const RefertoEvento& e : s.scout) {
+            if (e.azioneTipo != QLatin1String("TO") || e.squadra != codice)
+                continue;
+            const int proprio = puntiDi(l, lettera, e.puntiCasa, e.puntiOspite);
+            const int altro = lettera == l.casa ? e.puntiOspite : e.puntiCasa;
+            const QString t = QString::number(proprio) + QStringLiteral(" : ") + QString::number(altro);
+            const double y = y0 + 45.5 + 5.0 * K;
+            if (l.split && sinistra) {
+                out << testo(Segno::Cosa::Timeout, t, 260.3, y, 7);
+                if (proprio <= l.punteggioCambio)
+                    out << testo(Segno::Cosa::Timeout, t, base + 3.5, y, 7);
+            } else {
+                out << testo(Segno::Cosa::Timeout, t, base + 3.5, y, 7);
+            }
+            ++K;
+        }
+    }
+}
+
+void penalita(QList<Segno>& out, const RefertoSet& s, const LatiSet& l)
+{
+    for (const RefertoEvento& e : s.scout) {
+        if (e.azioneTipo != QLatin1String("RG") && e.azioneTipo != QLatin1String("PE"))
+            continue;
+        const auto vars = leggiQuery(e.azioneVars);
+        if (valoreQuery(vars, QStringLiteral("PuntoPenalita")) != QLatin1String("1"))
+            continue;
+        const int c = valoreQuery(vars, QStringLiteral("ppsc")).toInt();
+        const int o = valoreQuery(vars, QStringLiteral("ppso")).toInt();
+        int F = 0;
+        QString beneficiario;
+        if (e.squadra == QLatin1String("C")) {
+            F = o + e.puntiOspite;
+            beneficiario = l.ospite;
+        } else {
+            F = e.puntiCasa + c;
+            beneficiario = l.casa;
+        }
+        if (F < 1)
+            continue;
+        double x = l.x0 + (beneficiario == l.destra ? 135.5 : 54.5) + 2.0 * divMod12(F - 1);
+        if (l.split && beneficiario == l.sinistra && F > l.punteggioCambio)
+            x = 256.5 + 2.0 * divMod12(F - 1);
+        out << ellisse(Segno::Cosa::Penalita, x, l.y0 + 7.25 + 2.5 * resto12(F - 1), 2, 2);
+    }
+}
+
+} // namespace
+
+LatiSet latiSet(const RefertoGara& g, int indice)
+{
+    LatiSet l;
+    const RefertoSet& s = g.sets.at(indice);
+    l.box = std::clamp(indice + 1, 1, 5);
+    l.casa = g.letteraCasa();
+    l.ospite = g.letteraOspite();
+    l.ordine[0] = QStringLiteral("A");
+    l.ordine[1] = QStringLiteral("B");
+    if (g.conCambioCampo && (l.box == 2 || l.box == 4)) {
+        l.ordine[0] = QStringLiteral("B");
+        l.ordine[1] = QStringLiteral("A");
+    }
+    l.sinistra = s.squadraSxAB;
+    l.destra = s.squadraDxAB;
+    if (s.decisivo && g.conCambioCampo) {
+        const int G = g.cambioCampoUltimoSet;
+        l.ordine[0] = s.squadraSxAB;
+        l.ordine[1] = s.squadraDxAB;
+        if (G >= 1)
+            l.box = 5;
+        const auto cc = std::find_if(s.scout.begin(), s.scout.end(),
+                                     [](const RefertoEvento& e) { return e.azioneTipo == QLatin1String("CC"); });
+        if (cc != s.scout.end()) {
+            l.sinistra = altraLettera(cc->squadraSxAB);
+            l.destra = altraLettera(l.sinistra);
+            l.ordine[0] = l.sinistra;
+            l.ordine[1] = l.destra;
+            l.punteggioCambio = l.sinistra == l.casa ? cc->puntiCasa : cc->puntiOspite;
+            l.vantaggioCambio = std::max(cc->puntiCasa, cc->puntiOspite);
+            l.split = true;
+        }
+    }
+    for (const OrigineBox& o : kBoxSet) {
+        if (o.box == l.box) {
+            l.x0 = o.x0;
+            l.y0 = o.y0;
+        }
+    }
+    return l;
+}
+
+QList<Segno> segniSet(const RefertoGara& gara, int indice)
+{
+    QList<Segno> out;
+    if (indice < 0 || indice >= gara.sets.size())
+        return out;
+    const RefertoSet& s = gara.sets.at(indice);
+    const LatiSet l = latiSet(gara, indice);
+    intestazione(out, gara, s, l);
+    formazioni(out, s, l);
+    punti(out, gara, s, l);
+    penalita(out, s, l);
+    out << segniTurniServizio(s, l);
+    out << segniLibero(gara, s, l);
+    return out;
+}
+
+QList<Segno> segniTurniServizio(const RefertoSet& s, const LatiSet& l)
+{
+    QList<Segno> out;
+    // Team 0 is the left letter's, team 1 the other.
+    std::array<std::array<int, 6>, 2> turni{};
+    std::array<int, 2> posizione{ -1, -1 };
+    QString servizio;
+    double baseSinistraCorrente = l.x0;
+    const double baseDestra = l.x0 + 81;
+
+    const auto squadraDi = [&](const QString& lettera) { return lettera == l.sinistra ? 0 : 1; };
+    const auto letteraDi = [&](int squadra) { return squadra == 0 ? l.sinistra : altraLettera(l.sinistra); };
+    const auto cella = [&](int squadra, double base, double& x, double& y) {
+        const int p = std::max(posizione[squadra], 0);
+        const int t = std::max(turni[squadra][p], 1);
+        x = base + 9.0 * p + (t >= 5 ? 4.5 : 0.0);
+        y = l.y0 + 32 + 5.0 * ((t - 1) % 4);
+    };
+    const auto inizio = [&](double x, double y) {
+        out << linea(Segno::Cosa::TurnoInizio, x + 3, y + 1.5, x + 4.5, y);
+    };
+    const auto punteggio = [&](double x, double y, int valore, bool cerchio) {
+        out << testo(Segno::Cosa::TurnoPunteggio, QString::number(valore), x + 2.25, y + 4, 7);
+        if (cerchio)
+            out << ellisse(Segno::Cosa::TurnoCerchio, x + 0.5, y + 1.5, 3.5, 3.25);
+    };
+    const auto finale = [&](const QString& lettera) {
+        return lettera == l.casa ? s.puntiCasa : s.puntiOspite;
+    };
+
+    for (const RefertoEvento& e : s.scout) {
+        static const QStringList kCodici = { QStringLiteral("SS"), QStringLiteral("PT"), QStringLiteral("PS"),
+                                             QStringLiteral("PE"), QStringLiteral("RG"), QStringLiteral("CP") };
+        if (!kCodici.contains(e.azioneTipo))
+            continue;
+        const int punteggioSinistra = l.sinistra == l.casa ? e.puntiCasa : e.puntiOspite;
+        const double baseEvento
+            = (l.split && punteggioSinistra > l.punteggioCambio) ? kSezioneX : l.x0;
+        QString nuovo;
+        if (e.azioneTipo == QLatin1String("PS")) {
+            const QString perde = e.squadra == QLatin1String("C") ? l.casa : l.ospite;
+            nuovo = altraLettera(perde);
+        } else {
+            nuovo = e.possessoPallaAB;
+        }
+        if (!servizio.isEmpty() && servizio == nuovo)
+            continue;
+
+        if (servizio.isEmpty()) {
+            double x = 0, y = 0;
+            if (nuovo == l.sinistra) {
+                x = baseDestra;
+                y = l.y0 + 32;
+            } else {
+                x = baseEvento;
+                y = l.y0 + 32;
+            }
+            out << linea(Segno::Cosa::TurnoCroce, x, y, x + 4.5, y + 5);
+            out << linea(Segno::Cosa::TurnoCroce, x + 4.5, y, x, y + 5);
+            turni[0][0] = 1;
+            turni[1][0] = 1;
+            posizione[0] = 0;
+            posizione[1] = 0;
+            servizio = nuovo;
+            continue;
+        }
+
+        // The server loses the service.
+        const int perde = squadraDi(servizio);
+        const QString letteraPerde = letteraDi(perde);
+        const int u = letteraPerde == l.casa ? e.puntiCasa : e.puntiOspite;
+        const double basePerde = perde == 0 ? baseEvento : baseDestra;
+        double x = 0, y = 0;
+        cella(perde, basePerde, x, y);
+        if (perde == 0 && l.split && baseEvento == kSezioneX && baseSinistraCorrente != kSezioneX) {
+            // A turn begun before the change of courts is opened again in the section.
+            inizio(x, y);
+            baseSinistraCorrente = kSezioneX;
+        }
+        punteggio(x, y, u, s.stato == 2 && u == finale(letteraPerde));
+
+        const int prende = 1 - perde;
+        posizione[prende] = (posizione[prende] + 1) % 6;
+        turni[prende][posizione[prende]] += 1;
+        const bool ultimoScambio = e.puntiCasa == s.puntiCasa && e.puntiOspite == s.puntiOspite;
+        if (!ultimoScambio) {
+            cella(prende, prende == 0 ? baseEvento : baseDestra, x, y);
+            inizio(x, y);
+        }
+        servizio = nuovo;
+        if (prende == 0)
+            baseSinistraCorrente = baseEvento;
+    }
+
+    if (s.stato == 2 && !servizio.isEmpty()) {
+        const int chi = squadraDi(servizio);
+        const QString lettera = letteraDi(chi);
+        const double base = chi == 0 ? (l.split ? kSezioneX : l.x0) : baseDestra;
+        double x = 0, y = 0;
+        cella(chi, base, x, y);
+        punteggio(x, y, finale(lettera), true);
+    }
+    return out;
+}
+
+QList<Segno> segniLibero(const RefertoGara& g, const RefertoSet& s, const LatiSet& l)
+{
+    QList<Segno> out;
+    for (int slot = 0; slot < 2; ++slot) {
+        const QString lettera = l.ordine[slot];
+        const QString codice = codiceLato(l, lettera);
+        const QList<RefertoMembro>& membri = codice == QLatin1String("C") ? g.tesseratiCasa : g.tesseratiOspite;
+        const auto liberi = std::count_if(membri.begin(), membri.end(),
+                                          [](const RefertoMembro& m) { return m.isLibero(); });
+        if (liberi == 0)
+            continue;
+        double x = l.x0 + 64 + 81.0 * slot;
+        double y = l.y0 + 10.5;
+        QString voce;
+        bool spostato = false;
+        const bool sinistra = lettera == l.sinistra;
+        const auto scrivi = [&](bool barrato) {
+            Segno t = testo(Segno::Cosa::Libero, voce, x, y, 7, FontReferto::Stretto, Allinea::Sinistra);
+            t.barrato = barrato;
+            out << t;
+        };
+        for (const RefertoEvento& e : s.scout) {
+            if (e.squadra != codice)
+                continue;
+            const bool li = e.azioneTipo == QLatin1String("LI");
+            const bool lo = e.azioneTipo == QLatin1String("LO");
+            const bool ls = e.azioneTipo == QLatin1String("LS");
+            if (!li && !lo && !ls)
+                continue;
+            QString vars = e.azioneVars;
+            vars.replace(QStringLiteral("AtletaId_In"), QStringLiteral("IN"));
+            vars.replace(QStringLiteral("AtletaId_Out"), QStringLiteral("OUT"));
+            const auto coppie = leggiQuery(vars);
+            if (l.split && sinistra && !spostato) {
+                const int proprio = l.sinistra == l.casa ? e.puntiCasa : e.puntiOspite;
+                if (proprio > l.punteggioCambio) {
+                    if (!voce.isEmpty())
+                        scrivi(false);
+                    x = 266;
+                    y = l.y0 + 10.5;
+                    spostato = true;
+                }
+            }
+            const auto entrante = [&]() {
+                const QString inx = valoreQuery(coppie, QStringLiteral("INX"));
+                return inx.isEmpty() ? valoreQuery(coppie, QStringLiteral("IN")) : inx;
+            };
+            if (li) {
+                voce = valoreQuery(coppie, QStringLiteral("OUT"));
+                if (liberi >= 2)
+                    voce += QLatin1Char('-') + entrante();
+            } else if (ls) {
+                voce += QLatin1Char('-') + entrante();
+            } else {
+                if (!voce.isEmpty())
+                    scrivi(true);
+                voce.clear();
+                y += 5;
+            }
+        }
+        if (!voce.isEmpty())
+            scrivi(false);
+    }
+    return out;
+}
+
+} // namespace referto
