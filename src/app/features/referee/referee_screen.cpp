@@ -594,11 +594,10 @@ QCoro::Task<void> RefereeScreen::_maybeShowAssegnazioneCampo(Gara gara)
 
 std::optional<QList<Scout>> RefereeScreen::tuttiGliEventi()
 {
-    const DbResult<QList<Scout>> eventi = m_motore.loadAllScouts();
+    const EsitoDi<QList<Scout>> eventi = m_motore.loadAllScouts();
     if (eventi)
         return *eventi;
-    m_scope.get<ErrorLogger>().logError(QStringLiteral("Lettura eventi della gara: ") + eventi.errorMessage(),
-                                        std::nullopt, TipoErrore::database);
+    // The engine has already recorded the failure in the error log.
     mostraEsito(Esito::fallito(QStringLiteral("Lettura degli eventi della gara non riuscita")));
     return std::nullopt;
 }
