@@ -164,13 +164,15 @@ private Q_SLOTS:
         inserisci(f, 4711, QStringLiteral("2025-03-06T20:00:00"), 1, 0, QVariant(), 4711);
         auto gara = [&](qint64 id) { return f.garaDi(id); };
         QVERIFY(f.db->addSincronizzazione(-1, QStringLiteral("x")).ok());
-        QVERIFY(f.db->addSincronizzazione(4711, QStringLiteral("x")).ok());
+        const auto pendente = f.db->addSincronizzazione(4711, QStringLiteral("x"));
+        QVERIFY(pendente.ok());
         // A test match: always, with pending items too.
         QVERIFY(QCoro::waitFor(f.gare->verificaEliminazioneGara(gara(-1))).eliminabile);
         const VerificaEliminazione pendenti = QCoro::waitFor(f.gare->verificaEliminazioneGara(gara(4711)));
         QVERIFY(!pendenti.eliminabile);
         QCOMPARE(*pendenti.messaggio, QStringLiteral("Non è possibile eliminare una gara con sincronizzazioni da elaborare"));
-        QVERIFY(f.db->execute(QStringLiteral("UPDATE tblSincro SET SincroCompletata = 1")));
+        // Through the queue's own operation, which keeps its pending count in step.
+        QVERIFY(f.db->setSincroCompletata(*pendente).ok());
         // Offline.
         f.resolver->online = false;
         f.monitor->kinds = {};

@@ -1,6 +1,8 @@
 #include "features/referee/referee_presenter.h"
 
 #include "core/utils/fire_and_forget.h"
+#include "features/referee/dialogs/set_dialogs_live.h"
+#include "features/referee/dialogs/set_dialogs_presenter.h"
 #include "features/referee/referee_azioni.h"
 #include "providers/provider_scope.h"
 #include "providers/referee_provider/referee_provider.h"
@@ -91,77 +93,25 @@ QCoro::Task<std::optional<RispostaFineSet>> RefereeScreenPresenterDefault::showF
                                                                                             FineSetInfo info,
                                                                                             QString casaAB)
 {
-    (void)casaAB;
-    QMessageBox* box = nuovaBox(contesto, QStringLiteral("Fine set"),
-                                QStringLiteral("Set %1 terminato: %2 - %3.\nConfermare la fine del set?")
-                                    .arg(info.numeroSet)
-                                    .arg(info.puntiCasa)
-                                    .arg(info.puntiOspite),
-                                "fineSet");
-    QPushButton* conferma = box->addButton(QStringLiteral("Conferma"), QMessageBox::AcceptRole);
-    QPushButton* annulla = box->addButton(QStringLiteral("Annulla fine set"), QMessageBox::DestructiveRole);
-    const QList<QAbstractButton*> bottoni{conferma, annulla};
-    const int i = co_await scelta(box, bottoni);
-    if (i == 0) {
-        RispostaFineSet r;
-        r.tipo = RispostaFineSet::Tipo::Conferma;
-        r.oraFine = m_scope.clock().now().toString(QStringLiteral("HH:mm"));
-        co_return r;
-    }
-    if (i == 1) {
-        RispostaFineSet r;
-        r.tipo = RispostaFineSet::Tipo::Annulla;
-        co_return r;
-    }
-    co_return std::nullopt;
+    co_return co_await SetDialogsLive::showFineSetDialog(contesto, std::move(info), std::move(casaAB), m_scope);
 }
 
 QCoro::Task<std::optional<RispostaAssegnazioneCampo>>
 RefereeScreenPresenterDefault::showAssegnazioneCampoDialog(QWidget* contesto, int numeroSet, QString nomeA,
                                                            QString nomeB, bool offriAnnullaFineSetPrecedente)
 {
-    QMessageBox* box = nuovaBox(contesto, QStringLiteral("Set %1: campo").arg(numeroSet),
-                                QStringLiteral("Quale squadra gioca a sinistra?"), "assegnazioneCampo");
-    QPushButton* a = box->addButton(QStringLiteral("A: %1").arg(nomeA), QMessageBox::AcceptRole);
-    QPushButton* b = box->addButton(QStringLiteral("B: %1").arg(nomeB), QMessageBox::AcceptRole);
-    QPushButton* annulla = offriAnnullaFineSetPrecedente
-                               ? box->addButton(QStringLiteral("Annulla fine set precedente"), QMessageBox::DestructiveRole)
-                               : nullptr;
-    const QList<QAbstractButton*> bottoni{a, b, annulla};
-    const int i = co_await scelta(box, bottoni);
-    RispostaAssegnazioneCampo r;
-    if (i == 0)
-        r.squadraSxAB = QStringLiteral("A");
-    else if (i == 1)
-        r.squadraSxAB = QStringLiteral("B");
-    else if (i == 2 && annulla)
-        r.azione = RispostaAssegnazioneCampo::Azione::AnnullaFineSetPrecedente;
-    else
-        co_return std::nullopt;
-    co_return r;
+    co_return co_await SetDialogsLive::showAssegnazioneCampoDialog(contesto, numeroSet, std::move(nomeA),
+                                                                   std::move(nomeB), offriAnnullaFineSetPrecedente);
 }
 
 QCoro::Task<void> RefereeScreenPresenterDefault::showInizioSetDialog(QWidget* contesto)
 {
-    const QDateTime ora = m_scope.clock().now();
-    QMessageBox* box = nuovaBox(contesto, QStringLiteral("Inizio set"),
-                                QStringLiteral("Iniziare il set alle %1?").arg(ora.toString(QStringLiteral("HH:mm"))),
-                                "inizioSet");
-    QPushButton* inizia = box->addButton(QStringLiteral("INIZIA"), QMessageBox::AcceptRole);
-    box->addButton(QStringLiteral("Annulla"), QMessageBox::RejectRole);
-    QPointer<QWidget> ctx(contesto);
-    const QList<QAbstractButton*> bottoni{inizia};
-    const int i = co_await scelta(box, bottoni);
-    if (i != 0)
-        co_return;
-    const Esito e = AzioniLive::esito(m_scope.get<RefereeNotifier>().iniziaSet(ora));
-    if (e.haMessaggio() && ctx)
-        co_await showAvviso(ctx, QStringLiteral("Errore"), e.testo());
+    co_await ::showInizioSetDialog(contesto, m_scope);
 }
 
 void RefereeScreenPresenterDefault::showFormazioneDialog(QWidget* contesto, QString ab)
 {
-    fireAndForget(inArrivo(contesto, QStringLiteral("Inserimento formazione squadra %1").arg(ab)));
+    ::showFormazioneDialog(contesto, m_scope, ab);
 }
 
 QCoro::Task<void> RefereeScreenPresenterDefault::showRiassuntoSetDialog(QWidget* contesto, DatiRiassuntoSet dati)

@@ -594,11 +594,11 @@ QCoro::Task<void> RefereeScreen::_maybeShowAssegnazioneCampo(Gara gara)
 
 std::optional<QList<Scout>> RefereeScreen::tuttiGliEventi()
 {
+    // The engine records a failed read in the error log itself.
     const EsitoDi<QList<Scout>> eventi = m_motore.loadAllScouts();
     if (eventi)
         return *eventi;
-    // The engine has already recorded the failure in the error log.
-    mostraEsito(Esito::fallito(QStringLiteral("Lettura degli eventi della gara non riuscita")));
+    mostraEsito(eventi.esito());
     return std::nullopt;
 }
 
