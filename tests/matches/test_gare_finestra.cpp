@@ -100,7 +100,8 @@ private Q_SLOTS:
         // The choice is stored: with no current match, the shell makes it current again.
         scope->get<CurrentGaraProvider>().set(std::nullopt);
         AppShell shell(*scope, new QWidget, QStringLiteral("/"));
-        QVERIFY(scope->get<CurrentGaraProvider>().state().has_value());
+        // After the shell's first frame.
+        QTRY_VERIFY(scope->get<CurrentGaraProvider>().state().has_value());
         QCOMPARE(scope->get<CurrentGaraProvider>().state()->id, -1);
     }
 };

@@ -55,3 +55,63 @@ bool coloriModificati(const ConfigMap& vars, const QList<ColorPreset>& presets)
 }
 
 } // namespace ColorPresets
+
+ColorPresetNotifier::ColorPresetNotifier(ProviderScope& scope)
+    : m_scope(scope)
+{
+    m_scope.onPlatformReset(this, [this] { build(); });
+    build();
+}
+
+void ColorPresetNotifier::publish(ColorPresetState state)
+{
+    m_state = std::move(state);
+    emit changed();
+}
+
+void ColorPresetNotifier::build()
+{
+    if (!m_scope.get<DatabaseHelper>().hasPlatformDatabase()) {
+        publish({});
+        return;
+    }
+    auto list = ColorPresets::elenco(m_scope);
+    if (!list) {
+        ColorPresetState s;
+        s.error = list.error().message;
+        publish(s);
+        return;
+    }
+    ColorPresetState s;
+    s.presets = *list;
+    publish(s);
+}
+
+void ColorPresetNotifier::salvaColoriAttuali(const QString& nome)
+{
+    if (!ColorPresets::salvaCorrenti(m_scope, nome))
+        return;
+    auto list = ColorPresets::elenco(m_scope);
+    if (!list)
+        return;
+    ColorPresetState s;
+    s.presets = *list;
+    publish(s);
+}
+
+void ColorPresetNotifier::applicaPreset(const ColorPreset& preset)
+{
+    (void)ColorPresets::applica(m_scope, preset);
+}
+
+void ColorPresetNotifier::elimina(qint64 id)
+{
+    if (!ColorPresets::elimina(m_scope, id))
+        return;
+    auto list = ColorPresets::elenco(m_scope);
+    if (!list)
+        return;
+    ColorPresetState s;
+    s.presets = *list;
+    publish(s);
+}

@@ -6,11 +6,17 @@
 #include "providers/gara_provider.h"
 #include "providers/gare_provider.h"
 #include "providers/provider_scope.h"
+#include "providers/sync_provider.h"
+#include "widgets/app_top_bar.h"
 
 #include <QHBoxLayout>
+#include <QDialog>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -66,32 +72,155 @@ AppShell::AppShell(ProviderScope& scope, QWidget* content, const QString& path, 
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
 
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("appTopBar"));
-    bar->setAttribute(Qt::WA_StyledBackground, true);
-    bar->setStyleSheet(QStringLiteral("QWidget#appTopBar { background: %1; }"
-                                      "QLabel { color: white; background: transparent; }")
-                           .arg(ColorManager::colorToHex(ColorManager::appBlue())));
-    bar->setFixedHeight(48);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 0, 16, 0);
-    auto* title = new QLabel(QStringLiteral("Orvento"), bar);
-    QFont f = title->font();
-    f.setBold(true);
-    f.setPixelSize(18);
-    title->setFont(f);
-    row->addWidget(title);
-    row->addStretch(1);
-    m_pathLabel = new QLabel(bar);
-    m_pathLabel->setObjectName(QStringLiteral("appTopBarPath"));
-    row->addWidget(m_pathLabel);
-    m_layout->addWidget(bar);
+    m_bar = new AppTopBar(scope, path, this);
+    m_layout->addWidget(m_bar);
 
     setPath(path);
     setContent(content);
 
-    connect(&scope.get<AuthNotifier>(), &AuthNotifier::changed, this, &AppShell::followSession);
+    AuthNotifier& auth = scope.get<AuthNotifier>();
+    connect(&auth, &AuthNotifier::changed, this, &AppShell::followSession);
+    connect(&auth, &AuthNotifier::changed, this, &AppShell::onSessionChanged);
     followSession();
+    const AuthState& s = auth.state();
+    m_sessione = Sessione{s.puoUsareApp(), s.piattaforma ? s.piattaforma->nome : std::nullopt, s.isLoading};
+
+    // Only values published while this shell lives are new; the last one is the reference for
+    // the next (the same block text twice shows one alert).
+    auto& blocco = scope.get<SyncBlockMessageProvider>();
+    m_ultimoBlocco = blocco.state();
+    connect(&blocco, &SyncBlockMessageProvider::changed, this, &AppShell::onBlockMessage);
+    connect(&scope.get<SyncVersioneMessageProvider>(), &SyncVersioneMessageProvider::changed, this,
+            &AppShell::onVersioneMessage);
+
+    // After the first frame.
+    QTimer::singleShot(0, this, &AppShell::_caricaGaraSeNecessario);
+}
+
+void AppShell::_caricaGaraSeNecessario()
+{
+    const AuthState& s = m_scope.get<AuthNotifier>().state();
+    if (s.isLoading)
+        return;
+    if (s.puoUsareApp() && !m_scope.get<CurrentGaraProvider>().state() && !m_caricamentoAvviato) {
+        m_caricamentoAvviato = true;
+        m_scope.get<GareNotifier>().caricaGaraSelezionata();
+    }
+}
+
+void AppShell::onSessionChanged()
+{
+    const AuthState& s = m_scope.get<AuthNotifier>().state();
+    const Sessione nuova{s.puoUsareApp(), s.piattaforma ? s.piattaforma->nome : std::nullopt, s.isLoading};
+    const std::optional<Sessione> prima = m_sessione;
+    m_sessione = nuova;
+    if (!nuova.puoUsare)
+        return;
+    const bool qualifica = !prima || !prima->puoUsare || prima->nome != nuova.nome
+        || (prima->isLoading && !nuova.isLoading);
+    if (!qualifica)
+        return;
+    m_caricamentoAvviato = false;
+    _caricaGaraSeNecessario();
+}
+
+void AppShell::onBlockMessage()
+{
+    const std::optional<QString> testo = m_scope.get<SyncBlockMessageProvider>().state();
+    if (testo == m_ultimoBlocco)
+        return;
+    m_ultimoBlocco = testo;
+    if (testo && !testo->isEmpty() && isVisible())
+        _mostraAlertBlocco(*testo);
+}
+
+void AppShell::onVersioneMessage()
+{
+    const std::optional<QString> testo = m_scope.get<SyncVersioneMessageProvider>().state();
+    if (!testo || testo->isEmpty() || !isVisible())
+        return;
+    // The synchroniser publishes it once per run; a shell built later must not show it again.
+    static const char* const kMostrata = "orventoAlertVersioneMostrata";
+    if (m_scope.property(kMostrata).toBool())
+        return;
+    m_scope.setProperty(kMostrata, true);
+    _mostraAlertVersione(*testo);
+}
+
+namespace {
+// A modal alert that only its button closes (no Escape, no close control).
+class AlertDialog : public QDialog {
+public:
+    using QDialog::QDialog;
+    void reject() override {}
+};
+} // namespace
+
+QDialog* AppShell::alert(const QString& objectName, const QString& icon, const QColor& color, const QString& title,
+                         const QString& text)
+{
+    auto* dlg = new AlertDialog(this, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    dlg->setObjectName(objectName);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->setModal(true);
+    dlg->setWindowTitle(title);
+    auto* col = new QVBoxLayout(dlg);
+    col->setContentsMargins(24, 20, 24, 16);
+    col->setSpacing(12);
+    auto* ic = new QLabel(icon, dlg);
+    ic->setAlignment(Qt::AlignCenter);
+    ic->setStyleSheet(QStringLiteral("color: %1; font-size: 40px;").arg(color.name()));
+    col->addWidget(ic);
+    auto* t = new QLabel(title, dlg);
+    t->setObjectName(QStringLiteral("alertTitle"));
+    t->setAlignment(Qt::AlignCenter);
+    t->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 18px;"));
+    col->addWidget(t);
+    auto* body = new QLabel(dlg);
+    body->setObjectName(QStringLiteral("alertText"));
+    body->setTextFormat(Qt::PlainText);
+    body->setWordWrap(true);
+    body->setText(text);
+    body->setMinimumWidth(360);
+    col->addWidget(body);
+    auto* ok = new QPushButton(QStringLiteral("OK"), dlg);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(ok);
+    col->addLayout(row);
+    dlg->open();
+    return dlg;
+}
+
+QDialog* AppShell::_mostraAlertBlocco(const QString& testo)
+{
+    return alert(QStringLiteral("alertGaraBloccata"), QStringLiteral("\u26D4"), QColor(0xE5, 0x39, 0x35),
+                 QStringLiteral("Gara bloccata"), _htmlToText(testo));
+}
+
+QDialog* AppShell::_mostraAlertVersione(const QString& testo)
+{
+    return alert(QStringLiteral("alertVersione"), QStringLiteral("\u21BB"), QColor(0xFB, 0x8C, 0x00),
+                 QStringLiteral("Aggiornare l'app"),
+                 _htmlToText(testo)
+                     + QStringLiteral("\n\nFinché l'app non viene aggiornata i dati della gara restano solo su "
+                                      "questo dispositivo e non arrivano al server."));
+}
+
+QString AppShell::_htmlToText(const QString& html)
+{
+    static const std::pair<const char*, const char*> steps[] = {
+        {"<br />", "\n"}, {"<br/>", "\n"}, {"<br>", "\n"},  {"&deg;", "\u00B0"}, {"&amp;", "&"}, {"&lt;", "<"},
+        {"&gt;", ">"},    {"&quot;", "\""}, {"&apos;", "'"}, {"&nbsp;", " "},
+    };
+    QString t = html;
+    for (const auto& [from, to] : steps)
+        t.replace(QString::fromUtf8(from), QString::fromUtf8(to), Qt::CaseSensitive);
+    static const QRegularExpression tag(QStringLiteral("<[^>]+>"));
+    t.remove(tag);
+    return t;
 }
 
 void AppShell::followSession()
@@ -110,9 +239,6 @@ void AppShell::followSession()
         m_loginLayer->deleteLater();
         m_loginLayer = nullptr;
     }
-    // A usable session with no current match: the match chosen last becomes current again.
-    if (!covered && !m_scope.get<CurrentGaraProvider>().state())
-        m_scope.get<GareNotifier>().caricaGaraSelezionata();
 }
 
 LoginDialog* AppShell::loginDialog() const
@@ -152,5 +278,5 @@ void AppShell::setContent(QWidget* content)
 void AppShell::setPath(const QString& path)
 {
     m_path = path;
-    m_pathLabel->setText(path);
+    m_bar->setPath(path);
 }
