@@ -143,9 +143,9 @@ void punto(benchmark::State& state, int numero, int punti)
     Banco b(numero, punti);
     const qint64 ultimo = b.ultimoEvento();
     for (auto _ : state) {
-        const QString errore = b.engine().registraPunto(latoCambioPalla(numero));
-        if (!errore.isEmpty())
-            state.SkipWithError(qPrintable(errore));
+        const Esito esito = b.engine().registraPunto(latoCambioPalla(numero));
+        if (!esito.isFatto())
+            state.SkipWithError(qPrintable(esito.testo()));
         state.PauseTiming();
         b.ripristina(ultimo, numero, punti);
         state.ResumeTiming();

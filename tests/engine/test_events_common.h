@@ -2,6 +2,7 @@
 // Helpers shared by the event and undo tests, on top of the engine fixture.
 
 #include "engine_fixture.h"
+#include "motore_interno.h"
 
 #include "providers/referee_provider/referee_rules.h"
 
@@ -15,7 +16,7 @@ inline void avanza(EngineFixture& f)
     f.clock->advanceMs(1000);
 }
 
-inline QString punto(EngineFixture& f, const char* co)
+inline Esito punto(EngineFixture& f, const char* co)
 {
     avanza(f);
     return f.engine().registraPunto(QString::fromLatin1(co));
@@ -28,7 +29,7 @@ inline void preparaSet(EngineFixture& f, int numeroSet = 1)
     if (numeroSet == 1)
         e.loadGaraData(EngineFixture::kGaraId);
     f.formazioni(numeroSet);
-    e._reloadCurrentSetData();
+    MotoreInterno::reloadCurrentSetData(e);
 }
 
 // Loads the match, enters both line-ups of the set, chooses the first server and starts it.
@@ -36,10 +37,10 @@ inline bool avviaSet(EngineFixture& f, int numeroSet = 1, const QString& servizi
 {
     RefereeNotifier& e = f.engine();
     preparaSet(f, numeroSet);
-    if (!e.setPossessoPalla(servizio).isEmpty())
+    if (!e.setPossessoPalla(servizio).isFatto())
         return false;
     avanza(f);
-    return e.iniziaSet(f.clock->now()).isEmpty() && e.state().currentSet() && e.state().currentSet()->stato == 1;
+    return e.iniziaSet(f.clock->now()).isFatto() && e.state().currentSet() && e.state().currentSet()->stato == 1;
 }
 
 // Points until the score reads casa-ospite (alternating where it can, so that both teams rotate).

@@ -1,5 +1,6 @@
 #include "providers/referee_provider/referee_provider.h"
 #include "providers/referee_provider/scout_descriptions.h"
+#include "motore_interno.h"
 
 #include <QtTest>
 
@@ -150,7 +151,7 @@ private Q_SLOTS:
         QFETCH(QString, ora);
         QFETCH(QString, atteso);
         const std::optional<QString> valore = ora == QLatin1String("-") ? std::nullopt : std::optional<QString>(ora);
-        QCOMPARE(RefereeNotifier::_dataOraToOrario(valore), atteso);
+        QCOMPARE(MotoreInterno::dataOraToOrario(valore), atteso);
     }
 };
 

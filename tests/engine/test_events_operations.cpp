@@ -86,7 +86,7 @@ private Q_SLOTS:
         QVERIFY(f.crea());
         RefereeNotifier& e = f.engine();
         e.loadGaraData(EngineFixture::kGaraId);
-        QCOMPARE(e.registraTimeout(QStringLiteral("C")), QString());
+        QCOMPARE(e.registraTimeout(QStringLiteral("C")), Esito::rifiutato());
         QVERIFY(f.eventi().isEmpty());
 
         QVERIFY(avviaSet(f));
@@ -94,7 +94,7 @@ private Q_SLOTS:
         const Scout prima = f.eventi(1).last();
         const qint64 sincro = f.ultimoSincro();
         avanza(f);
-        QCOMPARE(e.registraTimeout(QStringLiteral("O")), QString());
+        QCOMPARE(e.registraTimeout(QStringLiteral("O")), Esito::fatto());
         const Scout to = f.eventi(1).last();
         QCOMPARE(riga(to), QStringLiteral("A|1|O|12-10|%1,%2|%3|TO||0")
                                .arg(prima.formazioneCasaOffset)
@@ -117,7 +117,7 @@ private Q_SLOTS:
         // Two regular pairs of one dialog: two unchained events at the same score.
         QCOMPARE(e.registraSostituzioni({{false, 7, 3, QStringLiteral("SO")}, {false, 8, 2, QStringLiteral("SO")}},
                                         QStringLiteral("A"), QStringLiteral("C")),
-                 QString());
+                 Esito::fatto());
         QList<Scout> ev = f.eventi(1);
         QCOMPARE(ev.at(ev.size() - 2).azioneVars, QStringLiteral("AtletaId_In=7&AtletaId_Out=3"));
         QCOMPARE(ev.last().azioneVars, QStringLiteral("AtletaId_In=8&AtletaId_Out=2"));
@@ -130,14 +130,14 @@ private Q_SLOTS:
         portaA(f, 4, 3);
         // The starter comes back: only the return score is written.
         QCOMPARE(e.registraSostituzioni({{true, 3, 7, QStringLiteral("SO")}}, QStringLiteral("A"), QStringLiteral("C")),
-                 QString());
+                 Esito::fatto());
         QCOMPARE(formazione(f, "A", 3), QStringLiteral("3 7@2:1 ret4:3 sz-@- lib-"));
 
         // Exceptional substitution of the substitute on court (8 in position 2), then of the
         // exceptional substitute himself.
         sincro = f.ultimoSincro();
         QCOMPARE(e.registraSostituzioni({{false, 9, 8, QStringLiteral("SZ")}}, QStringLiteral("A"), QStringLiteral("C")),
-                 QString());
+                 Esito::fatto());
         QCOMPARE(formazione(f, "A", 2), QStringLiteral("2 8@2:1 ret- sz9@4:3 lib-"));
         QCOMPARE(flag(f, "AtletaEscluso", 1, 8), 1);
         QCOMPARE(osservazioni(f).last(), QStringLiteral("1|-|A|4-3|n° 8 - n° 9 SOST. ECCEZ."));
@@ -149,13 +149,13 @@ private Q_SLOTS:
         QCOMPARE(e.state().sostituzioniSquadra(QStringLiteral("C")), 3); // exceptional ones do not count
         portaA(f, 5, 4);
         QCOMPARE(e.registraSostituzioni({{false, 12, 9, QStringLiteral("SZ")}}, QStringLiteral("A"), QStringLiteral("C")),
-                 QString());
+                 Esito::fatto());
         QCOMPARE(formazione(f, "A", 2), QStringLiteral("2 8@2:1 ret- sz12@5:4 lib-"));
         QCOMPARE(flag(f, "AtletaEscluso", 1, 9), 1);
 
         // With the set finished nothing is written.
         f.sql(QStringLiteral("UPDATE tblSet SET SetStato = 2"));
-        e._reloadCurrentSetData();
+        MotoreInterno::reloadCurrentSetData(e);
         const int prima = f.eventi().size();
         e.registraSostituzioni({{false, 11, 4, QStringLiteral("SO")}}, QStringLiteral("A"), QStringLiteral("C"));
         QCOMPARE(f.eventi().size(), prima);
@@ -169,7 +169,7 @@ private Q_SLOTS:
         preparaSet(f);
         QCOMPARE(e.registraSostituzioni({{false, 27, 23, QStringLiteral("SO")}}, QStringLiteral("B"), QStringLiteral("O"),
                                         true),
-                 QString());
+                 Esito::fatto());
         QCOMPARE(formazione(f, "B", 3), QStringLiteral("23 27@0:0 ret- sz-@- lib-"));
         QVERIFY(f.eventi(1).last().ricorsivo);
         QCOMPARE(f.eventi(1).last().squadra.value_or(QString()), QStringLiteral("O"));
@@ -183,24 +183,24 @@ private Q_SLOTS:
         f.sql(QStringLiteral("UPDATE tblAtleta SET AtletaNumeroMagliaCambiato = 15 WHERE AtletaCasa = 1 AND AtletaNumeroMaglia = 10"));
         // Libero in before the first rally is recorded.
         preparaSet(f);
-        QCOMPARE(e.registraLiberoIn(15, 5, QStringLiteral("A"), QStringLiteral("C")), QString());
+        QCOMPARE(e.registraLiberoIn(15, 5, QStringLiteral("A"), QStringLiteral("C")), Esito::fatto());
         QCOMPARE(f.eventi(1).last().azioneVars, QStringLiteral("AtletaId_In=10&AtletaId_Out=5&AtletaId_InX=15"));
         QCOMPARE(formazione(f, "A", 5), QStringLiteral("5 -@- ret- sz-@- lib10"));
         // Out and exchange need the set in play.
-        QCOMPARE(e.registraLiberoScambio(11, 15, QStringLiteral("A"), QStringLiteral("C")), QString());
+        QCOMPARE(e.registraLiberoScambio(11, 15, QStringLiteral("A"), QStringLiteral("C")), Esito::rifiutato());
         QCOMPARE(formazione(f, "A", 5), QStringLiteral("5 -@- ret- sz-@- lib10"));
-        QCOMPARE(e.setPossessoPalla(QStringLiteral("A")), QString());
-        QCOMPARE(e.iniziaSet(f.clock->now()), QString());
+        QCOMPARE(e.setPossessoPalla(QStringLiteral("A")), Esito::fatto());
+        QCOMPARE(e.iniziaSet(f.clock->now()), Esito::fatto());
 
         const qint64 sincro = f.ultimoSincro();
-        QCOMPARE(e.registraLiberoScambio(11, 15, QStringLiteral("A"), QStringLiteral("C")), QString());
+        QCOMPARE(e.registraLiberoScambio(11, 15, QStringLiteral("A"), QStringLiteral("C")), Esito::fatto());
         QCOMPARE(f.eventi(1).last().azioneVars, QStringLiteral("AtletaId_In=11&AtletaId_Out=10&AtletaId_OutX=15"));
         QCOMPARE(formazione(f, "A", 5), QStringLiteral("5 -@- ret- sz-@- lib11"));
-        QCOMPARE(e.registraLiberoOut(11, 5, QStringLiteral("A"), QStringLiteral("C")), QString());
+        QCOMPARE(e.registraLiberoOut(11, 5, QStringLiteral("A"), QStringLiteral("C")), Esito::fatto());
         QCOMPARE(f.eventi(1).last().azioneVars, QStringLiteral("AtletaId_In=5&AtletaId_Out=11"));
         QCOMPARE(formazione(f, "A", 5), QStringLiteral("5 -@- ret- sz-@- lib-"));
         // An exchange with the leaving libero off court changes no row, and is written all the same.
-        QCOMPARE(e.registraLiberoScambio(15, 11, QStringLiteral("A"), QStringLiteral("C")), QString());
+        QCOMPARE(e.registraLiberoScambio(15, 11, QStringLiteral("A"), QStringLiteral("C")), Esito::fatto());
         QCOMPARE(f.eventi(1).last().azioneTipo, QStringLiteral("LS"));
         QCOMPARE(nomiCoda(f, sincro), (QStringList{QStringLiteral("SalvaScout:LS"), QStringLiteral("SalvaScout:LO"),
                                                    QStringLiteral("SalvaScout:LS")}));
@@ -220,10 +220,10 @@ private Q_SLOTS:
         RefereeNotifier& e = f.engine();
         QVERIFY(avviaSet(f));
         portaA(f, 3, 2);
-        QCOMPARE(e.registraLiberoIn(11, 6, QStringLiteral("A"), QStringLiteral("C")), QString());
+        QCOMPARE(e.registraLiberoIn(11, 6, QStringLiteral("A"), QStringLiteral("C")), Esito::fatto());
         const qint64 sincro = f.ultimoSincro();
         // The second libero (11), on court, is replaced by athlete 9 who plays with shirt 21.
-        QCOMPARE(e.registraRidesignazione(9, 21, false, QStringLiteral("A"), QStringLiteral("C"), 11), QString());
+        QCOMPARE(e.registraRidesignazione(9, 21, false, QStringLiteral("A"), QStringLiteral("C"), 11), Esito::fatto());
         QCOMPARE(osservazioni(f).last(), QStringLiteral("1|-|A|3-2|n° 11 - n° 9 RIDES. LIBERO (n° 9 gioca con maglia n° 21)"));
         QCOMPARE(flag(f, "AtletaLibero2", 1, 9), 1);
         QCOMPARE(flag(f, "AtletaLibero1", 1, 9), 0);
@@ -233,7 +233,7 @@ private Q_SLOTS:
         QCOMPARE(f.eventi(1).last().azioneVars, QStringLiteral("OldLibero=11&NewLibero=9&NewNumero=21"));
         QCOMPARE(nomiCoda(f, sincro), (QStringList{QStringLiteral("SalvaOsservazione"), QStringLiteral("SalvaScout:RD")}));
 
-        QCOMPARE(e.dichiaraInabile(10, QStringLiteral("A"), QStringLiteral("C")), QString());
+        QCOMPARE(e.dichiaraInabile(10, QStringLiteral("A"), QStringLiteral("C")), Esito::fatto());
         QCOMPARE(flag(f, "AtletaEscluso", 1, 10), 1);
         QCOMPARE(osservazioni(f).last(), QStringLiteral("1|-|A|3-2|n° 10 DICH. INABILE"));
         QCOMPARE(f.eventi(1).last().azioneVars, QStringLiteral("NumeroMaglia=10"));
@@ -252,7 +252,7 @@ private Q_SLOTS:
         f.clock->set(QDateTime(QDate(2026, 3, 7), QTime(14, 37, 12)));
         const qint64 sincro = f.ultimoSincro();
         QCOMPARE(e.registraInfortunio(QStringLiteral("distorsione caviglia"), 6, QStringLiteral("A"), QStringLiteral("C")),
-                 QString());
+                 Esito::fatto());
         QCOMPARE(f.eventi(1).last().azioneTipo, QStringLiteral("IN"));
         QCOMPARE(f.eventi(1).last().azioneVars, QStringLiteral("AtletaId=6"));
         QCOMPARE(osservazioni(f).last(), QStringLiteral("1|14:37|A|14-12|n° 6 INF (distorsione caviglia)"));
@@ -261,17 +261,17 @@ private Q_SLOTS:
 
         const qint64 dopo = f.ultimoSincro();
         const int eventi = f.eventi().size();
-        QCOMPARE(e.clearInfortunato(6, QStringLiteral("C")), QString());
+        QCOMPARE(e.clearInfortunato(6, QStringLiteral("C")), Esito::fatto());
         QCOMPARE(flag(f, "AtletaInfortunato", 1, 6), 0);
-        QCOMPARE(e.segnaAtletaEscluso(23, QStringLiteral("O")), QString());
+        QCOMPARE(e.segnaAtletaEscluso(23, QStringLiteral("O")), Esito::fatto());
         QCOMPARE(flag(f, "AtletaEscluso", 0, 23), 1);
         QCOMPARE(flag(f, "AtletaEscluso", 1, 3), 0);
-        QCOMPARE(e.clearEscluso(23, QStringLiteral("O")), QString());
+        QCOMPARE(e.clearEscluso(23, QStringLiteral("O")), Esito::fatto());
         QCOMPARE(flag(f, "AtletaEscluso", 0, 23), 0);
-        QCOMPARE(e.segnaAtletaInfortunato(99, QStringLiteral("C")), QString()); // nobody wears 99
+        QCOMPARE(e.segnaAtletaInfortunato(99, QStringLiteral("C")), Esito::fatto()); // nobody wears 99
         QCOMPARE(f.eventi().size(), eventi);
         QCOMPARE(f.coda(dopo).size(), 0);
-        QVERIFY(!e._setFlagAtleta(QStringLiteral("C"), 6, QStringLiteral("AtletaCapitano"), 0).isEmpty());
+        QVERIFY(MotoreInterno::setFlagAtleta(e, QStringLiteral("C"), 6, QStringLiteral("AtletaCapitano"), 0).isRifiutato());
     }
 
     // The sanction ladder: every code, with and without a penalty point, in play and while a set
@@ -346,7 +346,7 @@ private Q_SLOTS:
         const bool team = tipo == QLatin1String("-");
         QCOMPARE(e.registraSanzione(true, team ? std::nullopt : std::optional<QString>(ruolo), co, codice,
                                     team ? std::nullopt : std::optional<QString>(tipo)),
-                 QString());
+                 Esito::fatto());
         const Scout s = f.eventi(1).last();
         QCOMPARE(s.azioneTipo, codice);
         QCOMPARE(s.azioneVars, dettagli);
@@ -381,11 +381,11 @@ private Q_SLOTS:
             // A second penalty carries two; a penalty to the other team brings one back.
             QCOMPARE(e.registraSanzione(true, QStringLiteral("28"), QStringLiteral("O"), QStringLiteral("PE"),
                                         QStringLiteral("A")),
-                     QString());
+                     Esito::fatto());
             QCOMPARE(e.state().currentSet()->puntiSetSuccessivoCasa.value_or(0), 2);
             QCOMPARE(e.registraSanzione(true, QStringLiteral("4"), QStringLiteral("C"), QStringLiteral("PE"),
                                         QStringLiteral("A")),
-                     QString());
+                     Esito::fatto());
             QCOMPARE(e.state().currentSet()->puntiCasa.value_or(0), 26);
             QCOMPARE(e.state().currentSet()->puntiOspite.value_or(0), 24);
             QCOMPARE(e.state().currentSet()->puntiSetSuccessivoCasa.value_or(0), 1);
@@ -404,13 +404,13 @@ private Q_SLOTS:
         for (const char* codice : {"AV", "PE", "ES"})
             QCOMPARE(e.registraSanzione(false, QStringLiteral("25"), QStringLiteral("O"), QString::fromLatin1(codice),
                                         QStringLiteral("A")),
-                     QString());
+                     Esito::fatto());
         QCOMPARE(e.state().maglieEspulseSetCorrente(QStringLiteral("O")), QSet<int>{25});
         QVERIFY(e.state().maglieSqualificate(QStringLiteral("O")).isEmpty());
         QCOMPARE(e.registraSanzione(true, QStringLiteral("26"), QStringLiteral("O"), QStringLiteral("SQ"), QStringLiteral("A")),
-                 QString());
+                 Esito::fatto());
         QCOMPARE(e.registraSanzione(true, QStringLiteral("VA"), QStringLiteral("O"), QStringLiteral("SQ"), QStringLiteral("T")),
-                 QString());
+                 Esito::fatto());
         QCOMPARE(e.state().maglieSqualificate(QStringLiteral("O")), QSet<int>{26});
         QCOMPARE(e.state().maglieIndisponibiliSetCorrente(QStringLiteral("O")), (QSet<int>{25, 26}));
         QCOMPARE(e.state().scoutSanzioni.size(), 5);
@@ -427,15 +427,15 @@ private Q_SLOTS:
         portaA(f, 15, 12);
         const int eventi = f.eventi().size();
         // Refused: unchanged, both changed, raised, below zero.
-        QCOMPARE(e.registraModificaPunteggio(QStringLiteral("x"), 15, 12), QString());
-        QCOMPARE(e.registraModificaPunteggio(QStringLiteral("x"), 14, 11), QString());
-        QCOMPARE(e.registraModificaPunteggio(QStringLiteral("x"), 16, 12), QString());
-        QCOMPARE(e.registraModificaPunteggio(QStringLiteral("x"), -1, 12), QString());
+        QCOMPARE(e.registraModificaPunteggio(QStringLiteral("x"), 15, 12), Esito::rifiutato());
+        QCOMPARE(e.registraModificaPunteggio(QStringLiteral("x"), 14, 11), Esito::rifiutato());
+        QCOMPARE(e.registraModificaPunteggio(QStringLiteral("x"), 16, 12), Esito::rifiutato());
+        QCOMPARE(e.registraModificaPunteggio(QStringLiteral("x"), -1, 12), Esito::rifiutato());
         QCOMPARE(f.eventi().size(), eventi);
         QCOMPARE(e.state().currentSet()->puntiCasa.value_or(0), 15);
 
         const qint64 sincro = f.ultimoSincro();
-        QCOMPARE(e.registraModificaPunteggio(QStringLiteral("errore di rotazione %1"), 13, 12), QString());
+        QCOMPARE(e.registraModificaPunteggio(QStringLiteral("errore di rotazione %1"), 13, 12), Esito::fatto());
         QCOMPARE(osservazioni(f).last(), QStringLiteral("1|-|A|15-12|ANNUL. 2 punti (errore di rotazione %1) 13-12"));
         QCOMPARE(f.eventi(1).last().azioneVars, QStringLiteral("CasaPrima=15&OspitePrima=12&CasaDopo=13&OspiteDopo=12"));
         QCOMPARE(f.eventi(1).last().squadra.value_or(QString()), QStringLiteral("C"));
@@ -443,9 +443,9 @@ private Q_SLOTS:
         QCOMPARE(nomiCoda(f, sincro), (QStringList{QStringLiteral("SalvaOsservazione"), QStringLiteral("SalvaScout:MP")}));
         QCOMPARE(par(f.coda(sincro).first(), "OsservazioneOrario"), QStringLiteral("null"));
 
-        QCOMPARE(e.registraModificaPunteggio(QStringLiteral("doppio punto"), 13, 11), QString());
+        QCOMPARE(e.registraModificaPunteggio(QStringLiteral("doppio punto"), 13, 11), Esito::fatto());
         QCOMPARE(osservazioni(f).last(), QStringLiteral("1|-|B|13-12|ANNUL. 1 punto (doppio punto) 11-13"));
-        QCOMPARE(e.registraModificaPunteggio(QStringLiteral("azzera"), 0, 11), QString());
+        QCOMPARE(e.registraModificaPunteggio(QStringLiteral("azzera"), 0, 11), Esito::fatto());
         QVERIFY(osservazioni(f).last().endsWith(QStringLiteral("ANNUL. 13 punti (azzera) 0-11")));
 
         // A correction to a set-ending score does not end the set.
@@ -462,7 +462,7 @@ private Q_SLOTS:
         portaA(f, 25, 23);
         QVERIFY(e.state().fineSetPending);
         const int eventi = f.eventi().size();
-        QCOMPARE(e.registraModificaPunteggio(QStringLiteral("x"), 24, 23), QString());
+        QCOMPARE(e.registraModificaPunteggio(QStringLiteral("x"), 24, 23), Esito::rifiutato());
         QCOMPARE(f.eventi().size(), eventi);
     }
 
@@ -490,7 +490,7 @@ private Q_SLOTS:
         QVERIFY(avviaSet(f));
         portaA(f, casa, ospite);
         const qint64 sincro = f.ultimoSincro();
-        QCOMPARE(e.registraPerditaSet(co, 6, QStringLiteral("ES")), QString());
+        QCOMPARE(e.registraPerditaSet(co, 6, QStringLiteral("ES")), Esito::fatto());
         const Scout ps = f.eventi(1).last();
         QCOMPARE(ps.azioneTipo, QStringLiteral("PS"));
         QCOMPARE(ps.azioneVars, QStringLiteral("PuntiCasa=%1&PuntiOspite=%2").arg(casa).arg(ospite));
@@ -515,11 +515,11 @@ private Q_SLOTS:
         RefereeNotifier& e = f.engine();
         QVERIFY(avviaSet(f));
         portaA(f, 25, 20);
-        QCOMPARE(e.confermaFineSet(QStringLiteral("18:40")), QString());
+        QCOMPARE(e.confermaFineSet(QStringLiteral("18:40")), Esito::fatto());
         QVERIFY(avviaSet(f, 2, QStringLiteral("B")));
         portaA(f, 10, 8);
         const qint64 sincro = f.ultimoSincro();
-        QCOMPARE(e._registraPerditaGara(QStringLiteral("C")), QString());
+        QCOMPARE(MotoreInterno::registraPerditaGara(e, QStringLiteral("C")), Esito::fatto());
         const QList<Scout> ev = f.eventi();
         // PG in set 2, then PS and SE of set 2, 3 and 4.
         QStringList codici;
@@ -551,7 +551,7 @@ private Q_SLOTS:
         QVERIFY(f.crea());
         RefereeNotifier& e = f.engine();
         e.loadGaraData(EngineFixture::kGaraId);
-        QCOMPARE(e._registraPerditaGara(QStringLiteral("O")), QString());
+        QCOMPARE(MotoreInterno::registraPerditaGara(e, QStringLiteral("O")), Esito::fatto());
         const Scout pg = f.eventi().first();
         QCOMPARE(pg.azioneVars,
                  QStringLiteral("rifstatorefertoprec=1&risultato=3-0&parziali=25-0 / 25-0 / 25-0&SetNonIniziato=1"));
@@ -603,7 +603,7 @@ private Q_SLOTS:
         QCOMPARE(par(coda[0], "OsservazioneTesto"), QStringLiteral("Ritardo"));
         // A deletion sends the stored time as it is.
         sincro = f.ultimoSincro();
-        QCOMPARE(e.eliminaOsservazione(salvata), QString());
+        QCOMPARE(e.eliminaOsservazione(salvata), Esito::fatto());
         coda = f.coda(sincro);
         QCOMPARE(par(coda[0], "cosa"), QStringLiteral("EliminaOsservazione"));
         QCOMPARE(par(coda[0], "RefertoOsservazioneOrario"), QStringLiteral("2026-03-07 12:30:15"));
@@ -622,8 +622,8 @@ private Q_SLOTS:
         QCOMPARE(ps.azioneVars, QStringLiteral("PuntiCasa=6&PuntiOspite=4&OsservazioneId=%1").arg(idOss));
         QCOMPARE(osservazioni(f).size(), 1);
         QVERIFY(e.state().fineSetPending);
-        QCOMPARE(e._varOsservazione(), QString()); // forgotten once the action ran
-        QCOMPARE(e.annullaFineSet(), QString());
+        QCOMPARE(MotoreInterno::varOsservazione(e), QString()); // forgotten once the action ran
+        QCOMPARE(e.annullaFineSet(), Esito::fatto());
         QVERIFY(osservazioni(f).isEmpty()); // taken back with its event
         QVERIFY(!e.state().fineSetPending);
 

@@ -1,4 +1,5 @@
 #include "engine_fixture.h"
+#include "motore_interno.h"
 
 #include "providers/referee_provider/referee_rules.h"
 
@@ -72,7 +73,7 @@ class TestRefereeEngine : public QObject {
     Q_OBJECT
 
     // One action a second, so that every event has its own time.
-    static QString punto(EngineFixture& f, const char* co)
+    static Esito punto(EngineFixture& f, const char* co)
     {
         f.clock->advanceMs(1000);
         return f.engine().registraPunto(QString::fromLatin1(co));
@@ -87,8 +88,8 @@ class TestRefereeEngine : public QObject {
         QCOMPARE(e.state().errorMessage.value_or(QString()), QString());
         QCOMPARE(e.state().sets.size(), 1);
         f.formazioni(1);
-        QCOMPARE(e.setPossessoPalla(servizio), QString());
-        QCOMPARE(e.iniziaSet(f.clock->now()), QString());
+        QCOMPARE(e.setPossessoPalla(servizio), Esito::fatto());
+        QCOMPARE(e.iniziaSet(f.clock->now()), Esito::fatto());
     }
 
 private Q_SLOTS:
@@ -125,7 +126,7 @@ private Q_SLOTS:
         int casa = 0, ospite = 0;
         for (const Passo& p : passi) {
             const qint64 prima = f.ultimoSincro();
-            QCOMPARE(punto(f, p.co), QString());
+            QCOMPARE(punto(f, p.co), Esito::fatto());
             (p.co[0] == 'C' ? casa : ospite)++;
             const Scout ultimo = f.eventi(1).last();
             QCOMPARE(descrivi(ultimo), descrivi(Riga{"A", 1, ora(f), QString::fromLatin1(p.co), casa, ospite, p.offCasa,
@@ -157,12 +158,12 @@ private Q_SLOTS:
         QCOMPARE(f.eventi(1).size(), 49);
 
         // A further point is refused while the end is pending.
-        QCOMPARE(punto(f, "O"), QString());
+        QCOMPARE(punto(f, "O"), Esito::rifiutato());
         QCOMPARE(f.eventi(1).size(), 49);
 
         const qint64 primaFine = f.ultimoSincro();
         f.clock->advanceMs(60'000);
-        QCOMPARE(e.confermaFineSet(QStringLiteral("19:25")), QString());
+        QCOMPARE(e.confermaFineSet(QStringLiteral("19:25")), Esito::fatto());
         const Scout se = f.eventi(1).last();
         QCOMPARE(descrivi(se), descrivi(Riga{"A", 1, "2026-03-07 19:25:00", std::nullopt, 25, 23, 4, 4, "A", "SE",
                                              "19:25", true}));
@@ -203,7 +204,7 @@ private Q_SLOTS:
 
         // A side-out: A rotates, the libero reaches zone 4 and leaves at once.
         const qint64 prima = f.ultimoSincro();
-        QCOMPARE(punto(f, "C"), QString());
+        QCOMPARE(punto(f, "C"), Esito::fatto());
         const QList<Scout> ev = f.eventi(1);
         QCOMPARE(descrivi(ev.at(ev.size() - 2)), descrivi(Riga{"A", 1, ora(f), "C", 1, 0, 1, 0, "A", "PT", "", false}));
         QCOMPARE(descrivi(ev.last()), descrivi(Riga{"A", 1, ora(f), "C", 1, 0, 1, 0, "A", "LO",
@@ -237,7 +238,7 @@ private Q_SLOTS:
 
         // With its libero excluded, a team that loses the serve gets no suggestion.
         f.sql(QStringLiteral("UPDATE tblAtleta SET AtletaEscluso = 1 WHERE AtletaCasa = 1 AND AtletaNumeroMaglia IN (10, 11)"));
-        QCOMPARE(punto(f, "O"), QString());
+        QCOMPARE(punto(f, "O"), Esito::fatto());
         QVERIFY(!e.state().suggerimentoLibero);
     }
 
@@ -251,7 +252,7 @@ private Q_SLOTS:
         punto(f, "C");
         QCOMPARE(e.state().battuteTurnoCorrente(), 2);
         const qint64 prima = f.ultimoSincro();
-        QCOMPARE(punto(f, "C"), QString());
+        QCOMPARE(punto(f, "C"), Esito::fatto());
         const QList<Scout> ev = f.eventi(1);
         QCOMPARE(descrivi(ev.last()), descrivi(Riga{"A", 1, ora(f), "O", 3, 0, 0, 1, "B", "CP", "MaxBattute=3", false}));
         QCOMPARE(f.coda(prima).size(), 2);
@@ -294,16 +295,16 @@ private Q_SLOTS:
 
         // Sides first: the AC row carries the letter and nothing else.
         f.clock->advanceMs(1000);
-        QCOMPARE(e.assegnaCampo(QStringLiteral("X")), QString());
-        QCOMPARE(e.assegnaCampo(QStringLiteral("B")), QString());
+        QCOMPARE(e.assegnaCampo(QStringLiteral("X")), Esito::rifiutato());
+        QCOMPARE(e.assegnaCampo(QStringLiteral("B")), Esito::fatto());
         QCOMPARE(descrivi(f.eventi(5).last()),
                  descrivi(Riga{"B", 5, ora(f), std::nullopt, 0, 0, 0, 0, "", "AC", "", false}));
         QCOMPARE(f.eventi(5).size(), 1);
         // No first server yet: the tossed deciding set does not start.
-        QVERIFY(!e.iniziaSet(f.clock->now()).isEmpty());
+        QVERIFY(e.iniziaSet(f.clock->now()).isRifiutato());
         QCOMPARE(e.state().currentSet()->stato, 0);
-        QCOMPARE(e.setPossessoPalla(QStringLiteral("A")), QString());
-        QCOMPARE(e.iniziaSet(f.clock->now()), QString());
+        QCOMPARE(e.setPossessoPalla(QStringLiteral("A")), Esito::fatto());
+        QCOMPARE(e.iniziaSet(f.clock->now()), Esito::fatto());
 
         for (int i = 0; i < 7; ++i)
             punto(f, "C");
@@ -333,7 +334,7 @@ private Q_SLOTS:
             punto(f, "C");
         QCOMPARE(e.state().fineSetPending->puntiCasa, 15);
         QVERIFY(e.state().fineSetPending->garaTerminata);
-        QCOMPARE(e.confermaFineSet(QStringLiteral("20:40")), QString());
+        QCOMPARE(e.confermaFineSet(QStringLiteral("20:40")), Esito::fatto());
         const Gara g = f.gara();
         QCOMPARE(g.stato, 2);
         QCOMPARE(g.puntiCasa, 3);
@@ -363,11 +364,11 @@ private Q_SLOTS:
         QVERIFY(e.state().fineSetPending);
         QCOMPARE(e.state().fineSetPending->squadraSanzionataCO.value_or(QString()), QStringLiteral("O"));
         QCOMPARE(e.state().fineSetPending->puntiNextSetCasa, 1);
-        QCOMPARE(e.confermaFineSet(QStringLiteral("18:30")), QString());
+        QCOMPARE(e.confermaFineSet(QStringLiteral("18:30")), Esito::fatto());
         QCOMPARE(e.state().sets.first().puntiSetSuccessivoCasa.value_or(-1), 1);
         QCOMPARE(e.state().currentSet()->puntiCasa.value_or(-1), 1);
         f.formazioni(2);
-        QCOMPARE(e.iniziaSet(f.clock->now()), QString());
+        QCOMPARE(e.iniziaSet(f.clock->now()), Esito::fatto());
         QCOMPARE(e.state().currentSet()->puntiCasa.value_or(-1), 1);
         QCOMPARE(e.state().currentSet()->puntiOspite.value_or(-1), 0);
         const Scout ss = f.eventi(2).last();
@@ -384,9 +385,9 @@ private Q_SLOTS:
         e.loadGaraData(EngineFixture::kGaraId);
         const qint64 prima = f.ultimoSincro();
         for (int p = 1; p <= 6; ++p)
-            QCOMPARE(e.insFormazione(QStringLiteral("A"), 9 + p, p), QString());
+            QCOMPARE(e.insFormazione(QStringLiteral("A"), 9 + p, p), Esito::fatto());
         // Entering 9 where 12 stands replaces it on the same row.
-        QCOMPARE(e.insFormazione(QStringLiteral("A"), 9, 3), QString());
+        QCOMPARE(e.insFormazione(QStringLiteral("A"), 9, 3), Esito::fatto());
         auto maglie = [&](const QString& ab) {
             QStringList out;
             for (const Formazione& r : e.state().formazioniSquadra(ab))
@@ -401,37 +402,37 @@ private Q_SLOTS:
         QCOMPARE(EngineFixture::parametro(items.last(), "posizione"), QStringLiteral("3"));
         QCOMPARE(EngineFixture::parametro(items.last(), "SquadraAB"), QStringLiteral("A"));
 
-        QCOMPARE(e.insFormazione(QStringLiteral("A"), 12, 3), QString());
-        QCOMPARE(e.ruotaFormazioneDX(QStringLiteral("A")), QString());
+        QCOMPARE(e.insFormazione(QStringLiteral("A"), 12, 3), Esito::fatto());
+        QCOMPARE(e.ruotaFormazioneDX(QStringLiteral("A")), Esito::fatto());
         QCOMPARE(maglie("A"), QStringLiteral("1:11 2:12 3:13 4:14 5:15 6:10"));
-        QCOMPARE(e.ruotaFormazioneSX(QStringLiteral("A")), QString());
-        QCOMPARE(e.ruotaFormazioneSX(QStringLiteral("A")), QString());
+        QCOMPARE(e.ruotaFormazioneSX(QStringLiteral("A")), Esito::fatto());
+        QCOMPARE(e.ruotaFormazioneSX(QStringLiteral("A")), Esito::fatto());
         QCOMPARE(maglie("A"), QStringLiteral("1:15 2:10 3:11 4:12 5:13 6:14"));
 
         // Rotating an empty line-up queues nothing.
         const qint64 vuota = f.ultimoSincro();
-        QCOMPARE(e.ruotaFormazioneDX(QStringLiteral("B")), QString());
+        QCOMPARE(e.ruotaFormazioneDX(QStringLiteral("B")), Esito::rifiutato());
         QCOMPARE(f.coda(vuota).size(), 0);
 
         // A previous line-up replaces the whole team; a shorter one leaves places empty.
         const qint64 prec = f.ultimoSincro();
         QCOMPARE(e.caricaFormazionePrec(QStringLiteral("B"), {{1, 21}, {2, 22}, {3, 23}, {4, 24}, {5, 25}, {6, 26}}),
-                 QString());
+                 Esito::fatto());
         QCOMPARE(maglie("B"), QStringLiteral("1:21 2:22 3:23 4:24 5:25 6:26"));
         items = f.coda(prec);
         QCOMPARE(items.size(), 1);
         QVERIFY(items[0].contains(QStringLiteral("cosa=InsFormazionePrec&SetNumero=1&SquadraAB=B&p1=21&p2=22&p3=23"
                                                  "&p4=24&p5=25&p6=26&")));
-        QCOMPARE(e.cancFormazione(QStringLiteral("B"), 26, 6), QString());
+        QCOMPARE(e.cancFormazione(QStringLiteral("B"), 26, 6), Esito::fatto());
         QCOMPARE(maglie("B"), QStringLiteral("1:21 2:22 3:23 4:24 5:25"));
         QVERIFY(!e.state().isFormazioneCompleta(QStringLiteral("B")));
         QVERIFY(e.state().isFormazioneCompleta(QStringLiteral("A")));
-        QCOMPARE(e.svuotaFormazione(QStringLiteral("B")), QString());
+        QCOMPARE(e.svuotaFormazione(QStringLiteral("B")), Esito::fatto());
         QCOMPARE(maglie("B"), QString());
 
         // Correcting a starter before the set: only that row, Punteggio null.
         const qint64 corr = f.ultimoSincro();
-        QCOMPARE(e.modificaFormazioneAtleta(7, 13, false, QStringLiteral("A")), QString());
+        QCOMPARE(e.modificaFormazioneAtleta(7, 13, false, QStringLiteral("A")), Esito::fatto());
         QCOMPARE(maglie("A"), QStringLiteral("1:15 2:10 3:11 4:12 5:7 6:14"));
         items = f.coda(corr);
         QCOMPARE(items.size(), 1);
@@ -446,14 +447,14 @@ private Q_SLOTS:
         f.sql(QStringLiteral("UPDATE tblFormazione SET FormazioneNumeroMaglia = 0 WHERE FormazioneSquadraAB = 'A' AND "
                              "FormazionePosizione = 6"));
         e.loadGaraData(EngineFixture::kGaraId);
-        QCOMPARE(e.modificaFormazioneAtleta(10, 15, true, QStringLiteral("A")), QString());
+        QCOMPARE(e.modificaFormazioneAtleta(10, 15, true, QStringLiteral("A")), Esito::fatto());
         QCOMPARE(maglie("A"), QStringLiteral("1:10 2:15 3:11 4:12 5:7 6:0"));
 
         // During the set the score goes in quotes.
         f.sql(QStringLiteral("UPDATE tblSet SET SetStato = 1, SetPuntiCasa = 5, SetPuntiOspite = 3 WHERE SetNumero = 1"));
         e.loadGaraData(EngineFixture::kGaraId);
         const qint64 durante = f.ultimoSincro();
-        QCOMPARE(e.modificaFormazioneAtleta(16, 7, false, QStringLiteral("A")), QString());
+        QCOMPARE(e.modificaFormazioneAtleta(16, 7, false, QStringLiteral("A")), Esito::fatto());
         QCOMPARE(EngineFixture::parametro(f.coda(durante)[0], "Punteggio"), QStringLiteral("'5-3'"));
     }
 
@@ -467,27 +468,27 @@ private Q_SLOTS:
             QCOMPARE(e.state().currentSetNumber, set);
             if (set == 1) {
                 for (int p = 1; p <= 6; ++p) {
-                    QCOMPARE(e.insFormazione(QStringLiteral("A"), p, p), QString());
-                    QCOMPARE(e.insFormazione(QStringLiteral("B"), 20 + p, p), QString());
+                    QCOMPARE(e.insFormazione(QStringLiteral("A"), p, p), Esito::fatto());
+                    QCOMPARE(e.insFormazione(QStringLiteral("B"), 20 + p, p), Esito::fatto());
                 }
-                QCOMPARE(e.setPossessoPalla(QStringLiteral("B")), QString());
+                QCOMPARE(e.setPossessoPalla(QStringLiteral("B")), Esito::fatto());
             } else {
                 QCOMPARE(e.caricaFormazionePrec(QStringLiteral("A"), {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}}),
-                         QString());
+                         Esito::fatto());
                 QCOMPARE(e.caricaFormazionePrec(QStringLiteral("B"),
                                                 {{1, 21}, {2, 22}, {3, 23}, {4, 24}, {5, 25}, {6, 26}}),
-                         QString());
+                         Esito::fatto());
             }
             QVERIFY(e.state().isFormazioneCompleta(QStringLiteral("A")));
             f.clock->advanceMs(1000);
-            QCOMPARE(e.iniziaSet(f.clock->now()), QString());
+            QCOMPARE(e.iniziaSet(f.clock->now()), Esito::fatto());
             int rally = 0;
             while (!e.state().fineSetPending) {
-                QCOMPARE(punto(f, rally % 3 == 2 ? "O" : "C"), QString());
+                QCOMPARE(punto(f, rally % 3 == 2 ? "O" : "C"), Esito::fatto());
                 ++rally;
             }
             QCOMPARE(e.state().fineSetPending->garaTerminata, set == 3);
-            QCOMPARE(e.confermaFineSet(QStringLiteral("19:0%1").arg(set)), QString());
+            QCOMPARE(e.confermaFineSet(QStringLiteral("19:0%1").arg(set)), Esito::fatto());
         }
         const Gara g = f.gara();
         QCOMPARE(g.stato, 2);
@@ -501,11 +502,11 @@ private Q_SLOTS:
         QCOMPARE(e.state().currentSetNumber, 3);
         QVERIFY(!e.state().fineSetPending);
         // The finished match refuses further points.
-        QCOMPARE(punto(f, "C"), QString());
+        QCOMPARE(punto(f, "C"), Esito::rifiutato());
         QCOMPARE(e.state().currentSet()->puntiCasa.value_or(0), 25);
         // Every event went to the queue, in order.
         const auto all = e.loadAllScouts();
-        QVERIFY(all.ok());
+        QVERIFY(all.isFatto());
         int salvaScout = 0;
         for (const QString& item : f.coda())
             salvaScout += EngineFixture::parametro(item, "cosa") == QLatin1String("SalvaScout");
@@ -513,12 +514,12 @@ private Q_SLOTS:
 
         // The golden set reopens the match with a new deciding set.
         const auto n = e.creaGoldenSet(g);
-        QVERIFY(n.ok());
+        QVERIFY(n.isFatto());
         QCOMPARE(*n, 4);
         QCOMPARE(f.gara().stato, 1);
         QVERIFY(!f.gara().dataOraFine);
         const auto oss = e.loadOsservazioni(EngineFixture::kGaraId);
-        QVERIFY(oss.ok());
+        QVERIFY(oss.isFatto());
         QCOMPARE(oss->size(), 1);
         QCOMPARE(oss->first().testo.value_or(QString()), QStringLiteral("Si disputa SET DI SPAREGGIO (vedi referto n° 2)"));
         QCOMPARE(oss->first().dataOra.value_or(QString()).size(), 8);
@@ -539,15 +540,15 @@ private Q_SLOTS:
             punto(f, "C");
         QVERIFY(e.state().fineSetPending);
         // Cancelling the pending end takes the last point back.
-        QCOMPARE(e.annullaFineSet(), QString());
+        QCOMPARE(e.annullaFineSet(), Esito::fatto());
         QVERIFY(!e.state().fineSetPending);
         QCOMPARE(e.state().currentSet()->puntiCasa.value_or(0), 24);
         punto(f, "C");
         QVERIFY(e.state().fineSetPending);
-        QCOMPARE(e.confermaFineSet(QStringLiteral("18:40")), QString());
+        QCOMPARE(e.confermaFineSet(QStringLiteral("18:40")), Esito::fatto());
         QCOMPARE(e.state().currentSetNumber, 2);
         // From set 2 back to set 1: its end and its last point are undone, set 2 is gone.
-        QCOMPARE(e.annullaFineSetPrecedente(), QString());
+        QCOMPARE(e.annullaFineSetPrecedente(), Esito::fatto());
         QCOMPARE(e.state().currentSetNumber, 1);
         QCOMPARE(e.state().sets.size(), 1);
         QCOMPARE(e.state().currentSet()->stato, 1);
@@ -555,7 +556,7 @@ private Q_SLOTS:
         QVERIFY(!e.state().fineSetPending);
         QCOMPARE(f.gara().puntiCasa, 0);
         // In set 1 there is no previous set to go back to.
-        QCOMPARE(e.annullaFineSetPrecedente(), QString());
+        QCOMPARE(e.annullaFineSetPrecedente(), Esito::rifiutato());
         QCOMPARE(e.state().currentSetNumber, 1);
     }
 
@@ -571,7 +572,7 @@ private Q_SLOTS:
         QVERIFY(!e.state().isLoading);
         QCOMPARE(e.state().garaId.value_or(0), EngineFixture::kGaraId);
         // Without a set nothing is written.
-        QCOMPARE(punto(f, "C"), QString());
+        QCOMPARE(punto(f, "C"), Esito::rifiutato());
         QCOMPARE(f.eventi().size(), 0);
         // With no database the load keeps an error text.
         f.scope->get<DatabaseHelper>().closePlatformDatabase();
@@ -580,17 +581,30 @@ private Q_SLOTS:
         QVERIFY(!e.state().isLoading);
     }
 
-    void queueFailureKeepsTheLocalWrite()
+    void queueFailureRollsTheActionBack()
     {
         EngineFixture f;
         QVERIFY(f.crea());
         avviaSet1(f);
         RefereeNotifier& e = f.engine();
-        QCOMPARE(f.sql(QStringLiteral("DROP TABLE tblSincro")), QString());
-        QVERIFY(!punto(f, "C").isEmpty());
-        QCOMPARE(f.eventi(1).last().azioneTipo, QStringLiteral("PT"));
-        QCOMPARE(e.state().currentSet()->puntiCasa.value_or(0), 1);
-        QCOMPARE(e.state().currentScouts.size(), 2);
+        const int eventi = static_cast<int>(f.eventi(1).size());
+        // The queue refuses every new item: the point must not be stored without its item.
+        QCOMPARE(f.sql(QStringLiteral("CREATE TRIGGER rifiuta BEFORE INSERT ON tblSincro BEGIN "
+                                      "SELECT RAISE(ABORT, 'coda piena'); END")),
+                 QString());
+        QVERIFY(punto(f, "C").isFallito());
+        QCOMPARE(f.eventi(1).size(), eventi);
+        QCOMPARE(f.righe(QStringLiteral("SELECT SetPuntiCasa FROM tblSet WHERE SetNumero = 1")).first().value(
+                     QStringLiteral("SetPuntiCasa")).toInt(),
+                 0);
+        QCOMPARE(e.state().currentSet()->puntiCasa.value_or(0), 0);
+        QCOMPARE(e.state().currentScouts.size(), eventi);
+        // Once the queue works again, the point goes through with its item.
+        QCOMPARE(f.sql(QStringLiteral("DROP TRIGGER rifiuta")), QString());
+        const qint64 sincro = f.ultimoSincro();
+        QCOMPARE(punto(f, "C"), Esito::fatto());
+        QCOMPARE(f.eventi(1).size(), eventi + 1);
+        QCOMPARE(f.coda(sincro).size(), 1);
     }
 
     void singleActionGuard()
@@ -601,7 +615,7 @@ private Q_SLOTS:
         RefereeNotifier& e = f.engine();
         QTimer timer;
         int eseguite = 0;
-        auto lenta = [&]() -> QCoro::Task<QString> {
+        auto lenta = [&]() -> QCoro::Task<Esito> {
             ++eseguite;
             timer.start(5);
             co_await qCoro(&timer, &QTimer::timeout);
@@ -614,7 +628,7 @@ private Q_SLOTS:
         QVERIFY(!esito2.eseguita);
         const EsitoAzione esito1 = QCoro::waitFor(prima);
         QVERIFY(esito1.eseguita);
-        QCOMPARE(esito1.errore, QString());
+        QCOMPARE(esito1.esito, Esito::fatto());
         QCOMPARE(eseguite, 1);
         QVERIFY(!e.isBusy());
         QCOMPARE(e.state().currentSet()->puntiCasa.value_or(0), 1);

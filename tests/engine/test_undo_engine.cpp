@@ -49,7 +49,7 @@ void liberoVersoPrimaLinea(EngineFixture& f)
         if (RefereeRules::zona(static_cast<int>(r.posizione), offset) == 4) {
             QCOMPARE(e.registraLiberoIn(10, static_cast<int>(r.numeroMagliaSottoLibero()), QStringLiteral("A"),
                                         QStringLiteral("C")),
-                     QString());
+                     Esito::fatto());
             return;
         }
     }
@@ -98,7 +98,7 @@ private Q_SLOTS:
         QVERIFY(avviaSet(f));
         if (decisivo) {
             f.sql(QStringLiteral("UPDATE tblSet SET SetDecisivo = 1 WHERE SetNumero = 1"));
-            e._reloadCurrentSetData();
+            MotoreInterno::reloadCurrentSetData(e);
         }
         const QString A = QStringLiteral("A"), B = QStringLiteral("B"), C = QStringLiteral("C"), O = QStringLiteral("O");
         // Preparation: each action finds the situation it needs.
@@ -125,13 +125,13 @@ private Q_SLOTS:
             portaA(f, 6, 5);
         }
         if (azione == "rientro" || azione == "sz sostituto")
-            QCOMPARE(e.registraSostituzioni({{false, 7, 3, "SO"}}, A, C), QString());
+            QCOMPARE(e.registraSostituzioni({{false, 7, 3, "SO"}}, A, C), Esito::fatto());
         if (azione == "sz doppia")
-            QCOMPARE(e.registraSostituzioni({{false, 12, 3, "SZ"}}, A, C), QString());
+            QCOMPARE(e.registraSostituzioni({{false, 12, 3, "SZ"}}, A, C), Esito::fatto());
         if (azione == "libero out" || azione == "scambio" || azione.startsWith("ridesignazione"))
-            QCOMPARE(e.registraLiberoIn(10, 5, A, C), QString());
+            QCOMPARE(e.registraLiberoIn(10, 5, A, C), Esito::fatto());
         if (azione == "ridesignazione dopo inabile")
-            QCOMPARE(e.dichiaraInabile(10, A, C), QString());
+            QCOMPARE(e.dichiaraInabile(10, A, C), Esito::fatto());
         avanza(f);
 
         const QString righePrima = istantanea(f);
@@ -140,52 +140,52 @@ private Q_SLOTS:
         const qint64 sincro = f.ultimoSincro();
 
         if (azione == "punto")
-            QCOMPARE(punto(f, "O"), QString());
+            QCOMPARE(punto(f, "O"), Esito::fatto());
         else if (azione == "timeout")
-            QCOMPARE(e.registraTimeout(O), QString());
+            QCOMPARE(e.registraTimeout(O), Esito::fatto());
         else if (azione == "sostituzioni")
-            QCOMPARE(e.registraSostituzioni({{false, 7, 3, "SO"}, {false, 8, 2, "SO"}}, A, C), QString());
+            QCOMPARE(e.registraSostituzioni({{false, 7, 3, "SO"}, {false, 8, 2, "SO"}}, A, C), Esito::fatto());
         else if (azione == "rientro")
-            QCOMPARE(e.registraSostituzioni({{true, 3, 7, "SO"}}, A, C), QString());
+            QCOMPARE(e.registraSostituzioni({{true, 3, 7, "SO"}}, A, C), Esito::fatto());
         else if (azione == "sz sostituto")
-            QCOMPARE(e.registraSostituzioni({{false, 12, 7, "SZ"}}, A, C), QString());
+            QCOMPARE(e.registraSostituzioni({{false, 12, 7, "SZ"}}, A, C), Esito::fatto());
         else if (azione == "sz doppia")
-            QCOMPARE(e.registraSostituzioni({{false, 9, 12, "SZ"}}, A, C), QString());
+            QCOMPARE(e.registraSostituzioni({{false, 9, 12, "SZ"}}, A, C), Esito::fatto());
         else if (azione == "libero in")
-            QCOMPARE(e.registraLiberoIn(10, 5, A, C), QString());
+            QCOMPARE(e.registraLiberoIn(10, 5, A, C), Esito::fatto());
         else if (azione == "libero out")
-            QCOMPARE(e.registraLiberoOut(10, 5, A, C), QString());
+            QCOMPARE(e.registraLiberoOut(10, 5, A, C), Esito::fatto());
         else if (azione == "scambio")
-            QCOMPARE(e.registraLiberoScambio(11, 10, A, C), QString());
+            QCOMPARE(e.registraLiberoScambio(11, 10, A, C), Esito::fatto());
         else if (azione.startsWith("ridesignazione"))
-            QCOMPARE(e.registraRidesignazione(9, 19, false, A, C, 10), QString());
+            QCOMPARE(e.registraRidesignazione(9, 19, false, A, C, 10), Esito::fatto());
         else if (azione == "inabile")
-            QCOMPARE(e.dichiaraInabile(11, A, C), QString());
+            QCOMPARE(e.dichiaraInabile(11, A, C), Esito::fatto());
         else if (azione == "infortunio con cambi") {
-            QCOMPARE(e.registraInfortunio(QStringLiteral("crampi"), 4, A, C), QString());
-            QCOMPARE(e.registraSostituzioni({{false, 8, 4, "SO"}}, A, C, true), QString());
-            QCOMPARE(e.segnaAtletaEscluso(4, C), QString());
-            QCOMPARE(e.clearEscluso(4, C), QString());
-            QCOMPARE(e.registraLiberoIn(10, 5, A, C), QString()); // not chained: a second action
-            QCOMPARE(e.annullaUltimoScout(), QString());
+            QCOMPARE(e.registraInfortunio(QStringLiteral("crampi"), 4, A, C), Esito::fatto());
+            QCOMPARE(e.registraSostituzioni({{false, 8, 4, "SO"}}, A, C, true), Esito::fatto());
+            QCOMPARE(e.segnaAtletaEscluso(4, C), Esito::fatto());
+            QCOMPARE(e.clearEscluso(4, C), Esito::fatto());
+            QCOMPARE(e.registraLiberoIn(10, 5, A, C), Esito::fatto()); // not chained: a second action
+            QCOMPARE(e.annullaUltimoScout(), Esito::fatto());
         } else if (azione == "richiesta impropria")
-            QCOMPARE(e.registraSanzione(false, std::nullopt, C, QStringLiteral("RI"), std::nullopt), QString());
+            QCOMPARE(e.registraSanzione(false, std::nullopt, C, QStringLiteral("RI"), std::nullopt), Esito::fatto());
         else if (azione == "penalita in servizio")
-            QCOMPARE(e.registraSanzione(false, QStringLiteral("24"), O, QStringLiteral("PE"), A), QString());
+            QCOMPARE(e.registraSanzione(false, QStringLiteral("24"), O, QStringLiteral("PE"), A), Esito::fatto());
         else if (azione == "penalita fine set")
-            QCOMPARE(e.registraSanzione(false, std::nullopt, C, QStringLiteral("RG"), std::nullopt), QString());
+            QCOMPARE(e.registraSanzione(false, std::nullopt, C, QStringLiteral("RG"), std::nullopt), Esito::fatto());
         else if (azione == "penalita con riporto")
-            QCOMPARE(e.registraSanzione(true, QStringLiteral("29"), O, QStringLiteral("PE"), A), QString());
+            QCOMPARE(e.registraSanzione(true, QStringLiteral("29"), O, QStringLiteral("PE"), A), Esito::fatto());
         else if (azione == "penalita riapre")
-            QCOMPARE(e.registraSanzione(true, QStringLiteral("9"), C, QStringLiteral("PE"), A), QString());
+            QCOMPARE(e.registraSanzione(true, QStringLiteral("9"), C, QStringLiteral("PE"), A), Esito::fatto());
         else if (azione == "modifica punteggio")
-            QCOMPARE(e.registraModificaPunteggio(QStringLiteral("rotazione"), 6, 3), QString());
+            QCOMPARE(e.registraModificaPunteggio(QStringLiteral("rotazione"), 6, 3), Esito::fatto());
         else if (azione == "perdita set")
-            QCOMPARE(e.registraPerditaSet(O, 23, QStringLiteral("IN"), false), QString());
+            QCOMPARE(e.registraPerditaSet(O, 23, QStringLiteral("IN"), false), Esito::fatto());
         else if (azione == "limite battute")
-            QCOMPARE(punto(f, "C"), QString());
+            QCOMPARE(punto(f, "C"), Esito::fatto());
         else if (decisivo)
-            QCOMPARE(punto(f, "C"), QString());
+            QCOMPARE(punto(f, "C"), Esito::fatto());
 
         QCOMPARE(f.eventi().size() - eventiPrima, eventi);
         if (decisivo) {
@@ -199,7 +199,7 @@ private Q_SLOTS:
 
         // Two pairs of one dialog are two actions.
         for (int i = azione == QLatin1String("sostituzioni") ? 2 : 1; i > 0; --i)
-            QCOMPARE(e.annullaUltimoScout(), QString());
+            QCOMPARE(e.annullaUltimoScout(), Esito::fatto());
         QCOMPARE(istantanea(f), righePrima);
         QCOMPARE(statoMotore(e.state()), statoPrima);
         QCOMPARE(*f.scope->get<CurrentGaraProvider>().state(), f.gara());
@@ -228,7 +228,7 @@ private Q_SLOTS:
         punto(f, "O"); // 9-10
         const Scout pt = f.eventi(1).last();
         qint64 sincro = f.ultimoSincro();
-        QCOMPARE(e.annullaUltimoScout(), QString());
+        QCOMPARE(e.annullaUltimoScout(), Esito::fatto());
         QString item = f.coda(sincro).first();
         QCOMPARE(par(item, "ScoutAzioneTipo"), QStringLiteral("'PT'"));
         QCOMPARE(par(item, "ScoutNumeroSet"), QStringLiteral("1"));
@@ -236,10 +236,10 @@ private Q_SLOTS:
         QCOMPARE(par(item, "PuntiCasa"), QStringLiteral("9"));
         QCOMPARE(par(item, "PuntiOspite"), QStringLiteral("10"));
         // A penalty against the home team at 10-9 for the away team goes back to 10-8... here 9-9 to 9-10.
-        QCOMPARE(e.registraSanzione(false, std::nullopt, QStringLiteral("C"), QStringLiteral("RG"), std::nullopt), QString());
+        QCOMPARE(e.registraSanzione(false, std::nullopt, QStringLiteral("C"), QStringLiteral("RG"), std::nullopt), Esito::fatto());
         QCOMPARE(e.state().currentSet()->puntiOspite.value_or(0), 10);
         sincro = f.ultimoSincro();
-        QCOMPARE(e.annullaUltimoScout(), QString());
+        QCOMPARE(e.annullaUltimoScout(), Esito::fatto());
         item = f.coda(sincro).first();
         QCOMPARE(par(item, "pc"), QStringLiteral("9"));
         QCOMPARE(par(item, "po"), QStringLiteral("9"));
@@ -260,18 +260,18 @@ private Q_SLOTS:
         const QString righePrima = istantanea(f);
         const QString statoPrima = statoMotore(e.state());
         punto(f, "C");
-        QCOMPARE(e.confermaFineSet(QStringLiteral("18:55")), QString());
+        QCOMPARE(e.confermaFineSet(QStringLiteral("18:55")), Esito::fatto());
         QCOMPARE(f.gara().puntiCasa, 1);
         QVERIFY(avviaSet(f, 2, QStringLiteral("B")));
         punto(f, "O");
-        QCOMPARE(e.registraTimeout(QStringLiteral("C")), QString());
+        QCOMPARE(e.registraTimeout(QStringLiteral("C")), Esito::fatto());
         const qint64 sincro = f.ultimoSincro();
         int chiamate = 0;
         const EsitoAnnullamento esito = attendi(e.annullaFinoAScout(idDi(f, "SE"), [&chiamate]() -> QCoro::Task<void> {
             ++chiamate;
             co_return;
         }));
-        QCOMPARE(esito.errore, QString());
+        QCOMPARE(esito.esito, Esito::fatto());
         QCOMPARE(esito.passi, 4); // TO, PT, SS of set 2; then SE with the point that ended set 1
         QCOMPARE(chiamate, 4);
         QCOMPARE(istantanea(f), righePrima);
@@ -283,8 +283,8 @@ private Q_SLOTS:
 
         // Again, through the cancellation offered at the court assignment.
         punto(f, "C");
-        QCOMPARE(e.confermaFineSet(QStringLiteral("18:56")), QString());
-        QCOMPARE(e.annullaFineSetPrecedente(), QString());
+        QCOMPARE(e.confermaFineSet(QStringLiteral("18:56")), Esito::fatto());
+        QCOMPARE(e.annullaFineSetPrecedente(), Esito::fatto());
         QCOMPARE(istantanea(f), righePrima);
         QCOMPARE(statoMotore(e.state()), statoPrima);
     }
@@ -297,12 +297,12 @@ private Q_SLOTS:
         RefereeNotifier& e = f.engine();
         QVERIFY(avviaSet(f));
         portaA(f, 25, 23);
-        QCOMPARE(e.confermaFineSet(QStringLiteral("18:55")), QString());
+        QCOMPARE(e.confermaFineSet(QStringLiteral("18:55")), Esito::fatto());
         f.sql(QStringLiteral("UPDATE tblSet SET SetPuntiCasa = 23, SetPuntiOspite = 23 WHERE SetNumero = 1"));
         f.sql(QStringLiteral("UPDATE tblGara SET GaraPuntiCasa = 1, GaraPuntiOspite = 1"));
         f.sql(QStringLiteral("UPDATE tblScout SET ScoutRicorsivo = 0 WHERE ScoutAzioneTipo = 'SE'"));
         f.rendiCorrente();
-        QCOMPARE(e.annullaFineSetPrecedente(), QString());
+        QCOMPARE(e.annullaFineSetPrecedente(), Esito::fatto());
         QCOMPARE(f.gara().puntiCasa, 1);
         QCOMPARE(f.gara().puntiOspite, 1);
         QCOMPARE(e.state().currentSetNumber, 1);
@@ -316,16 +316,16 @@ private Q_SLOTS:
         RefereeNotifier& e = f.engine();
         QVERIFY(avviaSet(f));
         portaA(f, 25, 20);
-        QCOMPARE(e.confermaFineSet(QStringLiteral("18:40")), QString());
+        QCOMPARE(e.confermaFineSet(QStringLiteral("18:40")), Esito::fatto());
         QVERIFY(avviaSet(f, 2, QStringLiteral("B")));
         portaA(f, 10, 8);
         const QString righePrima = istantanea(f);
         const QString statoPrima = statoMotore(e.state());
-        QCOMPARE(e._registraPerditaGara(QStringLiteral("C")), QString());
+        QCOMPARE(MotoreInterno::registraPerditaGara(e, QStringLiteral("C")), Esito::fatto());
         QCOMPARE(f.gara().stato, 2);
         // One undo stops at the end of the last added set's chain.
         const EsitoAnnullamento esito = attendi(e.annullaFinoAScout(idDi(f, "PG")));
-        QCOMPARE(esito.errore, QString());
+        QCOMPARE(esito.esito, Esito::fatto());
         QCOMPARE(esito.passi, 3);
         QCOMPARE(istantanea(f), righePrima);
         QCOMPARE(statoMotore(e.state()), statoPrima);
@@ -341,10 +341,10 @@ private Q_SLOTS:
         preparaSet(f);
         const QString righePrima = istantanea(f);
         const QString statoPrima = statoMotore(e.state());
-        QCOMPARE(e._registraPerditaGara(QStringLiteral("O")), QString());
+        QCOMPARE(MotoreInterno::registraPerditaGara(e, QStringLiteral("O")), Esito::fatto());
         QCOMPARE(e.state().currentSetNumber, 3);
         const EsitoAnnullamento esito = attendi(e.annullaFinoAScout(idDi(f, "PG")));
-        QCOMPARE(esito.errore, QString());
+        QCOMPARE(esito.esito, Esito::fatto());
         QCOMPARE(istantanea(f), righePrima);
         QCOMPARE(statoMotore(e.state()), statoPrima);
         QCOMPARE(f.gara().stato, 0);
@@ -361,7 +361,7 @@ private Q_SLOTS:
         QVERIFY(terminata && *terminata);
         QCOMPARE(f.gara().rifStatoReferto, 3);
         const qint64 sincro = f.ultimoSincro();
-        QCOMPARE(e.annullaUltimoScout(), QString());
+        QCOMPARE(e.annullaUltimoScout(), Esito::fatto());
         QCOMPARE(istantanea(f), righeInGioco);
         QCOMPARE(f.scope->get<CurrentGaraProvider>().state()->rifStatoReferto, 2);
         const QStringList coda = f.coda(sincro);
@@ -387,16 +387,16 @@ private Q_SLOTS:
                              "SetNumero = 1"));
         e.loadGaraData(EngineFixture::kGaraId);
         QCOMPARE(e.state().currentSetNumber, 2);
-        QCOMPARE(e.assegnaCampo(QStringLiteral("A")), QString());
+        QCOMPARE(e.assegnaCampo(QStringLiteral("A")), Esito::fatto());
         QVERIFY(avviaSet(f, 2, QStringLiteral("A")));
         while (!e.state().fineSetPending)
             punto(f, "O");
         QVERIFY(e.state().fineSetPending->garaTerminata);
-        QCOMPARE(e.confermaFineSet(QStringLiteral("20:15")), QString());
+        QCOMPARE(e.confermaFineSet(QStringLiteral("20:15")), Esito::fatto());
         QVERIFY(f.gara().goldenSetOspite.value_or(0) > 0);
         f.sql(QStringLiteral("UPDATE tblGara SET GaraFirmaGsPrimoArbitro = 'gs', GaraFirmaPrimoArbitro = 'pa'"));
         f.rendiCorrente();
-        QCOMPARE(e.annullaUltimoScout(), QString());
+        QCOMPARE(e.annullaUltimoScout(), Esito::fatto());
         const Gara g = f.gara();
         QVERIFY(!g.goldenSetOspite);
         QVERIFY(!g.firmaGsPrimoArbitro);
@@ -420,7 +420,7 @@ private Q_SLOTS:
                              "0, 0, 0, 0, 'A', 'TO', '', 0)"),
               {EngineFixture::kGaraId});
         const qint64 id = idDi(f, "TO");
-        QCOMPARE(e.annullaUltimoScout(), QString());
+        QCOMPARE(e.annullaUltimoScout(), Esito::rifiutato());
         QCOMPARE(f.eventi().size(), 1);
         EsitoAnnullamento esito = attendi(e.annullaFinoAScout(id));
         QCOMPARE(esito.passi, 0);
@@ -449,11 +449,11 @@ private Q_SLOTS:
         RefereeNotifier& e = f.engine();
         QVERIFY(avviaSet(f));
         portaA(f, 3, 3);
-        QCOMPARE(e.registraSostituzioni({{false, 27, 22, "SZ"}}, QStringLiteral("B"), QStringLiteral("O")), QString());
-        QCOMPARE(e.registraSostituzioni({{false, 7, 2, "SZ"}}, QStringLiteral("A"), QStringLiteral("C")), QString());
+        QCOMPARE(e.registraSostituzioni({{false, 27, 22, "SZ"}}, QStringLiteral("B"), QStringLiteral("O")), Esito::fatto());
+        QCOMPARE(e.registraSostituzioni({{false, 7, 2, "SZ"}}, QStringLiteral("A"), QStringLiteral("C")), Esito::fatto());
         QCOMPARE(oss(f), QStringLiteral("n° 22 - n° 27 SOST. ECCEZ.;n° 2 - n° 7 SOST. ECCEZ."));
         const qint64 sincro = f.ultimoSincro();
-        QCOMPARE(e.annullaUltimoScout(), QString());
+        QCOMPARE(e.annullaUltimoScout(), Esito::fatto());
         QCOMPARE(oss(f), QStringLiteral("n° 22 - n° 27 SOST. ECCEZ."));
         QCOMPARE(f.coda(sincro).size(), 2); // its EliminaOsservazione and its EliminaScout
         QCOMPARE(par(f.coda(sincro).first(), "RefertoOsservazioneTesto"), QStringLiteral("n° 2 - n° 7 SOST. ECCEZ."));
@@ -473,18 +473,18 @@ private Q_SLOTS:
                                  .toLongLong();
         int rifiutate = 0;
         int passi = 0;
-        const EsitoAzione esito = attendi(e.eseguiAzioneUtente([&]() -> QCoro::Task<QString> {
+        const EsitoAzione esito = attendi(e.eseguiAzioneUtente([&]() -> QCoro::Task<Esito> {
             const EsitoAnnullamento a = co_await e.annullaFinoAScout(primo, [&]() -> QCoro::Task<void> {
-                const EsitoAzione seconda = co_await e.eseguiAzioneUtente([&]() -> QCoro::Task<QString> {
+                const EsitoAzione seconda = co_await e.eseguiAzioneUtente([&]() -> QCoro::Task<Esito> {
                     co_return e.registraPunto(QStringLiteral("C"));
                 });
                 rifiutate += seconda.eseguita ? 0 : 1;
             });
             passi = a.passi;
-            co_return a.errore;
+            co_return a.esito;
         }));
         QVERIFY(esito.eseguita);
-        QCOMPARE(esito.errore, QString());
+        QCOMPARE(esito.esito, Esito::fatto());
         QCOMPARE(passi, 5);
         QCOMPARE(rifiutate, 5);
         QVERIFY(!e.isBusy());
@@ -512,7 +512,7 @@ private Q_SLOTS:
                 const QString ab = e.state().currentSet()->squadraSxAB;
                 Q_UNUSED(ab);
                 portaA(f, 3, 2);
-                if (!e.registraLiberoIn(set == 2 ? 10 : 11, 6, A, C).isEmpty())
+                if (!e.registraLiberoIn(set == 2 ? 10 : 11, 6, A, C).isFatto())
                     return false;
                 portaA(f, 6, 6);
                 e.registraTimeout(O);
@@ -530,7 +530,7 @@ private Q_SLOTS:
                 if (!e.state().fineSetPending)
                     return false;
                 avanza(f);
-                if (!e.confermaFineSet(QStringLiteral("19:%1").arg(set * 10)).isEmpty())
+                if (!e.confermaFineSet(QStringLiteral("19:%1").arg(set * 10)).isFatto())
                     return false;
             }
             return true;
@@ -561,7 +561,7 @@ private Q_SLOTS:
                                       .toLongLong();
         const qint64 primaUndo = f.ultimoSincro();
         const EsitoAnnullamento esito = attendi(e.annullaFinoAScout(primoPunto));
-        QCOMPARE(esito.errore, QString());
+        QCOMPARE(esito.esito, Esito::fatto());
         QVERIFY(esito.passi > 0 && esito.passi < eventiTotali);
         QCOMPARE(istantanea(f), righeInizio);
         QCOMPARE(statoMotore(e.state()), statoInizio);

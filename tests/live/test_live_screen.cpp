@@ -181,8 +181,8 @@ class TestLiveScreen : public QObject {
         void formazioniMotore()
         {
             for (int p = 1; p <= 6; ++p) {
-                QVERIFY(motore().insFormazione(QStringLiteral("A"), p, p).isEmpty());
-                QVERIFY(motore().insFormazione(QStringLiteral("B"), 20 + p, p).isEmpty());
+                QVERIFY(motore().insFormazione(QStringLiteral("A"), p, p).isFatto());
+                QVERIFY(motore().insFormazione(QStringLiteral("B"), 20 + p, p).isFatto());
             }
         }
         // Starts the current set from the screen: first server when asked, then "INIZIA SET".
@@ -199,7 +199,7 @@ class TestLiveScreen : public QObject {
         {
             for (int i = 0; i < quanti; ++i) {
                 f.clock->advanceMs(1000);
-                QVERIFY(motore().registraPunto(QString::fromLatin1(co)).isEmpty());
+                QVERIFY(motore().registraPunto(QString::fromLatin1(co)).isFatto());
             }
         }
     };
@@ -277,9 +277,9 @@ private slots:
         // A press while the engine stores another guarded action is dropped, with no pause.
         Rilascio r;
         Rilascio* rp = &r;
-        fireAndForget(b.motore().eseguiAzioneUtente([rp]() -> QCoro::Task<QString> {
+        fireAndForget(b.motore().eseguiAzioneUtente([rp]() -> QCoro::Task<Esito> {
             co_await qCoro(rp, &Rilascio::via);
-            co_return QString();
+            co_return Esito::fatto();
         }));
         QVERIFY(b.motore().isBusy());
         b.schermo->registraPuntoConPausa(QStringLiteral("C"));
@@ -484,7 +484,7 @@ private slots:
         QVERIFY(b.presenter->chiamate.contains(QStringLiteral("cronologia")));
         // A sanction enables the summary.
         QVERIFY(b.motore().registraSanzione(false, QStringLiteral("3"), QStringLiteral("C"), QStringLiteral("AV"),
-                                            QStringLiteral("A")).isEmpty());
+                                            QStringLiteral("A")).isFatto());
         QVERIFY(footer->sanzioni()->isEnabled());
         QTest::mouseClick(footer->sanzioni(), Qt::LeftButton);
         QTRY_VERIFY(b.presenter->chiamate.contains(QStringLiteral("sanzioni:1")));
@@ -514,7 +514,7 @@ private slots:
         Banco b;
         b.apri();
         QTest::mouseClick(b.centro()->pallaSx(), Qt::LeftButton);
-        QVERIFY(b.motore().registraLiberoIn(10, 5, QStringLiteral("A"), QStringLiteral("C")).isEmpty());
+        QVERIFY(b.motore().registraLiberoIn(10, 5, QStringLiteral("A"), QStringLiteral("C")).isFatto());
         QVERIFY(!b.centro()->formazioneSx()->isEnabled());
         QVERIFY(b.centro()->formazioneDx()->isEnabled());
         QTest::mouseClick(b.centro()->pallaDx(), Qt::LeftButton);

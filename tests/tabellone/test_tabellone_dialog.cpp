@@ -220,8 +220,8 @@ private slots:
         RefereeNotifier& e = w.f.engine();
         e.loadGaraData(EngineFixture::kGaraId);
         w.f.formazioni(1);
-        QCOMPARE(e.setPossessoPalla(QStringLiteral("A")), QString());
-        QCOMPARE(e.iniziaSet(w.f.clock->now()), QString());
+        QCOMPARE(e.setPossessoPalla(QStringLiteral("A")), Esito::fatto());
+        QCOMPARE(e.iniziaSet(w.f.clock->now()), Esito::fatto());
         QCoro::waitFor(w.notifier().start());
         const int porta = *w.notifier().porta();
 
@@ -263,7 +263,7 @@ private slots:
         // The score changes while the page waits: 3-1 for the home team, shown without a reload.
         for (const char* co : {"C", "C", "O", "C"}) {
             w.f.clock->advanceMs(1000);
-            QCOMPARE(e.registraPunto(QString::fromLatin1(co)), QString());
+            QCOMPARE(e.registraPunto(QString::fromLatin1(co)), Esito::fatto());
         }
         QTRY_COMPARE_WITH_TIMEOUT(cdp.valuta(punti), QStringLiteral("3-1"), 10000);
         const QString cartella = qEnvironmentVariable("ORVENTO_SCREENSHOTS");

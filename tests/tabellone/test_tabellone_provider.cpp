@@ -62,8 +62,8 @@ struct Tabellone {
         RefereeNotifier& e = f.engine();
         e.loadGaraData(EngineFixture::kGaraId);
         f.formazioni(1);
-        QCOMPARE(e.setPossessoPalla(QStringLiteral("A")), QString());
-        QCOMPARE(e.iniziaSet(f.clock->now()), QString());
+        QCOMPARE(e.setPossessoPalla(QStringLiteral("A")), Esito::fatto());
+        QCOMPARE(e.iniziaSet(f.clock->now()), Esito::fatto());
     }
 };
 
@@ -99,7 +99,7 @@ private slots:
         t.avviaSet1();
         QTRY_COMPARE(t.stato().value(QStringLiteral("modo")).toString(), QStringLiteral("set"));
         const qint64 v = t.stato().value(QStringLiteral("v")).toInteger();
-        QCOMPARE(t.f.engine().registraPunto(QStringLiteral("C")), QString());
+        QCOMPARE(t.f.engine().registraPunto(QStringLiteral("C")), Esito::fatto());
         QTRY_COMPARE(t.stato().value(QStringLiteral("casa")).toObject().value(QStringLiteral("punti")).toInt(), 1);
         QVERIFY(t.stato().value(QStringLiteral("v")).toInteger() > v);
 

@@ -1,6 +1,5 @@
 #pragma once
-// The screen's calls of the match engine, one small function per kind of call, so that every
-// outcome reaches the screen as an `Esito` whatever form the engine returns it in.
+// The screen's calls of the match engine that go through its single-action guard.
 
 #include "core/utils/esito.h"
 #include "providers/referee_provider/referee_provider.h"
@@ -11,12 +10,7 @@
 
 namespace AzioniLive {
 
-// An engine text: empty is done (or a silent refusal, which the screen treats alike), anything
-// else is a failure whose text the scorer may see.
-inline Esito esito(const QString& errore)
-{
-    return errore.isEmpty() ? Esito::fatto() : Esito::fallito(errore);
-}
+// The engine already answers with an outcome; kept as the one place where its calls are read.
 inline Esito esito(Esito e)
 {
     return e;

@@ -594,12 +594,11 @@ QCoro::Task<void> RefereeScreen::_maybeShowAssegnazioneCampo(Gara gara)
 
 std::optional<QList<Scout>> RefereeScreen::tuttiGliEventi()
 {
-    const DbResult<QList<Scout>> eventi = m_motore.loadAllScouts();
+    // The engine records a failed read in the error log itself.
+    const EsitoDi<QList<Scout>> eventi = m_motore.loadAllScouts();
     if (eventi)
         return *eventi;
-    m_scope.get<ErrorLogger>().logError(QStringLiteral("Lettura eventi della gara: ") + eventi.errorMessage(),
-                                        std::nullopt, TipoErrore::database);
-    mostraEsito(Esito::fallito(QStringLiteral("Lettura degli eventi della gara non riuscita")));
+    mostraEsito(eventi.esito());
     return std::nullopt;
 }
 

@@ -10,6 +10,7 @@
 #include "models/scout.h"
 #include "models/set_gara.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -18,10 +19,27 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <exception>
 #include <optional>
+#include <utility>
 
-struct RefereeErrore {
+// A failed statement or queue insert inside an operation; the operation turns it into its
+// failed outcome at its edge. Never crosses an operation's boundary.
+class RefereeErrore : public std::exception {
+public:
+    enum class Tipo { Database, Sincronizzazione };
+    explicit RefereeErrore(QString testo, Tipo tipo = Tipo::Database)
+        : testo(std::move(testo))
+        , tipo(tipo)
+        , m_what(this->testo.toUtf8())
+    {
+    }
+    const char* what() const noexcept override { return m_what.constData(); }
     QString testo;
+    Tipo tipo;
+
+private:
+    QByteArray m_what;
 };
 
 // One athlete of a team as the engine reads it (shirts and flags only).

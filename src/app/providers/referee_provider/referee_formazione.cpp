@@ -16,11 +16,13 @@ const QString kDoveSquadra = QStringLiteral(
 
 } // namespace
 
-QString RefereeNotifier::insFormazione(const QString& ab, int maglia, int posizione)
+Esito RefereeNotifier::insFormazione(const QString& ab, int maglia, int posizione)
 {
+    if (!letteraValida(ab))
+        return valoreNonValido(__func__, ab);
     const auto gara = garaCorrente();
     if (!gara)
-        return {};
+        return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
     const int n = l.numeroSet;
     try {
@@ -41,65 +43,74 @@ QString RefereeNotifier::insFormazione(const QString& ab, int maglia, int posizi
                                                           {QStringLiteral("FormazionePosizione"), posizione},
                                                           {QStringLiteral("FormazioneNumeroMaglia"), maglia}});
         }
-        t.commit();
+        const Gara g = *gara;
+        const bool casa = ab == l.casaAB;
+        l.coda.append([g, casa, maglia, n, posizione](RefereeCoda& s) {
+            return s.queueInsFormazione(g, casa, maglia, n, posizione);
+        });
+        confermaLavoro(t, l);
     } catch (const RefereeErrore& e) {
-        return e.testo;
+        return fallimento(e, __func__);
     }
-    const Gara g = *gara;
-    const bool casa = ab == l.casaAB;
-    l.coda.append([g, casa, maglia, n, posizione](RefereeCoda& s) {
-        return s.queueInsFormazione(g, casa, maglia, n, posizione);
-    });
     return concludi(l);
 }
 
-QString RefereeNotifier::cancFormazione(const QString& ab, int maglia, int posizione)
+Esito RefereeNotifier::cancFormazione(const QString& ab, int maglia, int posizione)
 {
+    if (!letteraValida(ab))
+        return valoreNonValido(__func__, ab);
     const auto gara = garaCorrente();
     if (!gara)
-        return {};
+        return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
     const int n = l.numeroSet;
-    try {
-        db().esegui(QStringLiteral("DELETE FROM tblFormazione WHERE %1 AND FormazionePosizione = ?").arg(kDoveSquadra),
-                    {gara->id, ab, n, posizione});
-    } catch (const RefereeErrore& e) {
-        return e.testo;
-    }
     const Gara g = *gara;
     const bool casa = ab == l.casaAB;
-    l.coda.append([g, casa, maglia, n, posizione](RefereeCoda& s) {
-        return s.queueCancFormazione(g, casa, maglia, n, posizione);
-    });
+    if (const auto errore = inTransazione(l, __func__, [&](RefereeDb& d) {
+            d.esegui(QStringLiteral("DELETE FROM tblFormazione WHERE %1 AND FormazionePosizione = ?").arg(kDoveSquadra),
+                     {gara->id, ab, n, posizione});
+            l.coda.append([g, casa, maglia, n, posizione](RefereeCoda& s) {
+                return s.queueCancFormazione(g, casa, maglia, n, posizione);
+            });
+        }))
+        return *errore;
     return concludi(l);
 }
 
-QString RefereeNotifier::svuotaFormazione(const QString& ab)
+Esito RefereeNotifier::svuotaFormazione(const QString& ab)
 {
+    if (!letteraValida(ab))
+        return valoreNonValido(__func__, ab);
     const auto gara = garaCorrente();
     if (!gara)
-        return {};
+        return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
     const int n = l.numeroSet;
-    try {
-        db().esegui(QStringLiteral("DELETE FROM tblFormazione WHERE %1").arg(kDoveSquadra), {gara->id, ab, n});
-    } catch (const RefereeErrore& e) {
-        return e.testo;
-    }
     const Gara g = *gara;
     const bool casa = ab == l.casaAB;
-    l.coda.append([g, casa, n](RefereeCoda& s) { return s.queueSvuotaFormazione(g, casa, n); });
+    if (const auto errore = inTransazione(l, __func__, [&](RefereeDb& d) {
+            d.esegui(QStringLiteral("DELETE FROM tblFormazione WHERE %1").arg(kDoveSquadra), {gara->id, ab, n});
+            l.coda.append([g, casa, n](RefereeCoda& s) { return s.queueSvuotaFormazione(g, casa, n); });
+        }))
+        return *errore;
     return concludi(l);
 }
 
-QString RefereeNotifier::caricaFormazionePrec(const QString& ab, const QList<QPair<int, int>>& posizioneMaglia)
+Esito RefereeNotifier::caricaFormazionePrec(const QString& ab, const QList<QPair<int, int>>& posizioneMaglia)
 {
+    if (!letteraValida(ab))
+        return valoreNonValido(__func__, ab);
     const auto gara = garaCorrente();
     if (!gara)
-        return {};
+        return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
     const int n = l.numeroSet;
-    if (const auto errore = inTransazione([&](RefereeDb& d) {
+    const Gara g = *gara;
+    const bool casa = ab == l.casaAB;
+    QList<std::pair<int, int>> mappa;
+    for (const auto& [posizione, maglia] : posizioneMaglia)
+        mappa.append({posizione, maglia});
+    if (const auto errore = inTransazione(l, __func__, [&](RefereeDb& d) {
             d.esegui(QStringLiteral("DELETE FROM tblFormazione WHERE %1").arg(kDoveSquadra), {gara->id, ab, n});
             for (const auto& [posizione, maglia] : posizioneMaglia) {
                 d.inserisci(QStringLiteral("tblFormazione"), {{QStringLiteral("FormazioneRifGara"), gara->id},
@@ -108,24 +119,18 @@ QString RefereeNotifier::caricaFormazionePrec(const QString& ab, const QList<QPa
                                                               {QStringLiteral("FormazionePosizione"), posizione},
                                                               {QStringLiteral("FormazioneNumeroMaglia"), maglia}});
             }
+            l.coda.append([g, casa, n, mappa](RefereeCoda& s) { return s.queueInsFormazionePrec(g, casa, n, mappa); });
         }))
         return *errore;
-    const Gara g = *gara;
-    const bool casa = ab == l.casaAB;
-    QList<std::pair<int, int>> mappa;
-    for (const auto& [posizione, maglia] : posizioneMaglia)
-        mappa.append({posizione, maglia});
-    l.coda.append([g, casa, n, mappa](RefereeCoda& s) { return s.queueInsFormazionePrec(g, casa, n, mappa); });
     return concludi(l);
 }
 
 namespace {
 
 // Rotates the rows of one team in one set through temporary positions above 100, so that every
-// update of the second pass addresses exactly one row.
+// update of the second pass addresses exactly one row (inside the caller's transaction).
 void ruota(RefereeDb& d, qint64 garaId, const QString& ab, int n, const QList<Formazione>& righe, bool destra)
 {
-    RefereeTransazione t(d.database());
     for (const Formazione& f : righe) {
         d.esegui(QStringLiteral("UPDATE tblFormazione SET FormazionePosizione = ? WHERE %1 AND FormazionePosizione = ?")
                      .arg(kDoveSquadra),
@@ -138,51 +143,56 @@ void ruota(RefereeDb& d, qint64 garaId, const QString& ab, int n, const QList<Fo
                      .arg(kDoveSquadra),
                  {nuova, garaId, ab, n, p + 100});
     }
-    t.commit();
 }
 
 } // namespace
 
-QString RefereeNotifier::ruotaFormazioneDX(const QString& ab)
+Esito RefereeNotifier::ruotaFormazioneDX(const QString& ab)
 {
     return ruotaFormazione(ab, true);
 }
 
-QString RefereeNotifier::ruotaFormazioneSX(const QString& ab)
+Esito RefereeNotifier::ruotaFormazioneSX(const QString& ab)
 {
     return ruotaFormazione(ab, false);
 }
 
-QString RefereeNotifier::ruotaFormazione(const QString& ab, bool destra)
+Esito RefereeNotifier::ruotaFormazione(const QString& ab, bool destra)
 {
+    if (!letteraValida(ab))
+        return valoreNonValido(__func__, ab);
     const auto gara = garaCorrente();
     if (!gara)
-        return {};
+        return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
     const int n = l.numeroSet;
-    try {
-        RefereeDb d = db();
-        const auto righe = d.leggiFormazioniSquadra(gara->id, ab, n);
-        if (righe.isEmpty())
-            return {};
-        ruota(d, gara->id, ab, n, righe, destra);
-    } catch (const RefereeErrore& e) {
-        return e.testo;
-    }
     const Gara g = *gara;
     const bool casa = ab == l.casaAB;
-    if (destra)
-        l.coda.append([g, casa, n](RefereeCoda& s) { return s.queueRuotaFormazioneDX(g, casa, n); });
-    else
-        l.coda.append([g, casa, n](RefereeCoda& s) { return s.queueRuotaFormazioneSX(g, casa, n); });
+    try {
+        RefereeDb d = db();
+        RefereeTransazione t(d.database());
+        const auto righe = d.leggiFormazioniSquadra(gara->id, ab, n);
+        if (righe.isEmpty())
+            return Esito::rifiutato();
+        ruota(d, gara->id, ab, n, righe, destra);
+        if (destra)
+            l.coda.append([g, casa, n](RefereeCoda& s) { return s.queueRuotaFormazioneDX(g, casa, n); });
+        else
+            l.coda.append([g, casa, n](RefereeCoda& s) { return s.queueRuotaFormazioneSX(g, casa, n); });
+        confermaLavoro(t, l);
+    } catch (const RefereeErrore& e) {
+        return fallimento(e, __func__);
+    }
     return concludi(l);
 }
 
-QString RefereeNotifier::modificaFormazioneAtleta(int magliaIn, int magliaOut, bool scambio, const QString& ab)
+Esito RefereeNotifier::modificaFormazioneAtleta(int magliaIn, int magliaOut, bool scambio, const QString& ab)
 {
+    if (!letteraValida(ab))
+        return valoreNonValido(__func__, ab);
     const auto gara = garaCorrente();
     if (!gara)
-        return {};
+        return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
     const int n = l.numeroSet;
     const bool casa = ab == l.casaAB;
@@ -219,19 +229,19 @@ QString RefereeNotifier::modificaFormazioneAtleta(int magliaIn, int magliaOut, b
                                                                                           magliaOut);
         if (!nota)
             throw RefereeErrore{nota.errorMessage()};
-        t.commit();
+        const auto set = m_state.currentSet();
+        const QString punteggio = !set || set->stato < 1
+            ? QStringLiteral("null")
+            : sqlLiteral(QString::number(set->puntiCasa.value_or(0)) + QLatin1Char('-')
+                         + QString::number(set->puntiOspite.value_or(0)));
+        const QString dataOra = formatDataOraSync(adesso());
+        const Gara g = *gara;
+        l.coda.append([g, magliaIn, magliaOut, casa, ab, n, dataOra, punteggio](RefereeCoda& s) {
+            return s.queueModificaFormazioneAtleta(g, magliaIn, magliaOut, casa, ab, n, dataOra, punteggio);
+        });
+        confermaLavoro(t, l);
     } catch (const RefereeErrore& e) {
-        return e.testo;
+        return fallimento(e, __func__);
     }
-    const auto set = m_state.currentSet();
-    const QString punteggio = !set || set->stato < 1
-        ? QStringLiteral("null")
-        : sqlLiteral(QString::number(set->puntiCasa.value_or(0)) + QLatin1Char('-')
-                     + QString::number(set->puntiOspite.value_or(0)));
-    const QString dataOra = formatDataOraSync(adesso());
-    const Gara g = *gara;
-    l.coda.append([g, magliaIn, magliaOut, casa, ab, n, dataOra, punteggio](RefereeCoda& s) {
-        return s.queueModificaFormazioneAtleta(g, magliaIn, magliaOut, casa, ab, n, dataOra, punteggio);
-    });
     return concludi(l);
 }

@@ -27,6 +27,12 @@ void RefereeNotifier::scriviLiberoOut(Lavoro& l, int libero, int magliaRientra, 
                                "FormazioneRifGara = ? AND FormazioneSquadraAB = ? AND FormazioneSetNumero = ? AND "
                                "FormazioneCambioNumeroMagliaLibero = ?"),
                 {l.gara.id, ab, l.numeroSet, m.originale});
+    auto& righe = l.formazioni[ab + QLatin1Char('_') + QString::number(l.numeroSet)];
+    for (Formazione& f : righe) {
+        if (f.cambioNumeroMagliaLibero == m.originale)
+            f.cambioNumeroMagliaLibero.reset();
+    }
+    l.formazioniCambiate = true;
     QString dettagli = QStringLiteral("AtletaId_In=%1&AtletaId_Out=%2").arg(magliaRientra).arg(m.originale);
     if (m.visualizzato != m.originale)
         dettagli += QStringLiteral("&AtletaId_OutX=") + QString::number(m.visualizzato);
@@ -35,15 +41,19 @@ void RefereeNotifier::scriviLiberoOut(Lavoro& l, int libero, int magliaRientra, 
     scriviEvento(l, eventoCorrente(l, QStringLiteral("LO"), co, dettagli, ricorsivo), stato, terminato);
 }
 
-QString RefereeNotifier::registraLiberoOut(int libero, int magliaRientra, const QString& ab, const QString& co,
+Esito RefereeNotifier::registraLiberoOut(int libero, int magliaRientra, const QString& ab, const QString& co,
                                            bool ricorsivo)
 {
+    if (!letteraValida(ab))
+        return valoreNonValido(__func__, ab);
+    if (!latoValido(co))
+        return valoreNonValido(__func__, co);
     const auto gara = garaCorrente();
     const auto set = m_state.currentSet();
     if (!gara || !set || set->stato != 1)
-        return {};
+        return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
-    if (const auto errore = inTransazione([&](RefereeDb&) {
+    if (const auto errore = inTransazione(l, __func__, [&](RefereeDb&) {
             scriviLiberoOut(l, libero, magliaRientra, ab, co, ricorsivo);
         }))
         return *errore;

@@ -8,12 +8,16 @@
 
 using namespace RefereeRules;
 
-QString RefereeNotifier::registraLiberoIn(int libero, int magliaSostituita, const QString& ab, const QString& co)
+Esito RefereeNotifier::registraLiberoIn(int libero, int magliaSostituita, const QString& ab, const QString& co)
 {
+    if (!letteraValida(ab))
+        return valoreNonValido(__func__, ab);
+    if (!latoValido(co))
+        return valoreNonValido(__func__, co);
     const auto gara = garaCorrente();
     const auto set = m_state.currentSet();
     if (!gara || !set)
-        return {};
+        return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
     try {
         RefereeDb d = db();
@@ -39,20 +43,24 @@ QString RefereeNotifier::registraLiberoIn(int libero, int magliaSostituita, cons
         if (m.visualizzato != m.originale)
             dettagli += QStringLiteral("&AtletaId_InX=") + QString::number(m.visualizzato);
         scriviEvento(l, eventoCorrente(l, QStringLiteral("LI"), co, dettagli), statoSet(l), terminatoSet(l));
-        t.commit();
+        confermaLavoro(t, l);
     } catch (const RefereeErrore& e) {
-        return e.testo;
+        return fallimento(e, __func__);
     }
     return concludi(l);
 }
 
-QString RefereeNotifier::registraLiberoScambio(int liberoIn, int liberoOut, const QString& ab, const QString& co,
+Esito RefereeNotifier::registraLiberoScambio(int liberoIn, int liberoOut, const QString& ab, const QString& co,
                                                bool ricorsivo)
 {
+    if (!letteraValida(ab))
+        return valoreNonValido(__func__, ab);
+    if (!latoValido(co))
+        return valoreNonValido(__func__, co);
     const auto gara = garaCorrente();
     const auto set = m_state.currentSet();
     if (!gara || !set || set->stato != 1)
-        return {};
+        return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
     try {
         RefereeDb d = db();
@@ -69,20 +77,24 @@ QString RefereeNotifier::registraLiberoScambio(int liberoIn, int liberoOut, cons
         if (esce.visualizzato != esce.originale)
             dettagli += QStringLiteral("&AtletaId_OutX=") + QString::number(esce.visualizzato);
         scriviEvento(l, eventoCorrente(l, QStringLiteral("LS"), co, dettagli, ricorsivo), statoSet(l), terminatoSet(l));
-        t.commit();
+        confermaLavoro(t, l);
     } catch (const RefereeErrore& e) {
-        return e.testo;
+        return fallimento(e, __func__);
     }
     return concludi(l);
 }
 
-QString RefereeNotifier::registraRidesignazione(int nuovoLibero, int nuovoNumero, bool ricorsivo, const QString& ab,
+Esito RefereeNotifier::registraRidesignazione(int nuovoLibero, int nuovoNumero, bool ricorsivo, const QString& ab,
                                                 const QString& co, int vecchioLibero)
 {
+    if (!letteraValida(ab))
+        return valoreNonValido(__func__, ab);
+    if (!latoValido(co))
+        return valoreNonValido(__func__, co);
     const auto gara = garaCorrente();
     const auto set = m_state.currentSet();
     if (!gara || !set)
-        return {};
+        return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
     const int casa = co == QLatin1String("C") ? 1 : 0;
     try {
@@ -123,23 +135,27 @@ QString RefereeNotifier::registraRidesignazione(int nuovoLibero, int nuovoNumero
         const QString dettagli =
             QStringLiteral("OldLibero=%1&NewLibero=%2&NewNumero=%3").arg(vecchioLibero).arg(nuovoLibero).arg(nuovoNumero);
         scriviEvento(l, eventoCorrente(l, QStringLiteral("RD"), co, dettagli, ricorsivo), statoSet(l), terminatoSet(l));
-        t.commit();
+        confermaLavoro(t, l);
     } catch (const RefereeErrore& e) {
-        return e.testo;
+        return fallimento(e, __func__);
     }
     // The new libero's marks must be in the rosters before the screens read the engine again.
     ricaricaRose(gara->id);
     return concludi(l);
 }
 
-QString RefereeNotifier::dichiaraInabile(int libero, const QString& ab, const QString& co)
+Esito RefereeNotifier::dichiaraInabile(int libero, const QString& ab, const QString& co)
 {
+    if (!letteraValida(ab))
+        return valoreNonValido(__func__, ab);
+    if (!latoValido(co))
+        return valoreNonValido(__func__, co);
     const auto gara = garaCorrente();
     const auto set = m_state.currentSet();
     if (!gara || !set)
-        return {};
+        return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
-    if (const auto errore = inTransazione([&](RefereeDb& d) {
+    if (const auto errore = inTransazione(l, __func__, [&](RefereeDb& d) {
             d.esegui(QStringLiteral("UPDATE tblAtleta SET AtletaEscluso = 1 WHERE AtletaRifGara = ? AND AtletaCasa = ? AND "
                                     "(AtletaNumeroMaglia = ? OR AtletaNumeroMagliaCambiato = ?)"),
                      {gara->id, co == QLatin1String("C") ? 1 : 0, libero, libero});

@@ -149,7 +149,7 @@ QString RefereeNotifier::_varOsservazione() const
     return QStringLiteral("&OsservazioneId=") + QString::number(*m_ultimaOsservazioneId);
 }
 
-DbResult<bool> RefereeNotifier::salvaOsservazione(const Osservazione& osservazione,
+EsitoDi<bool> RefereeNotifier::salvaOsservazione(const Osservazione& osservazione,
                                                   const std::optional<Osservazione>& oldOsservazione,
                                                   int selectedAction)
 {
@@ -205,30 +205,25 @@ DbResult<bool> RefereeNotifier::salvaOsservazione(const Osservazione& osservazio
             l.coda.append(
                 [g, pairs](RefereeCoda& s) { return s.addSync(SyncItems::Cosa::SalvaOsservazione, g, pairs); });
         }
-        t.commit();
+        confermaLavoro(t, l);
     } catch (const RefereeErrore& e) {
-        return DbError{DbError::Kind::Sql, e.testo};
+        return fallimento(e, __func__);
     }
     if (fine)
         l.avvisi.fineSetPending = fine;
-    const QString errore = terminata ? concludiERicarica(l) : concludi(l);
-    if (!errore.isEmpty())
-        return DbError{DbError::Kind::Sql, errore};
+    (void)(terminata ? concludiERicarica(l) : concludi(l));
     return terminata;
 }
 
-QString RefereeNotifier::eliminaOsservazione(const Osservazione& osservazione)
+Esito RefereeNotifier::eliminaOsservazione(const Osservazione& osservazione)
 {
     const auto gara = garaCorrente();
     if (!osservazione.id || !gara)
-        return {};
+        return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
-    try {
-        cancellaOsservazione(l, osservazione);
-    } catch (const RefereeErrore& e) {
-        return e.testo;
-    }
-    return accoda(l.coda);
+    if (const auto errore = inTransazione(l, __func__, [&](RefereeDb&) { cancellaOsservazione(l, osservazione); }))
+        return *errore;
+    return Esito::fatto();
 }
 
 // ---- the end of the match as it stands ----------------------------------------------------------
@@ -247,13 +242,13 @@ void RefereeNotifier::terminaGaraIn(Lavoro& l)
     scriviEvento(l, gt, statoSet(l), terminatoSet(l));
 }
 
-QString RefereeNotifier::_registraTerminaGara()
+Esito RefereeNotifier::_registraTerminaGara()
 {
     const auto gara = garaCorrente();
     if (!gara)
-        return {};
+        return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
-    if (const auto errore = inTransazione([&](RefereeDb&) { terminaGaraIn(l); }))
+    if (const auto errore = inTransazione(l, __func__, [&](RefereeDb&) { terminaGaraIn(l); }))
         return *errore;
     return concludiERicarica(l);
 }

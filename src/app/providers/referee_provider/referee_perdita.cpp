@@ -72,15 +72,17 @@ FineSetInfo RefereeNotifier::perditaSetIn(Lavoro& l, const QString& co, std::opt
     return fine;
 }
 
-QString RefereeNotifier::registraPerditaSet(const QString& co, std::optional<int> magliaGiocatore,
+Esito RefereeNotifier::registraPerditaSet(const QString& co, std::optional<int> magliaGiocatore,
                                             const std::optional<QString>& motivoTipo, bool ricorsivo,
                                             bool skipObservation)
 {
+    if (!latoValido(co))
+        return valoreNonValido(__func__, co);
     const auto gara = garaCorrente();
     if (!gara || !m_state.currentSet())
-        return {};
+        return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
-    if (const auto errore = inTransazione([&](RefereeDb&) {
+    if (const auto errore = inTransazione(l, __func__, [&](RefereeDb&) {
             l.avvisi.fineSetPending = perditaSetIn(l, co, magliaGiocatore, motivoTipo, ricorsivo, skipObservation);
         }))
         return *errore;
@@ -269,13 +271,15 @@ void RefereeNotifier::_chiudiSetPerPerditaGara(Lavoro& l, const ChiusuraSet& c)
     scriviEvento(l, se, 2, true);
 }
 
-QString RefereeNotifier::_registraPerditaGara(const QString& co)
+Esito RefereeNotifier::_registraPerditaGara(const QString& co)
 {
+    if (!latoValido(co))
+        return valoreNonValido(__func__, co);
     const auto gara = garaCorrente();
     if (!gara || !m_state.currentSet())
-        return {};
+        return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
-    if (const auto errore = inTransazione([&](RefereeDb&) { perditaGaraIn(l, co); }))
+    if (const auto errore = inTransazione(l, __func__, [&](RefereeDb&) { perditaGaraIn(l, co); }))
         return *errore;
     return concludiERicarica(l);
 }

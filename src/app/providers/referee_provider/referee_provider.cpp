@@ -1,6 +1,7 @@
 #include "providers/referee_provider/referee_provider.h"
 
 #include "core/database/database_helper.h"
+#include "core/utils/error_logger.h"
 #include "providers/referee_provider/referee_coda.h"
 #include "providers/gara_provider.h"
 #include "providers/provider_scope.h"
@@ -8,13 +9,21 @@
 
 #include <QDebug>
 #include <QPointer>
+#include <QRegularExpression>
+
+const QString RefereeNotifier::kTestoDatabase =
+    QStringLiteral("Salvataggio non riuscito: l'azione non è stata registrata.");
+const QString RefereeNotifier::kTestoCoda =
+    QStringLiteral("Sincronizzazione non disponibile: l'azione non è stata registrata.");
+const QString RefereeNotifier::kTestoRilettura =
+    QStringLiteral("Azione registrata, ma la schermata potrebbe non essere aggiornata.");
 
 RefereeNotifier::RefereeNotifier(ProviderScope& scope)
     : m_scope(scope)
 {
     // A platform switch discards everything of the open match.
     scope.onPlatformReset(this, [this] {
-        m_busy = false;
+        impostaOccupato(false);
         m_ultimaOsservazioneId.reset();
         publish(RefereeState{});
     });
@@ -80,7 +89,6 @@ void RefereeNotifier::loadGaraData(qint64 garaId)
     else
         publish(RefereeState{}.copyWith({.isLoading = true}));
 
-    QString erroreCoda;
     try {
         RefereeDb d = db();
         QList<SetGara> sets = d.leggiSets(garaId);
@@ -90,9 +98,12 @@ void RefereeNotifier::loadGaraData(qint64 garaId)
             if (!gara || gara->id != garaId)
                 gara = d.leggiGara(garaId);
             if (gara && firmato(gara->squadraCasaFirmaCapitano) && firmato(gara->squadraOspiteFirmaCapitano)) {
-                d.inserisciSetNuovo(garaId, 1, QStringLiteral("A"));
+                Lavoro l = nuovoLavoro(*gara);
                 const Gara g = *gara;
-                erroreCoda = accoda({[g](RefereeCoda& s) { return s.queueInsSet(g, 1, QStringLiteral("A"), false); }});
+                l.coda.append([g](RefereeCoda& s) { return s.queueInsSet(g, 1, QStringLiteral("A"), false); });
+                RefereeTransazione t(d.database());
+                d.inserisciSetNuovo(garaId, 1, QStringLiteral("A"));
+                confermaLavoro(t, l);
                 sets = d.leggiSets(garaId);
             }
         }
@@ -105,14 +116,13 @@ void RefereeNotifier::loadGaraData(qint64 garaId)
                                            .isLoading = false});
         s.scoutSanzioni = d.leggiSanzioni(garaId);
         s.hasSanzioni = !s.scoutSanzioni.isEmpty();
-        if (!erroreCoda.isEmpty())
-            s.errorMessage = QStringLiteral("Errore caricamento dati gara: ") + erroreCoda;
         publish(s);
         const auto corrente = garaCorrente();
         if (corrente && corrente->id == garaId)
             _ricontrollaFineSet();
     } catch (const RefereeErrore& e) {
         qDebug().noquote() << "[REFEREE] Errore loadGaraData:" << e.testo;
+        (void)fallimento(e, __func__);
         publish(m_state.copyWith(
             {.isLoading = false, .errorMessage = QStringLiteral("Errore caricamento dati gara: ") + e.testo}));
     }
@@ -147,7 +157,7 @@ void RefereeNotifier::_reloadCurrentGara()
         impostaGaraCorrente(*riletta);
 }
 
-DbResult<QList<Scout>> RefereeNotifier::loadAllScouts()
+EsitoDi<QList<Scout>> RefereeNotifier::loadAllScouts()
 {
     const auto gara = garaCorrente();
     if (!gara)
@@ -155,38 +165,65 @@ DbResult<QList<Scout>> RefereeNotifier::loadAllScouts()
     try {
         return db().leggiTuttiScout(gara->id);
     } catch (const RefereeErrore& e) {
-        return DbError{DbError::Kind::Sql, e.testo};
+        return fallimento(e, __func__);
     }
 }
 
-DbResult<QList<Osservazione>> RefereeNotifier::loadOsservazioni(qint64 garaId)
+EsitoDi<QList<Osservazione>> RefereeNotifier::loadOsservazioni(qint64 garaId)
 {
     try {
         return db().leggiOsservazioni(garaId);
     } catch (const RefereeErrore& e) {
-        return DbError{DbError::Kind::Sql, e.testo};
+        return fallimento(e, __func__);
     }
 }
 
 // ---- single-action guard -------------------------------------------------------------------------
 
-QCoro::Task<EsitoAzione> RefereeNotifier::eseguiAzioneUtente(std::function<QCoro::Task<QString>()> azione)
+void RefereeNotifier::impostaOccupato(bool occupato)
+{
+    if (m_busy == occupato)
+        return;
+    m_busy = occupato;
+    Q_EMIT busyChanged(occupato);
+}
+
+QCoro::Task<EsitoAzione> RefereeNotifier::eseguiAzioneUtente(std::function<QCoro::Task<Esito>()> azione)
 {
     if (m_busy)
-        co_return EsitoAzione{false, {}};
-    m_busy = true;
+        co_return EsitoAzione{false, Esito::fatto()};
+    impostaOccupato(true);
     QPointer<RefereeNotifier> self(this);
-    QString errore;
+    Esito esito;
     try {
-        errore = co_await azione();
+        esito = co_await azione();
     } catch (...) {
         if (self)
-            self->m_busy = false;
+            self->impostaOccupato(false);
         throw;
     }
     if (self)
-        self->m_busy = false;
-    co_return EsitoAzione{true, errore};
+        self->impostaOccupato(false);
+    co_return EsitoAzione{true, esito};
+}
+
+EsitoAzione RefereeNotifier::eseguiAzioneUtente(const std::function<Esito()>& azione)
+{
+    if (m_busy)
+        return EsitoAzione{false, Esito::fatto()};
+    impostaOccupato(true);
+    QPointer<RefereeNotifier> self(this);
+    Esito esito;
+    try {
+        esito = azione();
+    } catch (...) {
+        if (self)
+            self->impostaOccupato(false);
+        throw;
+    }
+    if (self)
+        self->impostaOccupato(false);
+    return EsitoAzione{true, esito};
 }
 
 // ---- notices ------------------------------------------------------------------------------------------
@@ -221,7 +258,7 @@ void RefereeNotifier::clearSuggerimentoLibero()
 RefereeNotifier::Lavoro RefereeNotifier::nuovoLavoro(const Gara& gara) const
 {
     Lavoro l{gara, RefereeRules::letteraCasa(gara.squadraCasaAB), m_state.currentSet(), m_state.currentSetNumber,
-             m_state.currentScouts, {}, {}};
+             m_state.currentScouts, {}, {}, m_state.formazioni, false};
     return l;
 }
 
@@ -271,24 +308,30 @@ void RefereeNotifier::scriviEvento(Lavoro& l, const Scout& evento, int setStato,
     l.coda.append([gara, sync](RefereeCoda& s) { return s.queueSalvaScout(gara, sync); });
 }
 
-QString RefereeNotifier::accoda(const QList<ElementoCoda>& coda)
+void RefereeNotifier::accodaIn(Lavoro& l)
 {
-    if (coda.isEmpty())
-        return {};
+    if (l.coda.isEmpty())
+        return;
     RefereeCoda sync(m_scope);
-    for (const ElementoCoda& elemento : coda) {
+    for (const ElementoCoda& elemento : std::as_const(l.coda)) {
         const DbStatus esito = elemento(sync);
         if (!esito) {
             qWarning().noquote() << "[REFEREE] Accodamento non riuscito:" << esito.errorMessage();
-            return esito.errorMessage();
+            throw RefereeErrore{esito.errorMessage(), RefereeErrore::Tipo::Sincronizzazione};
         }
     }
-    return {};
+    l.coda.clear();
 }
 
-QString RefereeNotifier::concludi(const Lavoro& l)
+void RefereeNotifier::confermaLavoro(RefereeTransazione& t, Lavoro& l)
 {
-    QString errore = accoda(l.coda);
+    accodaIn(l);
+    t.commit();
+}
+
+Esito RefereeNotifier::concludi(const Lavoro& l)
+{
+    Q_ASSERT(l.coda.isEmpty());
     try {
         const auto gara = garaCorrente();
         RefereeState s = m_state.copyWith(l.avvisi);
@@ -296,35 +339,109 @@ QString RefereeNotifier::concludi(const Lavoro& l)
             rileggiDatiSet(s, gara->id);
         publish(s);
     } catch (const RefereeErrore& e) {
-        if (errore.isEmpty())
-            errore = e.testo;
+        rilettureFallita(e, l);
     }
-    return errore;
+    return Esito::fatto();
 }
 
-QString RefereeNotifier::concludiERicarica(const Lavoro& l)
+Esito RefereeNotifier::concludiRally(const Lavoro& l)
 {
-    QString errore = concludi(l);
+    Q_ASSERT(l.coda.isEmpty());
+    RefereeState s = m_state.copyWith(l.avvisi);
+    if (l.set && l.numeroSet == s.currentSetNumber) {
+        for (SetGara& g : s.sets) {
+            if (g.numero == l.numeroSet)
+                g = *l.set;
+        }
+        s.currentScouts = l.scouts;
+        // Sanctions written by the action join the match's list.
+        static const QStringList sanzioni{QStringLiteral("RI"), QStringLiteral("AR"), QStringLiteral("AV"),
+                                          QStringLiteral("RG"), QStringLiteral("PE"), QStringLiteral("ES"),
+                                          QStringLiteral("SQ")};
+        for (qsizetype i = m_state.currentScouts.size(); i < l.scouts.size(); ++i) {
+            if (sanzioni.contains(l.scouts.at(i).azioneTipo))
+                s.scoutSanzioni.append(l.scouts.at(i));
+        }
+        s.hasSanzioni = !s.scoutSanzioni.isEmpty();
+        if (l.formazioniCambiate)
+            s.formazioni = l.formazioni;
+        publish(s);
+        return Esito::fatto();
+    }
+    return concludi(l);
+}
+
+QList<Formazione> RefereeNotifier::righeFormazione(const Lavoro& l, const QString& ab)
+{
+    return l.formazioni.value(ab + QLatin1Char('_') + QString::number(l.numeroSet));
+}
+
+void RefereeNotifier::rilettureFallita(const RefereeErrore& e, const Lavoro& l)
+{
+    // The action is on disk with its items: it is done. The screen learns that what it shows may
+    // be behind through the state's error text.
+    (void)fallimento(e, "rilettura");
+    publish(m_state.copyWith(l.avvisi).copyWith({.errorMessage = kTestoRilettura}));
+}
+
+Esito RefereeNotifier::concludiERicarica(const Lavoro& l)
+{
+    Esito esito = concludi(l);
     try {
         _reloadCurrentGara();
     } catch (const RefereeErrore& e) {
-        if (errore.isEmpty())
-            errore = e.testo;
+        rilettureFallita(e, l);
     }
-    return errore;
+    return esito;
 }
 
-std::optional<QString> RefereeNotifier::inTransazione(const std::function<void(RefereeDb&)>& scrivi)
+std::optional<Esito> RefereeNotifier::inTransazione(Lavoro& l, const char* operazione,
+                                                    const std::function<void(RefereeDb&)>& scrivi)
 {
     try {
         RefereeDb d = db();
         RefereeTransazione t(d.database());
         scrivi(d);
-        t.commit();
+        confermaLavoro(t, l);
     } catch (const RefereeErrore& e) {
-        return e.testo;
+        return fallimento(e, operazione);
     }
     return std::nullopt;
+}
+
+Esito RefereeNotifier::fallimento(const RefereeErrore& e, const char* operazione)
+{
+    const bool coda = e.tipo == RefereeErrore::Tipo::Sincronizzazione;
+    const QString messaggio = QStringLiteral("[REFEREE] ") + QString::fromLatin1(operazione) + QStringLiteral(": ") + e.testo;
+    qWarning().noquote() << messaggio;
+    ErrorLogOptions opzioni;
+    opzioni.modulo = QStringLiteral("referee");
+    if (const auto gara = garaCorrente())
+        opzioni.gareId = gara->id;
+    m_scope.get<ErrorLogger>().logError(messaggio, std::nullopt, coda ? TipoErrore::sync : TipoErrore::database, opzioni);
+    return Esito::fallito(coda ? kTestoCoda : kTestoDatabase);
+}
+
+bool RefereeNotifier::latoValido(const QString& co)
+{
+    return co == QLatin1String("C") || co == QLatin1String("O");
+}
+
+bool RefereeNotifier::letteraValida(const QString& ab)
+{
+    return ab == QLatin1String("A") || ab == QLatin1String("B");
+}
+
+bool RefereeNotifier::oraValida(const QString& hhmm)
+{
+    static const QRegularExpression forma(QStringLiteral("^([01][0-9]|2[0-3]):[0-5][0-9]$"));
+    return forma.match(hhmm).hasMatch();
+}
+
+Esito RefereeNotifier::valoreNonValido(const char* operazione, const QString& valore)
+{
+    qWarning().noquote() << "[REFEREE]" << operazione << "rifiutata: valore non valido" << valore;
+    return Esito::rifiutato();
 }
 
 QString RefereeNotifier::nomeSquadra(const Gara& gara, const QString& ab) const

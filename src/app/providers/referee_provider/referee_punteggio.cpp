@@ -6,19 +6,19 @@
 
 using namespace RefereeRules;
 
-QString RefereeNotifier::registraModificaPunteggio(const QString& motivo, int puntiCasa, int puntiOspite)
+Esito RefereeNotifier::registraModificaPunteggio(const QString& motivo, int puntiCasa, int puntiOspite)
 {
     const auto gara = garaCorrente();
     const auto set = m_state.currentSet();
     if (!gara || !set || set->terminato || m_state.fineSetPending)
-        return {};
+        return Esito::rifiutato();
     const int h = static_cast<int>(set->puntiCasa.value_or(0));
     const int a = static_cast<int>(set->puntiOspite.value_or(0));
     const bool cambiaCasa = puntiCasa != h;
     const bool cambiaOspite = puntiOspite != a;
     // One team at a time, never upwards, never below zero.
     if (cambiaCasa == cambiaOspite || puntiCasa > h || puntiOspite > a || puntiCasa < 0 || puntiOspite < 0)
-        return {};
+        return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
     const QString co = cambiaCasa ? QStringLiteral("C") : QStringLiteral("O");
     const int tolti = cambiaCasa ? h - puntiCasa : a - puntiOspite;
@@ -28,7 +28,7 @@ QString RefereeNotifier::registraModificaPunteggio(const QString& motivo, int pu
     const QString testo = QStringLiteral("ANNUL. ") + QString::number(tolti) + QStringLiteral(" punt")
         + (tolti <= 1 ? QStringLiteral("o") : QStringLiteral("i")) + QStringLiteral(" (") + motivo + QStringLiteral(") ")
         + QString::number(propri) + QLatin1Char('-') + QString::number(altri);
-    if (const auto errore = inTransazione([&](RefereeDb& d) {
+    if (const auto errore = inTransazione(l, __func__, [&](RefereeDb& d) {
             Osservazione o = osservazioneSet(l, letteraDiLato(l.casaAB, co), testo);
             o.goldenSet = set->goldenSet;
             scriviOsservazione(l, o);
@@ -42,4 +42,9 @@ QString RefereeNotifier::registraModificaPunteggio(const QString& motivo, int pu
         }))
         return *errore;
     return concludi(l);
+}
+
+Esito RefereeNotifier::registraModificaPunteggio(const ModificaPunteggioResult& modifica)
+{
+    return registraModificaPunteggio(modifica.motivazione, modifica.puntiCasa, modifica.puntiOspite);
 }

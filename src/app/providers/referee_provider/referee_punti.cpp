@@ -6,14 +6,16 @@
 
 using namespace RefereeRules;
 
-QString RefereeNotifier::registraPunto(const QString& co)
+Esito RefereeNotifier::registraPunto(const QString& co)
 {
+    if (!latoValido(co))
+        return valoreNonValido(__func__, co);
     const auto gara = garaCorrente();
     if (!gara || m_state.fineSetPending)
-        return {};
+        return Esito::rifiutato();
     const auto set = m_state.currentSet();
     if (!set || set->terminato || set->stato == 0)
-        return {};
+        return Esito::rifiutato();
 
     Lavoro l = nuovoLavoro(*gara);
     const QString possessoPrima = m_state.possessoPallaAB();
@@ -53,18 +55,17 @@ QString RefereeNotifier::registraPunto(const QString& co)
             _checkCambioCampo(l, e.puntiCasa, e.puntiOspite);
             _checkLimiteBattute(l);
         }
-        t.commit();
+        confermaLavoro(t, l);
     } catch (const RefereeErrore& err) {
-        return err.testo;
+        return fallimento(err, __func__);
     }
-    QString errore = concludi(l);
+    const Esito esito = concludiRally(l);
     try {
         _checkSetEnd(*gara, e.puntiCasa, e.puntiOspite);
     } catch (const RefereeErrore& err) {
-        if (errore.isEmpty())
-            errore = err.testo;
+        rilettureFallita(err, l);
     }
-    return errore;
+    return esito;
 }
 
 bool RefereeNotifier::_isSetEndingPoint(const Gara& gara, const SetGara& set, int puntiCasa, int puntiOspite)
@@ -75,7 +76,7 @@ bool RefereeNotifier::_isSetEndingPoint(const Gara& gara, const SetGara& set, in
 void RefereeNotifier::_autoLiberoOutIfFrontRow(Lavoro& l, const QString& ab, const QString& co, int offset)
 {
     RefereeDb d = db();
-    const auto righe = d.leggiFormazioniSquadra(l.gara.id, ab, l.numeroSet);
+    const QList<Formazione> righe = righeFormazione(l, ab);
     const Formazione* riga = nullptr;
     for (const Formazione& f : righe) {
         if (f.cambioNumeroMagliaLibero.value_or(0) > 0 && isPrimaLinea(zona(static_cast<int>(f.posizione), offset))) {
@@ -133,7 +134,7 @@ void RefereeNotifier::_checkSuggerimentoLibero(Lavoro& l, const QString& co, con
         }
         if (!liberoDisponibile)
             return;
-        for (const Formazione& f : d.leggiFormazioniSquadra(l.gara.id, ab, l.numeroSet)) {
+        for (const Formazione& f : righeFormazione(l, ab)) {
             if (f.cambioNumeroMagliaLibero.value_or(0) > 0)
                 return;
         }
@@ -232,15 +233,17 @@ void RefereeNotifier::_ricontrollaFineSet()
     if (!gara || !set || set->stato != 1)
         return;
     std::optional<QString> sanzionata;
-    int riportoCasa = 0;
-    int riportoOspite = 0;
-    if (!m_state.currentScouts.isEmpty()) {
-        const Scout& ultimo = m_state.currentScouts.last();
-        if ((ultimo.azioneTipo == QLatin1String("PE") || ultimo.azioneTipo == QLatin1String("RG"))
-            && valoreDettaglio(ultimo.azioneVars, QStringLiteral("PuntoPenalita")) == QStringLiteral("1")) {
-            sanzionata = ultimo.squadra;
-            riportoCasa = static_cast<int>(set->puntiSetSuccessivoCasa.value_or(0));
-            riportoOspite = static_cast<int>(set->puntiSetSuccessivoOspite.value_or(0));
+    // The carried points live on the set's row: a sanction recorded after the penalty (a warning,
+    // an expulsion) leaves them as they are.
+    const int riportoCasa = static_cast<int>(set->puntiSetSuccessivoCasa.value_or(0));
+    const int riportoOspite = static_cast<int>(set->puntiSetSuccessivoOspite.value_or(0));
+    for (auto it = m_state.currentScouts.crbegin(); it != m_state.currentScouts.crend(); ++it) {
+        if (it->azioneTipo == QLatin1String("PT"))
+            break;
+        if ((it->azioneTipo == QLatin1String("PE") || it->azioneTipo == QLatin1String("RG"))
+            && valoreDettaglio(it->azioneVars, QStringLiteral("PuntoPenalita")) == QStringLiteral("1")) {
+            sanzionata = it->squadra;
+            break;
         }
     }
     _checkSetEnd(*gara, static_cast<int>(set->puntiCasa.value_or(0)), static_cast<int>(set->puntiOspite.value_or(0)),

@@ -20,13 +20,21 @@ int obiettivoSet(const RegoleSet& r, int p)
 
 } // namespace
 
-QString RefereeNotifier::registraSanzione(bool panchina, const std::optional<QString>& ruolo, const QString& co,
+Esito RefereeNotifier::registraSanzione(bool panchina, const std::optional<QString>& ruolo, const QString& co,
                                           const QString& codice, const std::optional<QString>& tipoPersona)
 {
+    if (!latoValido(co))
+        return valoreNonValido(__func__, co);
+    static const QStringList codici{QStringLiteral("RI"), QStringLiteral("AR"), QStringLiteral("RG"), QStringLiteral("AV"),
+                                    QStringLiteral("PE"), QStringLiteral("ES"), QStringLiteral("SQ")};
+    if (!codici.contains(codice))
+        return valoreNonValido(__func__, codice);
+    if (tipoPersona && *tipoPersona != QLatin1String("A") && *tipoPersona != QLatin1String("T"))
+        return valoreNonValido(__func__, *tipoPersona);
     const auto gara = garaCorrente();
     const auto set = m_state.currentSet();
     if (!gara || !set)
-        return {};
+        return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
     const bool casaSanzionata = co == QLatin1String("C");
     const QString coAvv = casaSanzionata ? QStringLiteral("O") : QStringLiteral("C");
@@ -187,20 +195,24 @@ QString RefereeNotifier::registraSanzione(bool panchina, const std::optional<QSt
             _autoLiberoOutIfFrontRow(l, letteraDiLato(l.casaAB, lato), lato,
                                      lato == QLatin1String("C") ? offCasa : offOspite);
         }
-        t.commit();
+        confermaLavoro(t, l);
     } catch (const RefereeErrore& e) {
-        return e.testo;
+        return fallimento(e, __func__);
     }
     if (nuovaFine)
         l.avvisi.fineSetPending = nuovaFine;
-    QString errore = concludi(l);
+    const Esito esito = concludi(l);
     if (penalita && !pendente) {
         try {
             _checkSetEnd(*gara, nuoviCasa, nuoviOspite, co);
         } catch (const RefereeErrore& e) {
-            if (errore.isEmpty())
-                errore = e.testo;
+            rilettureFallita(e, l);
         }
     }
-    return errore;
+    return esito;
+}
+
+Esito RefereeNotifier::registraSanzione(const SanzioneResult& sanzione, const QString& co)
+{
+    return registraSanzione(sanzione.panchina, sanzione.ruolo, co, sanzione.codice, sanzione.tipoPersona);
 }

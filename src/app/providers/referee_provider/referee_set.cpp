@@ -10,33 +10,34 @@
 
 using namespace RefereeRules;
 
-QString RefereeNotifier::setPossessoPalla(const QString& ab)
+Esito RefereeNotifier::setPossessoPalla(const QString& ab)
 {
+    if (!letteraValida(ab))
+        return valoreNonValido(__func__, ab);
     const auto gara = garaCorrente();
     if (!gara || !m_state.currentSet())
-        return {};
+        return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
-    try {
-        db().esegui(QStringLiteral("UPDATE tblSet SET SetPossessoPallaAB = ? WHERE SetRifGara = ? AND SetNumero = ?"),
-                    {ab, gara->id, l.numeroSet});
-    } catch (const RefereeErrore& e) {
-        return e.testo;
-    }
     const Gara g = *gara;
     const int n = l.numeroSet;
-    l.coda.append([g, n, ab](RefereeCoda& s) { return s.queuePossessoPalla(g, n, ab); });
+    if (const auto errore = inTransazione(l, __func__, [&](RefereeDb& d) {
+            d.esegui(QStringLiteral("UPDATE tblSet SET SetPossessoPallaAB = ? WHERE SetRifGara = ? AND SetNumero = ?"),
+                     {ab, gara->id, n});
+            l.coda.append([g, n, ab](RefereeCoda& s) { return s.queuePossessoPalla(g, n, ab); });
+        }))
+        return *errore;
     return concludi(l);
 }
 
-QString RefereeNotifier::assegnaCampo(const QString& ab)
+Esito RefereeNotifier::assegnaCampo(const QString& ab)
 {
-    if (ab != QLatin1String("A") && ab != QLatin1String("B"))
-        return {};
+    if (!letteraValida(ab))
+        return valoreNonValido(__func__, ab);
     const auto gara = garaCorrente();
     if (!gara || !m_state.currentSet())
-        return {};
+        return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
-    if (const auto errore = inTransazione([&](RefereeDb& d) {
+    if (const auto errore = inTransazione(l, __func__, [&](RefereeDb& d) {
             d.esegui(QStringLiteral("UPDATE tblSet SET SetSquadraSxAB = ? WHERE SetRifGara = ? AND SetNumero = ?"),
                      {ab, gara->id, l.numeroSet});
             l.set->squadraSxAB = ab;
@@ -52,23 +53,23 @@ QString RefereeNotifier::assegnaCampo(const QString& ab)
     return concludi(l);
 }
 
-QString RefereeNotifier::iniziaSet(const QDateTime& ora)
+Esito RefereeNotifier::iniziaSet(const QDateTime& ora)
 {
     const auto gara = garaCorrente();
     if (!gara)
-        return {};
+        return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
     const int n = l.numeroSet;
     try {
         RefereeDb d = db();
         if (l.set && l.set->stato != 0)
-            return {};
+            return Esito::rifiutato();
         // A set whose sides and first server come from a coin toss cannot start before the toss
         // has chosen the server: its first rally would otherwise rotate the scoring team as if
         // it had won the serve back.
         if (l.set && l.set->possessoPallaAB.isEmpty()
             && isSetConSorteggio(*l.set, d.leggiRisultati(gara->id), gara->conCambioCampo.value_or(false)))
-            return QStringLiteral("Scegliere la squadra al servizio prima di iniziare il set.");
+            return Esito::rifiutato(QStringLiteral("Scegliere la squadra al servizio prima di iniziare il set."));
 
         RefereeTransazione t(d.database());
         if (!l.set) {
@@ -89,9 +90,20 @@ QString RefereeNotifier::iniziaSet(const QDateTime& ora)
                                     "WHERE GaraId = ?"),
                      {inizio, gara->id});
         }
+        // The points carried by a penalty given while the previous set's end was pending: the
+        // previous set's row holds them (written by the sanction and by the set end, recomputed by
+        // the undo), whatever was recorded after that penalty.
         QPair<int, int> riporto{0, 0};
         if (n >= 2) {
-            riporto = RefereeScouts::puntiRiportati(d.leggiScoutSet(gara->id, n - 1));
+            const auto righe = d.seleziona(QStringLiteral("SELECT SetPuntiSetSuccessivoCasa, SetPuntiSetSuccessivoOspite FROM "
+                                                          "tblSet WHERE SetRifGara = ? AND SetNumero = ?"),
+                                           {gara->id, n - 1});
+            if (!righe.isEmpty()) {
+                riporto.first = static_cast<int>(
+                    RowReader::asIntOrNull(righe.first().value(QStringLiteral("SetPuntiSetSuccessivoCasa"))).value_or(0));
+                riporto.second = static_cast<int>(
+                    RowReader::asIntOrNull(righe.first().value(QStringLiteral("SetPuntiSetSuccessivoOspite"))).value_or(0));
+            }
         }
         d.esegui(QStringLiteral("UPDATE tblSet SET SetStato = 1, SetDataOraInizio = ?, SetPuntiCasa = ?, "
                                 "SetPuntiOspite = ? WHERE SetRifGara = ? AND SetNumero = ?"),
@@ -106,19 +118,21 @@ QString RefereeNotifier::iniziaSet(const QDateTime& ora)
         ss.formazioneCasaOffset = 0;
         ss.formazioneOspiteOffset = 0;
         scriviEvento(l, ss, 1, false);
-        t.commit();
+        confermaLavoro(t, l);
     } catch (const RefereeErrore& e) {
-        return e.testo;
+        return fallimento(e, __func__);
     }
     // The first set's start changes the match's state.
     return n == 1 ? concludiERicarica(l) : concludi(l);
 }
 
-QString RefereeNotifier::confermaFineSet(const QString& oraFine)
+Esito RefereeNotifier::confermaFineSet(const QString& oraFine)
 {
+    if (!oraValida(oraFine))
+        return valoreNonValido(__func__, oraFine);
     const auto gara = garaCorrente();
     if (!gara || !m_state.fineSetPending)
-        return {};
+        return Esito::rifiutato();
     const FineSetInfo fine = *m_state.fineSetPending;
     std::optional<SetGara> finito;
     for (const SetGara& s : m_state.sets) {
@@ -126,7 +140,7 @@ QString RefereeNotifier::confermaFineSet(const QString& oraFine)
             finito = s;
     }
     if (!finito)
-        return {};
+        return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
     l.numeroSet = fine.numeroSet;
     l.set = finito;
@@ -182,9 +196,9 @@ QString RefereeNotifier::confermaFineSet(const QString& oraFine)
 
         if (!fine.garaTerminata)
             _creaSetSuccessivo(l, fine, *finito);
-        t.commit();
+        confermaLavoro(t, l);
     } catch (const RefereeErrore& e) {
-        return e.testo;
+        return fallimento(e, __func__);
     }
     return concludi(l);
 }
@@ -233,55 +247,56 @@ void RefereeNotifier::_creaSetSuccessivo(Lavoro& l, const FineSetInfo& fine, con
     l.avvisi.currentSetNumber = piano.numero;
 }
 
-QString RefereeNotifier::annullaFineSet()
+Esito RefereeNotifier::annullaFineSet()
 {
     if (!garaCorrente())
-        return {};
+        return Esito::rifiutato();
     publish(m_state.copyWith({.clearFineSetPending = true}));
-    const QString errore = annullaUltimoScout();
-    if (!errore.isEmpty()) {
+    const Esito esito = annullaUltimoScout();
+    if (!esito.isFatto()) {
         // Nothing was undone: the stored score still ends the set, so the end stays pending.
         try {
             _ricontrollaFineSet();
-        } catch (const RefereeErrore&) {
+        } catch (const RefereeErrore& e) {
+            (void)fallimento(e, __func__);
         }
     }
-    return errore;
+    return esito;
 }
 
-QString RefereeNotifier::annullaFineSetPrecedente()
+Esito RefereeNotifier::annullaFineSetPrecedente()
 {
     if (!garaCorrente() || m_state.currentSetNumber < 2)
-        return {};
+        return Esito::rifiutato();
     const int n = m_state.currentSetNumber;
     publish(m_state.copyWith({.currentSetNumber = n - 1, .clearFineSetPending = true}));
-    QString errore;
     try {
         _reloadCurrentSetData();
-        errore = annullaUltimoScout();
-        if (!errore.isEmpty()) {
+        const Esito esito = annullaUltimoScout();
+        if (!esito.isFatto()) {
             // Nothing was undone: stay on the set in hand.
             publish(m_state.copyWith({.currentSetNumber = n}));
             _reloadCurrentSetData();
         }
+        return esito;
     } catch (const RefereeErrore& e) {
-        errore = e.testo;
+        return fallimento(e, __func__);
     }
-    return errore;
 }
 
-DbResult<int> RefereeNotifier::creaGoldenSet(const Gara& gara)
+EsitoDi<int> RefereeNotifier::creaGoldenSet(const Gara& gara)
 {
     int n = 1;
+    Lavoro l = nuovoLavoro(gara);
     const QString ora = QLocale::c().toString(adesso().time(), QStringLiteral("HH:mm:ss"));
     const QString testo = QStringLiteral("Si disputa SET DI SPAREGGIO (vedi referto n° 2)");
     try {
         RefereeDb d = db();
+        RefereeTransazione t(d.database());
         const auto righe =
             d.seleziona(QStringLiteral("SELECT MAX(SetNumero) AS Massimo FROM tblSet WHERE SetRifGara = ?"), {gara.id});
         if (!righe.isEmpty())
             n = static_cast<int>(RowReader::asIntOrNull(righe.first().value(QStringLiteral("Massimo"))).value_or(0)) + 1;
-        RefereeTransazione t(d.database());
         d.inserisci(QStringLiteral("tblSet"), {{QStringLiteral("SetRifGara"), gara.id},
                                                {QStringLiteral("SetNumero"), n},
                                                {QStringLiteral("SetSquadraSxAB"), QString()},
@@ -299,12 +314,7 @@ DbResult<int> RefereeNotifier::creaGoldenSet(const Gara& gara)
         d.esegui(QStringLiteral("UPDATE tblGara SET GaraRifStatoReferto = 2, GaraDataOraFine = NULL, GaraStato = 1 "
                                 "WHERE GaraId = ?"),
                  {gara.id});
-        t.commit();
-    } catch (const RefereeErrore& e) {
-        return DbError{DbError::Kind::Sql, e.testo};
-    }
-    // The set exists locally whatever the queue says: the caller needs its number for its own item.
-    accoda({[gara, n](RefereeCoda& s) { return s.queueInsSet(gara, n, QString(), true); },
+        l.coda = {[gara, n](RefereeCoda& s) { return s.queueInsSet(gara, n, QString(), true); },
             [gara, ora, testo](RefereeCoda& s) {
                 return s.addSync(SyncItems::Cosa::SalvaOsservazione, gara,
                                  {{QStringLiteral("esegui"), QStringLiteral("insert")},
@@ -315,6 +325,12 @@ DbResult<int> RefereeNotifier::creaGoldenSet(const Gara& gara)
                                   {QStringLiteral("OsservazionePuntiOspite"), QStringLiteral("null")},
                                   {QStringLiteral("OsservazioneTesto"), testo},
                                   {QStringLiteral("OsservazioneGoldenSet"), QStringLiteral("1")}});
-            }});
+            }};
+        confermaLavoro(t, l);
+    } catch (const RefereeErrore& e) {
+        const Esito esito = fallimento(e, __func__);
+        // The set number tells the caller which set could not be created.
+        return Esito::fallito(QStringLiteral("Set di spareggio n° %1 non creato. ").arg(n) + esito.testo());
+    }
     return n;
 }

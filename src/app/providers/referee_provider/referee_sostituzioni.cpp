@@ -6,13 +6,23 @@
 
 using namespace RefereeRules;
 
-QString RefereeNotifier::registraSostituzioni(const QList<CoppiaSostituzione>& coppie, const QString& ab,
+Esito RefereeNotifier::registraSostituzioni(const QList<CoppiaSostituzione>& coppie, const QString& ab,
                                               const QString& co, bool ricorsivo)
 {
+    if (!letteraValida(ab))
+        return valoreNonValido(__func__, ab);
+    if (!latoValido(co))
+        return valoreNonValido(__func__, co);
+    // Only regular ("SO") and exceptional ("SZ") substitutions are events: the dialog's refusal
+    // marker, or any other code, must never reach the event log or the portal.
+    for (const CoppiaSostituzione& c : coppie) {
+        if (c.tipo != QLatin1String("SO") && c.tipo != QLatin1String("SZ"))
+            return valoreNonValido(__func__, c.tipo);
+    }
     const auto gara = garaCorrente();
     const auto set = m_state.currentSet();
     if (!gara || !set || (set->stato != 0 && set->stato != 1))
-        return {};
+        return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
     // Every pair of one call takes the score, the offsets and the server as they were at the call.
     const QString punteggio =
@@ -56,11 +66,11 @@ QString RefereeNotifier::registraSostituzioni(const QList<CoppiaSostituzione>& c
             ev.dataOra = formatDataOraEvento(adesso());
             scriviEvento(l, ev, static_cast<int>(set->stato), set->terminato);
         }
-        t.commit();
+        confermaLavoro(t, l);
     } catch (const RefereeErrore& e) {
-        return e.testo;
+        return fallimento(e, __func__);
     }
-    QString errore = concludi(l);
+    const Esito errore = concludi(l);
     if (eccezionali)
         ricaricaRose(gara->id);
     return errore;

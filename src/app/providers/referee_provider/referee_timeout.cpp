@@ -8,28 +8,34 @@
 
 using namespace RefereeRules;
 
-QString RefereeNotifier::registraTimeout(const QString& co)
+Esito RefereeNotifier::registraTimeout(const QString& co)
 {
+    if (!latoValido(co))
+        return valoreNonValido(__func__, co);
     const auto gara = garaCorrente();
     const auto set = m_state.currentSet();
     if (!gara || !set || set->stato != 1)
-        return {};
+        return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
-    if (const auto errore = inTransazione([&](RefereeDb&) {
+    if (const auto errore = inTransazione(l, __func__, [&](RefereeDb&) {
             scriviEvento(l, eventoCorrente(l, QStringLiteral("TO"), co), statoSet(l), false);
         }))
         return *errore;
-    return concludi(l);
+    return concludiRally(l);
 }
 
-QString RefereeNotifier::registraInfortunio(const QString& descrizione, int maglia, const QString& ab, const QString& co)
+Esito RefereeNotifier::registraInfortunio(const QString& descrizione, int maglia, const QString& ab, const QString& co)
 {
+    if (!letteraValida(ab))
+        return valoreNonValido(__func__, ab);
+    if (!latoValido(co))
+        return valoreNonValido(__func__, co);
     const auto gara = garaCorrente();
     const auto set = m_state.currentSet();
     if (!gara || !set)
-        return {};
+        return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
-    if (const auto errore = inTransazione([&](RefereeDb& d) {
+    if (const auto errore = inTransazione(l, __func__, [&](RefereeDb& d) {
             scriviEvento(l, eventoCorrente(l, QStringLiteral("IN"), co, QStringLiteral("AtletaId=") + QString::number(maglia)),
                          statoSet(l), terminatoSet(l));
             Osservazione o = osservazioneSet(l, ab, QStringLiteral("n° ") + QString::number(maglia) + QStringLiteral(" INF (")
@@ -45,42 +51,49 @@ QString RefereeNotifier::registraInfortunio(const QString& descrizione, int magl
     return concludi(l);
 }
 
-QString RefereeNotifier::_setFlagAtleta(const QString& co, int maglia, const QString& colonna, int valore)
+Esito RefereeNotifier::_setFlagAtleta(const QString& co, int maglia, const QString& colonna, int valore)
 {
+    if (!latoValido(co))
+        return valoreNonValido(__func__, co);
     const auto gara = garaCorrente();
     if (!gara)
-        return {};
+        return Esito::rifiutato();
     // Only the two mark columns may be written here.
     if (colonna != QLatin1String("AtletaInfortunato") && colonna != QLatin1String("AtletaEscluso"))
-        return QStringLiteral("Colonna non ammessa: ") + colonna;
+        return valoreNonValido(__func__, colonna);
     try {
         db().esegui(QStringLiteral("UPDATE tblAtleta SET %1 = ? WHERE AtletaRifGara = ? AND AtletaNumeroMaglia = ? AND "
                                    "AtletaCasa = ?")
                         .arg(colonna),
                     {valore, gara->id, maglia, co == QLatin1String("C") ? 1 : 0});
     } catch (const RefereeErrore& e) {
-        return e.testo;
+        return fallimento(e, __func__);
     }
     ricaricaRose(gara->id);
-    return {};
+    return Esito::fatto();
 }
 
-QString RefereeNotifier::segnaAtletaInfortunato(int maglia, const QString& co)
+Esito RefereeNotifier::segnaAtletaInfortunato(int maglia, const QString& co)
 {
     return _setFlagAtleta(co, maglia, QStringLiteral("AtletaInfortunato"), 1);
 }
 
-QString RefereeNotifier::clearInfortunato(int maglia, const QString& co)
+Esito RefereeNotifier::clearInfortunato(int maglia, const QString& co)
 {
     return _setFlagAtleta(co, maglia, QStringLiteral("AtletaInfortunato"), 0);
 }
 
-QString RefereeNotifier::segnaAtletaEscluso(int maglia, const QString& co)
+Esito RefereeNotifier::segnaAtletaEscluso(int maglia, const QString& co)
 {
     return _setFlagAtleta(co, maglia, QStringLiteral("AtletaEscluso"), 1);
 }
 
-QString RefereeNotifier::clearEscluso(int maglia, const QString& co)
+Esito RefereeNotifier::clearEscluso(int maglia, const QString& co)
 {
     return _setFlagAtleta(co, maglia, QStringLiteral("AtletaEscluso"), 0);
+}
+
+Esito RefereeNotifier::registraInfortunio(const InfortunioResult& infortunio, const QString& ab, const QString& co)
+{
+    return registraInfortunio(infortunio.descrizione, infortunio.numero, ab, co);
 }

@@ -1,8 +1,8 @@
 // The undo: takes back the newest action of the current set, event by event along its chain,
 // and undoes back to a chosen event across set ends.
 //
-// Every event is reversed and deleted in one transaction, and its items are queued only after
-// that commit: a failure leaves either the whole event or none of it.
+// The events of one action are reversed and deleted in one transaction together with their
+// items: a failure leaves either the whole action or none of it.
 
 #include "providers/referee_provider/referee_provider.h"
 
@@ -37,9 +37,9 @@ ElementoCoda eliminaScout(const Gara& gara, const QString& codice, const SyncIte
 
 } // namespace
 
-std::optional<Scout> RefereeNotifier::annullaUnEvento(const Gara& gara, int numeroSet, QStringList& errori)
+std::optional<Scout> RefereeNotifier::annullaUnEvento(RefereeDb& d, const Gara& gara, int numeroSet,
+                                                      QList<ElementoCoda>& coda, bool& ricaricaRoster)
 {
-    RefereeDb d = db();
     const QList<Scout> eventi = d.leggiScoutSet(gara.id, numeroSet);
     if (eventi.isEmpty() || !eventi.last().id)
         return std::nullopt;
@@ -66,10 +66,8 @@ std::optional<Scout> RefereeNotifier::annullaUnEvento(const Gara& gara, int nume
     SyncItems::EliminaScoutOpzioni opzioni;
     opzioni.numeroSet = static_cast<int>(ev.numeroSet);
     opzioni.dataOra = formatDataOraSyncFromString(ev.dataOra);
-    bool ricaricaRoster = false;
     QList<ElementoCoda> dopoSetSuccessivo; // the items of the next set's events, before the set end's own
 
-    RefereeTransazione t(d.database());
     if ((eCodice(ev, "PS") || eCodice(ev, "PG") || eCodice(ev, "GT")) && num("OsservazioneId")) {
         _eliminaOsservazioniConSync(l, QStringLiteral("OsservazioneRifGara = ? AND OsservazioneId = ?"),
                                     {g, *num("OsservazioneId")});
@@ -359,43 +357,45 @@ std::optional<Scout> RefereeNotifier::annullaUnEvento(const Gara& gara, int nume
     }
 
     d.esegui(QStringLiteral("DELETE FROM tblScout WHERE ScoutId = ?"), {*ev.id});
-    t.commit();
 
-    l.coda += dopoSetSuccessivo;
-    l.coda.append(eliminaScout(gara, ev.azioneTipo, opzioni));
-    const QString errore = accoda(l.coda);
-    if (!errore.isEmpty())
-        errori << errore;
-    if (ricaricaRoster)
-        ricaricaRose(g);
+    coda += l.coda;
+    coda += dopoSetSuccessivo;
+    coda.append(eliminaScout(gara, ev.azioneTipo, opzioni));
     return ev;
 }
 
-QString RefereeNotifier::annullaUltimoScout(bool ricontrollaFineSet)
+Esito RefereeNotifier::annullaUltimoScout(bool ricontrollaFineSet)
 {
     const auto gara = garaCorrente();
     if (!gara || m_state.currentScouts.isEmpty())
-        return {};
+        return Esito::rifiutato();
     const int numeroSet = m_state.currentSetNumber;
-    QStringList errori;
+    bool ricaricaRoster = false;
     try {
+        // The newest event with its whole chain, and all their items, in one transaction.
+        RefereeDb d = db();
+        RefereeTransazione t(d.database());
+        Lavoro l = nuovoLavoro(*gara);
         while (true) {
-            const auto tolto = annullaUnEvento(*gara, numeroSet, errori);
+            const auto tolto = annullaUnEvento(d, *gara, numeroSet, l.coda, ricaricaRoster);
             if (!tolto || !(tolto->ricorsivo || tolto->azioneTipo == QLatin1String("CP")))
                 break;
         }
+        confermaLavoro(t, l);
     } catch (const RefereeErrore& e) {
-        errori.prepend(e.testo);
+        return fallimento(e, __func__);
     }
     try {
+        if (ricaricaRoster)
+            ricaricaRose(gara->id);
         _reloadCurrentSetData();
         _reloadCurrentGara();
         if (ricontrollaFineSet)
             _ricontrollaFineSet();
     } catch (const RefereeErrore& e) {
-        errori << e.testo;
+        rilettureFallita(e, nuovoLavoro(*gara));
     }
-    return errori.isEmpty() ? QString() : errori.first();
+    return Esito::fatto();
 }
 
 QCoro::Task<EsitoAnnullamento> RefereeNotifier::annullaFinoAScout(qint64 scoutId,
@@ -423,9 +423,9 @@ QCoro::Task<EsitoAnnullamento> RefereeNotifier::annullaFinoAScout(qint64 scoutId
                 const auto ultimo = RowReader::asIntOrNull(ultimi.first().value(QStringLiteral("ScoutId")));
                 if (!ultimo)
                     break;
-                const QString errore = annullaUltimoScout(false);
-                if (!errore.isEmpty()) {
-                    esito.errore = errore;
+                const Esito passo = annullaUltimoScout(false);
+                if (!passo.isFatto()) {
+                    esito.esito = passo;
                     break;
                 }
                 // A step that removed nothing would repeat for ever.
@@ -455,8 +455,8 @@ QCoro::Task<EsitoAnnullamento> RefereeNotifier::annullaFinoAScout(qint64 scoutId
         if (esito.passi > 0)
             _ricontrollaFineSet();
     } catch (const RefereeErrore& e) {
-        if (esito.errore.isEmpty())
-            esito.errore = e.testo;
+        if (esito.esito.isFatto())
+            esito.esito = fallimento(e, __func__);
     }
     co_return esito;
 }

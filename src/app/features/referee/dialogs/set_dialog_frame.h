@@ -1,0 +1,77 @@
+#pragma once
+// The frame shared by the set and line-up dialogs: a modal layer over the window that opened it,
+// with the dialog's panel at its centre (or filling the window but for a margin), a title bar by
+// which the panel can be dragged, and the compact form for low windows. Plus the small pieces the
+// dialogs await: the close of a dialog, the alerts and the 24-hour time picker.
+
+#include "widgets/draggable_dialog.h"
+
+#include <QCoroTask>
+#include <QDialog>
+#include <QPointer>
+#include <QTime>
+
+#include <optional>
+
+class QFrame;
+class QPushButton;
+class QVBoxLayout;
+
+class SetDialogFrame : public QDialog, public DraggableDialogMixin {
+    Q_OBJECT
+public:
+    enum class Forma { centrata, riempie };
+
+    // `dismissible`: a click outside the panel (or Escape) closes the dialog without a result.
+    SetDialogFrame(QWidget* context, bool dismissible, Forma forma = Forma::centrata);
+
+    QFrame* panel() const { return m_panel; }
+    QVBoxLayout* panelLayout() const { return m_panelLayout; }
+    // The panel's width in the centred form (it never exceeds the window less the margins).
+    void setPanelWidth(int width);
+    // The window is lower than 500 pixels.
+    bool isCompact() const;
+    // The window the dialog lies over.
+    QWidget* host() const { return m_host; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void posiziona();
+
+    QPointer<QWidget> m_host;
+    QFrame* m_panel = nullptr;
+    QVBoxLayout* m_panelLayout = nullptr;
+    bool m_dismissible = false;
+    Forma m_forma = Forma::centrata;
+    int m_larghezza = 420;
+};
+
+namespace SetDialogs {
+
+// Waits until `dialog` finishes; its result code, or none when it was destroyed without finishing.
+QCoro::Task<std::optional<int>> attendiChiusura(QPointer<QDialog> dialog);
+
+// "ATTENZIONE!"-style alert with one "OK" button; completes when it closes.
+QCoro::Task<void> avviso(QPointer<QWidget> context, QString titolo, QString testo);
+// A question with two buttons, closed without an answer by a click outside: true for `si`, false
+// for `no`, none without an answer.
+QCoro::Task<std::optional<bool>> conferma(QPointer<QWidget> context, QString titolo, QString testo, QString no,
+                                          QString si);
+// The 24-hour time picker, starting at `iniziale`; none when cancelled.
+QCoro::Task<std::optional<QTime>> scegliOrario(QPointer<QWidget> context, QTime iniziale, QString titolo);
+
+// The bordered box with a time in large bold figures that opens the picker when tapped.
+QPushButton* boxOrario(const QString& nomeAccessibile, bool compatto, QWidget* parent);
+QString testoOrario(const QTime& t);
+
+// A plain action button of these dialogs.
+QPushButton* bottone(const QString& testo, const QString& colore, QWidget* parent, bool compatto);
+
+} // namespace SetDialogs
