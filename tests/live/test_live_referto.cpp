@@ -52,10 +52,10 @@ private slots:
         f.scope->get<AppRouter>().setSession({true, true});
         // A few rallies of the first set.
         f.clock->advanceMs(1000);
-        QVERIFY(f.engine().iniziaSet(f.clock->now()).isEmpty());
+        QVERIFY(f.engine().iniziaSet(f.clock->now()).isFatto());
         for (const char* co : {"C", "O", "C"}) {
             f.clock->advanceMs(1000);
-            QVERIFY(f.engine().registraPunto(QString::fromLatin1(co)).isEmpty());
+            QVERIFY(f.engine().registraPunto(QString::fromLatin1(co)).isFatto());
         }
 
         RefereeScreen schermo(*f.scope, static_cast<int>(EngineFixture::kGaraId),
