@@ -41,6 +41,30 @@ private Q_SLOTS:
         QVERIFY(!f.gare->state().isLoading);
     }
 
+    // The date-time column has numeric affinity: a date the portal sent as "2025" or "20250307" is
+    // stored as a number. It reads back as its text and the list still loads.
+    void dataOraConservataComeNumero()
+    {
+        GareFixture f;
+        inserisci(f, 1, QStringLiteral("2025-03-06T20:00:00"), 9);
+        inserisci(f, 2, QStringLiteral("2025"), 5);
+        inserisci(f, 3, QStringLiteral("20250307"), 1);
+        QSqlQuery q(*f.db->database());
+        QVERIFY(q.exec(QStringLiteral("SELECT typeof(GaraDataOra) FROM tblGara WHERE GaraId = 2")) && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("integer"));
+        f.gare->caricaGare();
+        QVERIFY(!f.gare->state().errorMessage);
+        QList<qint64> letti = ids(f.gare->state());
+        std::sort(letti.begin(), letti.end());
+        QCOMPARE(letti, (QList<qint64>{1, 2, 3}));
+        for (const Gara& g : f.gare->state().gare) {
+            if (g.id == 2)
+                QCOMPARE(g.dataOra, std::optional<QString>(QStringLiteral("2025")));
+            if (g.id == 3)
+                QCOMPARE(g.dataOra, std::optional<QString>(QStringLiteral("20250307")));
+        }
+    }
+
     void sceltaDellaGaraCorrente()
     {
         GareFixture f;

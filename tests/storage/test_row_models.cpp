@@ -137,6 +137,9 @@ void TestRowModels::fromMapTypeRules_data()
     QTest::newRow("gara id as text") << reader<Gara>() << QVariantMap{{"GaraId", "1001"}} << false;
     QTest::newRow("gara number as text") << reader<Gara>() << with(garaRow(), "GaraNumero", "12") << false;
     QTest::newRow("gara text as number") << reader<Gara>() << with(garaRow(), "GaraCodice", qint64(12)) << false;
+    QTest::newRow("gara date stored as a number") << reader<Gara>() << with(garaRow(), "GaraDataOra", qint64(2025)) << true;
+    QTest::newRow("gara date stored as a real") << reader<Gara>() << with(garaRow(), "GaraDataOraFine", 2025.5) << true;
+    QTest::newRow("gara date of another type") << reader<Gara>() << with(garaRow(), "GaraDataOraInizio", QByteArray("x")) << false;
     QTest::newRow("gara flag of another type") << reader<Gara>() << with(garaRow(), "GaraSelezionata", "1") << true;
     QTest::newRow("gara real in a number") << reader<Gara>() << with(garaRow(), "GaraPointLimit", 25.0) << false;
 
@@ -206,7 +209,7 @@ void TestRowModels::fromMapTypeRules()
     QFETCH(QVariantMap, row);
     QFETCH(bool, ok);
     const QString error = read(row);
-    QCOMPARE(error.isEmpty(), ok);
+    QVERIFY2(error.isEmpty() == ok, qPrintable(error));
 }
 
 void TestRowModels::garaTolerantNumbers_data()

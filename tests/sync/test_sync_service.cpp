@@ -1,6 +1,7 @@
 // The queue pass against the fake portal: echoes, failures and pauses, the server's special
 // answers, test matches and platform switches.
 #include "core/constants/app_constants.h"
+#include "core/utils/fire_and_forget.h"
 #include "core/network/net_log.h"
 #include "providers/auth_provider.h"
 #include "providers/gara_provider.h"
@@ -22,6 +23,14 @@ bool notSooner(qint64 measured, qint64 expected)
 }
 
 const QString kSync = QStringLiteral("/Orvento/Sync.asp");
+
+// Keeps the outcome of a request that nobody else waits for (parameters live in the frame).
+template <typename T>
+QCoro::Task<void> conserva(QCoro::Task<T> task, std::optional<T>* esito)
+{
+    T r = co_await std::move(task);
+    esito->emplace(std::move(r));
+}
 
 } // namespace
 
@@ -503,6 +512,59 @@ private Q_SLOTS:
         QTRY_COMPARE(f.sync->garaStatus().state, SyncState::error);
         QCOMPARE(*f.sync->garaStatus().errorMessage, QStringLiteral("Superati i tentativi massimi"));
         QCOMPARE(f.server.count(kSync), 0);
+    }
+
+    // The synchroniser destroyed while a request waits on the server: when the answer arrives the
+    // waiting pass or request ends without touching the destroyed service.
+    void destroyedWhileARequestWaits_data()
+    {
+        QTest::addColumn<QString>("richiesta");
+        QTest::newRow("pass") << "/Orvento/Sync.asp";
+        QTest::newRow("end of match") << "/Orvento/ElaboraGaraTerminata.asp";
+        QTest::newRow("signature") << "/Orvento/FirmaDigitale.asp";
+    }
+
+    void destroyedWhileARequestWaits()
+    {
+        QFETCH(QString, richiesta);
+        SyncFixture f;
+        QVERIFY(f.ok);
+        f.server.on(richiesta, [](const FakeRequest& r) {
+            return FakeResponse::json(QByteArray(R"({"SincroId":")") + SyncFixture::sincroIdOf(r).toUtf8()
+                                      + "\",\"act\":\"ElaboraGaraTerminata\"}")
+                .delayed(150);
+        });
+        const Gara g = f.addGara({{"GaraId", 1}});
+        f.online();
+        std::optional<ElaboraResult> elabora;
+        std::optional<FirmaDigitaleEsito> firma;
+        if (richiesta == kSync) {
+            f.sync->updatePendingCount(1);
+            QVERIFY(f.sync->queueConCambioCampo(g, true).ok());
+            QTRY_VERIFY(f.sync->isProcessing());
+        } else if (richiesta.contains(QLatin1String("Elabora"))) {
+            fireAndForget(conserva(f.sync->elaboraGaraTerminata(g), &elabora));
+        } else {
+            fireAndForget(conserva(f.sync->firmaDigitale(g, QStringLiteral("Rossi"), QStringLiteral("1")), &firma));
+        }
+        QTRY_COMPARE(f.server.count(richiesta), 1);
+        // Replacing the service destroys the one that is waiting.
+        f.ts->provide<SyncService>(new SyncService(*f.ts));
+        f.sync = &f.ts->get<SyncService>();
+        if (richiesta == kSync) {
+            // The answer comes and goes; the item stays pending for the next service.
+            QTest::qWait(400);
+            QCOMPARE(f.pending(1), 1);
+        } else if (richiesta.contains(QLatin1String("Elabora"))) {
+            QTRY_VERIFY(elabora.has_value());
+            QCOMPARE(elabora->esito, ElaboraEsito::errore);
+            QCOMPARE(elabora->messaggio.value_or(QString()), QStringLiteral("Servizio terminato"));
+            QCOMPARE(f.statoReferto(1), 0);
+        } else {
+            QTRY_VERIFY(firma.has_value());
+            QVERIFY(!firma->ok());
+            QCOMPARE(firma->errore, QStringLiteral("Servizio terminato"));
+        }
     }
 };
 

@@ -33,9 +33,9 @@ DbResult<Gara> Gara::fromMap(const QVariantMap& row)
     g.pointLimitMax = r.optInt(QStringLiteral("GaraPointLimitMax"));
     g.pointLimitMaxUltimoSet = r.optInt(QStringLiteral("GaraPointLimitMaxUltimoSet"));
     g.goldenSetPointLimitMax = r.optInt(QStringLiteral("GaraGoldenSetPointLimitMax"));
-    g.dataOra = r.optText(QStringLiteral("GaraDataOra"));
-    g.dataOraInizio = r.optText(QStringLiteral("GaraDataOraInizio"));
-    g.dataOraFine = r.optText(QStringLiteral("GaraDataOraFine"));
+    g.dataOra = r.optDateText(QStringLiteral("GaraDataOra"));
+    g.dataOraInizio = r.optDateText(QStringLiteral("GaraDataOraInizio"));
+    g.dataOraFine = r.optDateText(QStringLiteral("GaraDataOraFine"));
     g.numero = r.optInt(QStringLiteral("GaraNumero"));
     g.codice = r.optText(QStringLiteral("GaraCodice"));
     g.impiantoNome = r.optText(QStringLiteral("GaraImpiantoNome"));

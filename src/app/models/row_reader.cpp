@@ -141,6 +141,19 @@ std::optional<QString> RowReader::optText(const QString& column)
     return v.toString();
 }
 
+std::optional<QString> RowReader::optDateText(const QString& column)
+{
+    const QVariant v = value(column);
+    if (!present(v))
+        return std::nullopt;
+    const int type = v.metaType().id();
+    if (!isText(v) && !isWholeNumber(v) && type != QMetaType::Double && type != QMetaType::Float) {
+        fail(column, "testo", v);
+        return std::nullopt;
+    }
+    return asText(column);
+}
+
 std::optional<QString> RowReader::asText(const QString& column) const
 {
     const QVariant v = value(column);

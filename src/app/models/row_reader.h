@@ -8,6 +8,9 @@
 //   tolerantInt               whole number, real truncated, or decimal/"0x" text; otherwise none
 //   reqText / optText         a text; another type fails
 //   asText                    any value in its text form; none when missing
+//   optDateText               a text, or a number in its text form: a date-time column (declared
+//                             TIMESTAMP, so of numeric affinity) keeps a text that spells a number,
+//                             such as "2025" or "20250307", as that number; another type fails
 //   reqFlag / optFlag / flag0 a whole number, true only when 1 (required / none when missing /
 //                             false when missing); another type fails
 //   looseFlag / looseOptFlag  true only when the value is 1; never fails
@@ -36,6 +39,7 @@ public:
     QString reqText(const QString& column);
     std::optional<QString> optText(const QString& column);
     std::optional<QString> asText(const QString& column) const;
+    std::optional<QString> optDateText(const QString& column);
     bool reqFlag(const QString& column);
     std::optional<bool> optFlag(const QString& column);
     bool flag0(const QString& column);

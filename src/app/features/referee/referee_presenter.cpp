@@ -1,9 +1,11 @@
 #include "features/referee/referee_presenter.h"
 
+#include "core/documents/gara_json_export.h"
 #include "core/utils/fire_and_forget.h"
 #include "features/referee/dialogs/set_dialogs_live.h"
 #include "features/referee/dialogs/set_dialogs_presenter.h"
 #include "features/referee/referee_azioni.h"
+#include "features/utility/referto_pdf_generator/referto_pdf_generator.h"
 #include "providers/provider_scope.h"
 #include "providers/referee_provider/referee_provider.h"
 #include "widgets/messenger.h"
@@ -147,9 +149,13 @@ QCoro::Task<void> RefereeScreenPresenterDefault::showRiepilogoSanzioniDialog(QWi
     co_await inArrivo(contesto, QStringLiteral("Riepilogo sanzioni"));
 }
 
-QCoro::Task<void> RefereeScreenPresenterDefault::showRefertoPdf(QWidget* contesto, qint64, bool)
+QCoro::Task<void> RefereeScreenPresenterDefault::showRefertoPdf(QWidget* contesto, qint64 garaId, bool anonimo)
 {
-    co_await inArrivo(contesto, QStringLiteral("Referto PDF"));
+    // The document is exported at once, before the first wait, so the scope is used while alive.
+    ProviderScope& scope = m_scope;
+    EsportaGaraJson esporta = [&scope](qint64 g) { return esportaGaraJson(scope, g); };
+    QCoro::Task<void> mostra = ::showRefertoPdf(contesto, garaId, anonimo, std::move(esporta));
+    co_await std::move(mostra);
 }
 
 QCoro::Task<void> RefereeScreenPresenterDefault::sanzioneTraSet(QWidget* contesto, QString)
