@@ -245,7 +245,7 @@ private Q_SLOTS:
         };
         ImportaDistintaDialog* d = f.apri(nome, contenuto);
         QVERIFY(d);
-        QVERIFY(dialogoAllaPrimaVolta.has_value());
+        QTRY_VERIFY(dialogoAllaPrimaVolta.has_value());
         QVERIFY(!*dialogoAllaPrimaVolta);
         QCOMPARE(d->giocatoriMatch().size(), 3);
         QCOMPARE(d->tesseratiMatch().size(), 2);
