@@ -1,6 +1,7 @@
 #include "providers/giocatori_provider.h"
 
 #include "core/database/database_helper.h"
+#include "core/database/transazione_sql.h"
 #include "features/giocatori/atleti_helpers.h"
 #include "features/giocatori/validazione_giocatori_check.h"
 #include "core/network/sync_service.h"
@@ -67,32 +68,7 @@ private:
 
 // Writes a group of statements as one: all of them or none. A write's rows, its queued items and
 // its match notes go in one of these.
-class Transazione {
-public:
-    explicit Transazione(QSqlDatabase db)
-        : m_db(std::move(db))
-    {
-        if (!m_db.transaction())
-            throw ErroreDb{m_db.lastError().text()};
-    }
-    ~Transazione()
-    {
-        if (m_attiva)
-            m_db.rollback();
-    }
-    Transazione(const Transazione&) = delete;
-    Transazione& operator=(const Transazione&) = delete;
-    void commit()
-    {
-        if (!m_db.commit())
-            throw ErroreDb{m_db.lastError().text()};
-        m_attiva = false;
-    }
-
-private:
-    QSqlDatabase m_db;
-    bool m_attiva = true;
-};
+using Transazione = TransazioneSql<ErroreDb>;
 
 template <typename T>
 T valore(DbResult<T> r)

@@ -1,6 +1,7 @@
 #include "providers/tesserati_provider.h"
 
 #include "core/database/database_helper.h"
+#include "core/database/transazione_sql.h"
 #include "core/network/sync_items.h"
 #include "core/network/sync_service.h"
 #include "providers/gara_provider.h"
@@ -48,32 +49,7 @@ QSqlQuery esegui(const QSqlDatabase& db, const QString& sql, const QVariantList&
 }
 
 // The rows of one write, its queued item and its match note: all of them reach the file or none.
-class Transazione {
-public:
-    explicit Transazione(QSqlDatabase db)
-        : m_db(std::move(db))
-    {
-        if (!m_db.transaction())
-            throw Errore { m_db.lastError().text() };
-    }
-    ~Transazione()
-    {
-        if (m_attiva)
-            m_db.rollback();
-    }
-    Transazione(const Transazione&) = delete;
-    Transazione& operator=(const Transazione&) = delete;
-    void commit()
-    {
-        if (!m_db.commit())
-            throw Errore { m_db.lastError().text() };
-        m_attiva = false;
-    }
-
-private:
-    QSqlDatabase m_db;
-    bool m_attiva = true;
-};
+using Transazione = TransazioneSql<Errore>;
 
 struct Colonna {
     const char* ruolo;
