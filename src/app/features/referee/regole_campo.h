@@ -1,12 +1,10 @@
 #pragma once
-// The athlete rules on court: age rules (Under / Over) and, in a mixed championship, the numbers of
-// women and men on court. Pure functions of one team's athletes, its line-up and the match: the
-// live screen evaluates both teams at every change, the line-up entry the rows being typed.
+// The athlete rules on court as the live screen uses them. The rules themselves live in one place
+// (features/referee/rules/regole_campo.h), shared with the line-up dialog, so that the two never
+// disagree about who is on court or whether a rule is broken.
 
-#include "models/formazione.h"
-#include "models/gara.h"
+#include "features/referee/rules/regole_campo.h"
 #include "models/regola_atleti.h"
-#include "providers/giocatori_state.h"
 
 #include <QDate>
 #include <QList>
@@ -14,20 +12,15 @@
 
 #include <optional>
 
-struct StatoRegoleSquadra {
-    bool violazione = false; // a rule is broken on court
-    bool bloccante = false;  // a broken rule blocks play (never without `violazione`)
-    bool operator==(const StatoRegoleSquadra&) const = default;
-};
-
-StatoRegoleSquadra calcolaStatoRegole(const QList<AtletaConPersona>& atleti, const QList<Formazione>& formazione,
-                                      const Gara& gara, const QList<RegolaAtleti>& regole);
+using RegoleCampo::StatoRegoleSquadra;
+using RegoleCampo::calcolaStatoRegole;
+using RegoleCampo::annoStagione;
 
 // The year of a stored birth date: "03/05/2009", "2009-05-03" and "2009-05-03T00:00:00" give 2009.
-std::optional<int> _annoNascitaInt(const std::optional<QString>& data);
-
-// The season year of a match date: its year, plus one from July.
-int annoStagione(const QDate& dataGara);
+inline std::optional<int> _annoNascitaInt(const std::optional<QString>& data)
+{
+    return RegoleCampo::annoNascitaInt(data);
+}
 
 // The age-category tags of a birth year ("U16", "O35 U16"...), joined by blanks; empty when no
 // rule applies. Without a match date the number is the rule's year itself.
