@@ -1,6 +1,5 @@
 #include "features/referee/referee_screen.h"
 
-#include "core/database/database_helper.h"
 #include "core/responsive/responsive.h"
 #include "core/utils/error_hooks.h"
 #include "core/utils/error_logger.h"
@@ -411,13 +410,9 @@ QCoro::Task<void> RefereeScreen::_loadData()
         co_return;
     // The allowed results decide whether a deciding set asks for its first server; they do not
     // change while the match is played, so they are read once here.
-    if (auto conn = m_scope.get<DatabaseHelper>().database()) {
-        try {
-            m_tipiRisultato = RefereeDb(*conn).leggiRisultati(m_garaId);
-        } catch (const RefereeErrore&) {
-            m_tipiRisultato.clear();
-        }
-    }
+    // A failed read is recorded by the engine; the deciding set then asks nothing more.
+    const EsitoDi<QList<TipoRisultato>> tipi = m_motore.loadTipiRisultato(m_garaId);
+    m_tipiRisultato = tipi ? *tipi : QList<TipoRisultato>();
     m_motore.loadGaraData(m_garaId);
     if (!self)
         co_return;

@@ -178,6 +178,15 @@ EsitoDi<QList<Osservazione>> RefereeNotifier::loadOsservazioni(qint64 garaId)
     }
 }
 
+EsitoDi<QList<TipoRisultato>> RefereeNotifier::loadTipiRisultato(qint64 garaId)
+{
+    try {
+        return db().leggiRisultati(garaId);
+    } catch (const RefereeErrore& e) {
+        return fallimento(e, __func__);
+    }
+}
+
 // ---- single-action guard -------------------------------------------------------------------------
 
 void RefereeNotifier::impostaOccupato(bool occupato)

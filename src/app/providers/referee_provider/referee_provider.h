@@ -69,6 +69,8 @@ public:
     void loadGaraData(qint64 garaId);
     EsitoDi<QList<Scout>> loadAllScouts();
     EsitoDi<QList<Osservazione>> loadOsservazioni(qint64 garaId);
+    // The results the match allows (they decide whether a deciding set asks for its first server).
+    EsitoDi<QList<TipoRisultato>> loadTipiRisultato(qint64 garaId);
 
     // ---- single-action guard ----
     // Runs the action unless another guarded action is running (then `eseguita` is false and the
