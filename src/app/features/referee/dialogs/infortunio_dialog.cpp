@@ -116,6 +116,8 @@ InfortunioDialog::InfortunioDialog(QWidget* context, InfortunioArgs args)
     m_scorrimento->setWidgetResizable(true);
     m_scorrimento->setFrameShape(QFrame::NoFrame);
     m_lista = new QWidget();
+    m_lista->setObjectName(QStringLiteral("listaGiocatori"));
+    m_lista->setStyleSheet(QStringLiteral("QWidget#listaGiocatori { background: white; }"));
     m_listaLayout = new QVBoxLayout(m_lista);
     m_listaLayout->setContentsMargins(0, 0, 0, 0);
     m_listaLayout->setSpacing(compatto ? 2 : 4);

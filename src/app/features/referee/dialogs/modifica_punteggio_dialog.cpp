@@ -145,7 +145,8 @@ ModificaPunteggioDialog::ModificaPunteggioDialog(QWidget* context, bool casaSx, 
     });
 
     panelLayout()->addLayout(corpo);
-    setPanelWidth(compatto ? 420 : 520);
+    m_larghezza = compatto ? 420 : 520;
+    setPanelWidth(m_larghezza);
     aggiorna();
 }
 
@@ -196,7 +197,12 @@ QLabel* ModificaPunteggioDialog::tessera(const QString& lettera, bool compatto)
 
 void ModificaPunteggioDialog::aggiorna()
 {
-    m_altro->setVisible(m_stato.motivazione == ModificaPunteggio::altro());
+    const bool altro = m_stato.motivazione == ModificaPunteggio::altro();
+    if (altro != !m_altro->isHidden()) {
+        m_altro->setVisible(altro);
+        // The panel takes the field's height at once, not at the next layout pass.
+        setPanelWidth(m_larghezza);
+    }
     m_nuoviSx->setText(QString::number(m_stato.nuoviSx));
     m_nuoviDx->setText(QString::number(m_stato.nuoviDx));
     m_menoSx->setEnabled(m_stato.puoAbbassare(Lato::sx));

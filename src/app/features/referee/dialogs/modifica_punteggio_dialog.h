@@ -53,6 +53,7 @@ private:
     void aggiorna();
 
     bool m_casaSx = true;
+    int m_larghezza = 520;
     ModificaPunteggio::Stato m_stato;
     std::optional<ModificaPunteggioResult> m_risultato;
     DialogHeader* m_header = nullptr;

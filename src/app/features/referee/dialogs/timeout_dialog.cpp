@@ -214,7 +214,8 @@ void TimeoutDialog::done(int esito)
     SetDialogFrame::done(esito);
 }
 
-QCoro::Task<bool> showTimeoutDialog(QWidget* contesto, QString nomeSquadra, std::function<void()> onConfermato)
+QCoro::Task<bool> showTimeoutDialog(QWidget* contesto, QString nomeSquadra, std::function<void()> onConfermato,
+                                    int msPerSecondo)
 {
     if (!contesto)
         co_return false;
@@ -226,7 +227,7 @@ QCoro::Task<bool> showTimeoutDialog(QWidget* contesto, QString nomeSquadra, std:
         if (onConfermato)
             onConfermato();
     };
-    QPointer<TimeoutDialog> dialog = new TimeoutDialog(contesto, nomeSquadra, std::move(azione));
+    QPointer<TimeoutDialog> dialog = new TimeoutDialog(contesto, nomeSquadra, std::move(azione), msPerSecondo);
     QObject::connect(dialog.data(), &QDialog::finished, dialog.data(), [d = dialog.data()] { d->deleteLater(); });
     dialog->open();
     co_await SetDialogs::attendiChiusura(QPointer<QDialog>(dialog.data()));

@@ -20,7 +20,9 @@ class QVariantAnimation;
 // Completes with true when the dialog closes after the confirmation (end of the countdown,
 // "Chiudi" or the close control once confirmed), false when it closes before ("Annulla" or the
 // close control). `onConfermato` runs once, at the confirmation; its outcome is not awaited.
-QCoro::Task<bool> showTimeoutDialog(QWidget* contesto, QString nomeSquadra, std::function<void()> onConfermato);
+// `msPerSecondo`: the length of one countdown step (tests shorten it).
+QCoro::Task<bool> showTimeoutDialog(QWidget* contesto, QString nomeSquadra, std::function<void()> onConfermato,
+                                    int msPerSecondo = 1000);
 
 // The disc of the countdown: a pale full circle with a coloured sector that starts as the whole
 // disc and shrinks clockwise from the top as `progresso` goes from 0 to 1.
@@ -56,6 +58,8 @@ public:
     bool confermato() const { return m_confermato; }
     int secondiRimasti() const { return m_secondi; }
     bool countdownAttivo() const;
+    // One step of the countdown, as the timer runs it every second.
+    void tick();
 
     DialogHeader* header() const { return m_header; }
     DiscoTimeout* disco() const { return m_disco; }
@@ -67,7 +71,6 @@ public:
     void done(int esito) override;
 
 private:
-    void tick();
     void ferma();
 
     std::function<void()> m_onConfermato;
