@@ -2,6 +2,7 @@
 
 #include "core/documents/gara_json_export.h"
 #include "core/utils/fire_and_forget.h"
+#include "features/referee/dialogs/riassunto_set_dialog.h"
 #include "features/referee/dialogs/set_dialogs_live.h"
 #include "features/referee/dialogs/set_dialogs_presenter.h"
 #include "features/referee/referee_azioni.h"
@@ -118,7 +119,11 @@ void RefereeScreenPresenterDefault::showFormazioneDialog(QWidget* contesto, QStr
 
 QCoro::Task<void> RefereeScreenPresenterDefault::showRiassuntoSetDialog(QWidget* contesto, DatiRiassuntoSet dati)
 {
-    co_await inArrivo(contesto, QStringLiteral("Riassunto del set %1").arg(dati.numeroSet));
+    QCoro::Task<void> mostra =
+        ::showRiassuntoSetDialog(contesto, std::move(dati.eventi), std::move(dati.atletiCasa),
+                                 std::move(dati.atletiOspite), std::move(dati.formazioni), std::move(dati.gara),
+                                 dati.numeroSet, std::move(dati.sets));
+    co_await std::move(mostra);
 }
 
 QCoro::Task<void> RefereeScreenPresenterDefault::showCronologiaScoutDialog(QWidget* contesto)

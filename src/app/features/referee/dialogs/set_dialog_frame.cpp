@@ -53,6 +53,12 @@ SetDialogFrame::SetDialogFrame(QWidget* context, bool dismissible, Forma forma)
     wrapDraggable(m_panel);
 }
 
+void SetDialogFrame::setPanelFrazione(double larghezza, double altezza)
+{
+    m_frazione = std::make_pair(larghezza, altezza);
+    posiziona();
+}
+
 void SetDialogFrame::setPanelWidth(int width)
 {
     m_larghezza = width;
@@ -70,7 +76,11 @@ void SetDialogFrame::posiziona()
         setGeometry(m_host->rect());
     const QRect area = rect().adjusted(kMargine, kMargine, -kMargine, -kMargine);
     QRect r;
-    if (m_forma == Forma::riempie) {
+    if (m_frazione) {
+        r = QRect(0, 0, std::min(area.width(), int(rect().width() * m_frazione->first)),
+                  std::min(area.height(), int(rect().height() * m_frazione->second)));
+        r.moveCenter(area.center());
+    } else if (m_forma == Forma::riempie) {
         r = area;
     } else {
         const int w = std::min(m_larghezza, area.width());

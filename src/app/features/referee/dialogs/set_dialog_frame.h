@@ -29,6 +29,8 @@ public:
     QVBoxLayout* panelLayout() const { return m_panelLayout; }
     // The panel's width in the centred form (it never exceeds the window less the margins).
     void setPanelWidth(int width);
+    // The panel takes these fractions of the window's width and height, centred.
+    void setPanelFrazione(double larghezza, double altezza);
     // The window is lower than 500 pixels.
     bool isCompact() const;
     // The window the dialog lies over.
@@ -51,6 +53,7 @@ private:
     bool m_dismissible = false;
     Forma m_forma = Forma::centrata;
     int m_larghezza = 420;
+    std::optional<std::pair<double, double>> m_frazione;
 };
 
 namespace SetDialogs {
