@@ -2,6 +2,7 @@
 
 #include "core/documents/gara_json_export.h"
 #include "core/utils/fire_and_forget.h"
+#include "features/referee/dialogs/cronologia_scout_dialog.h"
 #include "features/referee/dialogs/riassunto_set_dialog.h"
 #include "features/referee/dialogs/set_dialogs_live.h"
 #include "features/referee/dialogs/set_dialogs_presenter.h"
@@ -128,7 +129,8 @@ QCoro::Task<void> RefereeScreenPresenterDefault::showRiassuntoSetDialog(QWidget*
 
 QCoro::Task<void> RefereeScreenPresenterDefault::showCronologiaScoutDialog(QWidget* contesto)
 {
-    co_await inArrivo(contesto, QStringLiteral("Cronologia"));
+    QCoro::Task<void> mostra = ::showCronologiaScoutDialog(contesto, m_scope);
+    co_await std::move(mostra);
 }
 
 QCoro::Task<void> RefereeScreenPresenterDefault::showStoriaAtletaDialog(QWidget* contesto, int maglia, QString ab)
