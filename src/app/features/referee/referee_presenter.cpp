@@ -2,8 +2,12 @@
 
 #include "core/documents/gara_json_export.h"
 #include "core/utils/fire_and_forget.h"
+#include "features/referee/dialogs/campo_panchina_dialog.h"
 #include "features/referee/dialogs/cronologia_scout_dialog.h"
+#include "features/referee/dialogs/osservazione_dialog.h"
 #include "features/referee/dialogs/riassunto_set_dialog.h"
+#include "features/referee/dialogs/riepilogo_sanzioni_dialog.h"
+#include "features/referee/dialogs/sanzione_dialog.h"
 #include "features/referee/dialogs/set_dialogs_live.h"
 #include "features/referee/dialogs/set_dialogs_presenter.h"
 #include "features/referee/referee_azioni.h"
@@ -54,6 +58,27 @@ QCoro::Task<int> scelta(QMessageBox* box, QList<QAbstractButton*> bottoni)
 }
 
 } // namespace
+
+QCoro::Task<std::optional<SanzioneResult>>
+RefereeScreenPresenter::showSanzioneDialog(QWidget* contesto, QList<Persona> altriTesserati,
+                                           QList<AtletaConPersona> atleti, QList<Formazione> formazioni, Gara gara,
+                                           QString letteraCapitano, QString nomeSquadra, QList<Scout> scouts,
+                                           QString squadraAB, QString squadraCO)
+{
+    co_return co_await ::showSanzioneDialog(contesto, std::move(altriTesserati), std::move(atleti),
+                                            std::move(formazioni), std::move(gara), std::move(letteraCapitano),
+                                            std::move(nomeSquadra), std::move(scouts), std::move(squadraAB),
+                                            std::move(squadraCO));
+}
+
+QCoro::Task<bool> RefereeScreenPresenter::showOsservazioneDialog(QWidget* contesto, Gara gara, bool goldenSet,
+                                                                 RefereeState state,
+                                                                 std::optional<QString> preselectedSquadraAB,
+                                                                 bool readOnly)
+{
+    co_return co_await ::showOsservazioneDialog(contesto, std::move(gara), goldenSet, std::move(state),
+                                                std::move(preselectedSquadraAB), readOnly);
+}
 
 RefereeScreenPresenterDefault::RefereeScreenPresenterDefault(ProviderScope& scope)
     : m_scope(scope)
@@ -163,6 +188,15 @@ QCoro::Task<void> RefereeScreenPresenterDefault::showRefertoPdf(QWidget* contest
     EsportaGaraJson esporta = [&scope](qint64 g) { return esportaGaraJson(scope, g); };
     QCoro::Task<void> mostra = ::showRefertoPdf(contesto, garaId, anonimo, std::move(esporta));
     co_await std::move(mostra);
+}
+
+QCoro::Task<bool> RefereeScreenPresenterDefault::showOsservazioneDialog(QWidget* contesto, Gara gara, bool goldenSet,
+                                                                        RefereeState state,
+                                                                        std::optional<QString> preselectedSquadraAB,
+                                                                        bool readOnly)
+{
+    co_return co_await ::showOsservazioneDialog(m_scope, contesto, std::move(gara), goldenSet, std::move(state),
+                                                std::move(preselectedSquadraAB), readOnly);
 }
 
 QCoro::Task<void> RefereeScreenPresenterDefault::sanzioneTraSet(QWidget* contesto, QString)

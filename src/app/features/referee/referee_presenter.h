@@ -5,7 +5,9 @@
 // simple forms below until the full set and line-up dialogs are wired in.
 
 #include "models/gara.h"
+#include "models/persona.h"
 #include "providers/giocatori_state.h"
+#include "providers/referee_provider/referee_risultati.h"
 #include "providers/referee_provider/referee_state.h"
 
 #include <qcorotask.h>
@@ -77,6 +79,16 @@ public:
     virtual QCoro::Task<void> showRiepilogoSanzioniDialog(QWidget* contesto, QList<Scout> eventi, Gara gara,
                                                           QList<SetGara> sets) = 0;
     virtual QCoro::Task<void> showRefertoPdf(QWidget* contesto, qint64 garaId, bool anonimo) = 0;
+    // The sanction dialog for one team (see showSanzioneDialog in dialogs/sanzione_dialog.h); none
+    // when the scorer closes it. The base opens the real dialog.
+    virtual QCoro::Task<std::optional<SanzioneResult>>
+    showSanzioneDialog(QWidget* contesto, QList<Persona> altriTesserati, QList<AtletaConPersona> atleti,
+                       QList<Formazione> formazioni, Gara gara, QString letteraCapitano, QString nomeSquadra,
+                       QList<Scout> scouts, QString squadraAB, QString squadraCO);
+    // The observations dialog (dialogs/osservazione_dialog.h): true when a saved observation ended
+    // the match. The base opens the real dialog on the engine of the window's scope.
+    virtual QCoro::Task<bool> showOsservazioneDialog(QWidget* contesto, Gara gara, bool goldenSet, RefereeState state,
+                                                     std::optional<QString> preselectedSquadraAB, bool readOnly);
     // The sanction given between two sets, for side `squadraCO`, with what it forces.
     virtual QCoro::Task<void> sanzioneTraSet(QWidget* contesto, QString squadraCO) = 0;
     // The libero suggestion for the side that has just lost the serve.
@@ -113,6 +125,8 @@ public:
     QCoro::Task<void> showRiepilogoSanzioniDialog(QWidget* contesto, QList<Scout> eventi, Gara gara,
                                                   QList<SetGara> sets) override;
     QCoro::Task<void> showRefertoPdf(QWidget* contesto, qint64 garaId, bool anonimo) override;
+    QCoro::Task<bool> showOsservazioneDialog(QWidget* contesto, Gara gara, bool goldenSet, RefereeState state,
+                                             std::optional<QString> preselectedSquadraAB, bool readOnly) override;
     QCoro::Task<void> sanzioneTraSet(QWidget* contesto, QString squadraCO) override;
     QCoro::Task<void> suggerimentoLibero(QWidget* contesto, QString squadraCO, QString squadraAB) override;
     QCoro::Task<void> showAvviso(QWidget* contesto, QString titolo, QString testo) override;
