@@ -158,9 +158,11 @@ QCoro::Task<void> RefereeScreenPresenterDefault::showCronologiaScoutDialog(QWidg
     co_await std::move(mostra);
 }
 
-QCoro::Task<void> RefereeScreenPresenterDefault::showStoriaAtletaDialog(QWidget* contesto, int maglia, QString ab)
+QCoro::Task<bool> RefereeScreenPresenterDefault::showStoriaAtletaDialog(QWidget* contesto, int maglia, QString ab,
+                                                                        bool, bool)
 {
     co_await inArrivo(contesto, QStringLiteral("Storia dell'atleta n. %1 (squadra %2)").arg(maglia).arg(ab));
+    co_return false;
 }
 
 QCoro::Task<void> RefereeScreenPresenterDefault::showCampoPanchinaDialog(QWidget* contesto, QString ab)

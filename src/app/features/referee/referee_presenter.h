@@ -68,7 +68,10 @@ public:
     virtual void showFormazioneDialog(QWidget* contesto, QString ab) = 0;
     virtual QCoro::Task<void> showRiassuntoSetDialog(QWidget* contesto, DatiRiassuntoSet dati) = 0;
     virtual QCoro::Task<void> showCronologiaScoutDialog(QWidget* contesto) = 0;
-    virtual QCoro::Task<void> showStoriaAtletaDialog(QWidget* contesto, int maglia, QString ab) = 0;
+    // The athlete's history; true only when a libero was redesignated from it. With
+    // `apriRidesignazione` it opens on the redesignation, chained (`ricorsivo`) to the event before.
+    virtual QCoro::Task<bool> showStoriaAtletaDialog(QWidget* contesto, int maglia, QString ab,
+                                                     bool apriRidesignazione = false, bool ricorsivo = false) = 0;
 
     // ---- rally dialogs and documents ----
     virtual QCoro::Task<void> showCampoPanchinaDialog(QWidget* contesto, QString ab) = 0;
@@ -117,7 +120,8 @@ public:
     void showFormazioneDialog(QWidget* contesto, QString ab) override;
     QCoro::Task<void> showRiassuntoSetDialog(QWidget* contesto, DatiRiassuntoSet dati) override;
     QCoro::Task<void> showCronologiaScoutDialog(QWidget* contesto) override;
-    QCoro::Task<void> showStoriaAtletaDialog(QWidget* contesto, int maglia, QString ab) override;
+    QCoro::Task<bool> showStoriaAtletaDialog(QWidget* contesto, int maglia, QString ab, bool apriRidesignazione = false,
+                                             bool ricorsivo = false) override;
     QCoro::Task<void> showCampoPanchinaDialog(QWidget* contesto, QString ab) override;
     QCoro::Task<std::optional<RispostaModificaPunteggio>>
     showModificaPunteggioDialog(QWidget* contesto, bool casaSx, QString sxAB, QString dxAB, int puntiSx, int puntiDx,
