@@ -9,6 +9,7 @@
 #include "features/referee/dialogs/riepilogo_sanzioni_dialog.h"
 #include "features/referee/dialogs/sanzione_dialog.h"
 #include "features/referee/dialogs/set_dialogs_live.h"
+#include "features/referee/dialogs/storia_atleta_dialog.h"
 #include "features/referee/dialogs/set_dialogs_presenter.h"
 #include "features/referee/referee_azioni.h"
 #include "features/utility/referto_pdf_generator/referto_pdf_generator.h"
@@ -159,10 +160,11 @@ QCoro::Task<void> RefereeScreenPresenterDefault::showCronologiaScoutDialog(QWidg
 }
 
 QCoro::Task<bool> RefereeScreenPresenterDefault::showStoriaAtletaDialog(QWidget* contesto, int maglia, QString ab,
-                                                                        bool, bool)
+                                                                        bool apriRidesignazione, bool ricorsivo)
 {
-    co_await inArrivo(contesto, QStringLiteral("Storia dell'atleta n. %1 (squadra %2)").arg(maglia).arg(ab));
-    co_return false;
+    QCoro::Task<bool> mostra =
+        ::showStoriaAtletaDialog(contesto, m_scope, maglia, std::move(ab), apriRidesignazione, ricorsivo);
+    co_return co_await std::move(mostra);
 }
 
 QCoro::Task<void> RefereeScreenPresenterDefault::showCampoPanchinaDialog(QWidget* contesto, QString ab)
