@@ -2,11 +2,18 @@
 
 #include "core/documents/gara_json_export.h"
 #include "core/utils/fire_and_forget.h"
+#include "features/referee/dialogs/campo_panchina_dialog.h"
+#include "features/referee/dialogs/cronologia_scout_dialog.h"
 #include "features/referee/dialogs/infortunio_dialog.h"
 #include "features/referee/dialogs/libero_in_dialog.h"
 #include "features/referee/dialogs/modifica_punteggio_dialog.h"
+#include "features/referee/dialogs/osservazione_dialog.h"
+#include "features/referee/dialogs/riassunto_set_dialog.h"
+#include "features/referee/dialogs/riepilogo_sanzioni_dialog.h"
+#include "features/referee/dialogs/sanzione_dialog.h"
 #include "features/referee/dialogs/set_dialogs_live.h"
 #include "features/referee/dialogs/set_dialogs_presenter.h"
+#include "features/referee/dialogs/storia_atleta_dialog.h"
 #include "features/referee/dialogs/timeout_dialog.h"
 #include "features/referee/referee_azioni.h"
 #include "features/utility/referto_pdf_generator/referto_pdf_generator.h"
@@ -56,6 +63,27 @@ QCoro::Task<int> scelta(QMessageBox* box, QList<QAbstractButton*> bottoni)
 }
 
 } // namespace
+
+QCoro::Task<std::optional<SanzioneResult>>
+RefereeScreenPresenter::showSanzioneDialog(QWidget* contesto, QList<Persona> altriTesserati,
+                                           QList<AtletaConPersona> atleti, QList<Formazione> formazioni, Gara gara,
+                                           QString letteraCapitano, QString nomeSquadra, QList<Scout> scouts,
+                                           QString squadraAB, QString squadraCO)
+{
+    co_return co_await ::showSanzioneDialog(contesto, std::move(altriTesserati), std::move(atleti),
+                                            std::move(formazioni), std::move(gara), std::move(letteraCapitano),
+                                            std::move(nomeSquadra), std::move(scouts), std::move(squadraAB),
+                                            std::move(squadraCO));
+}
+
+QCoro::Task<bool> RefereeScreenPresenter::showOsservazioneDialog(QWidget* contesto, Gara gara, bool goldenSet,
+                                                                 RefereeState state,
+                                                                 std::optional<QString> preselectedSquadraAB,
+                                                                 bool readOnly)
+{
+    co_return co_await ::showOsservazioneDialog(contesto, std::move(gara), goldenSet, std::move(state),
+                                                std::move(preselectedSquadraAB), readOnly);
+}
 
 QCoro::Task<bool> RefereeScreenPresenter::showTimeoutDialog(QWidget* contesto, QString nomeSquadra,
                                                             std::function<void()> onConfermato)
@@ -155,17 +183,25 @@ void RefereeScreenPresenterDefault::showFormazioneDialog(QWidget* contesto, QStr
 
 QCoro::Task<void> RefereeScreenPresenterDefault::showRiassuntoSetDialog(QWidget* contesto, DatiRiassuntoSet dati)
 {
-    co_await inArrivo(contesto, QStringLiteral("Riassunto del set %1").arg(dati.numeroSet));
+    QCoro::Task<void> mostra =
+        ::showRiassuntoSetDialog(contesto, std::move(dati.eventi), std::move(dati.atletiCasa),
+                                 std::move(dati.atletiOspite), std::move(dati.formazioni), std::move(dati.gara),
+                                 dati.numeroSet, std::move(dati.sets));
+    co_await std::move(mostra);
 }
 
 QCoro::Task<void> RefereeScreenPresenterDefault::showCronologiaScoutDialog(QWidget* contesto)
 {
-    co_await inArrivo(contesto, QStringLiteral("Cronologia"));
+    QCoro::Task<void> mostra = ::showCronologiaScoutDialog(contesto, m_scope);
+    co_await std::move(mostra);
 }
 
-QCoro::Task<void> RefereeScreenPresenterDefault::showStoriaAtletaDialog(QWidget* contesto, int maglia, QString ab)
+QCoro::Task<bool> RefereeScreenPresenterDefault::showStoriaAtletaDialog(QWidget* contesto, int maglia, QString ab,
+                                                                        bool apriRidesignazione, bool ricorsivo)
 {
-    co_await inArrivo(contesto, QStringLiteral("Storia dell'atleta n. %1 (squadra %2)").arg(maglia).arg(ab));
+    QCoro::Task<bool> mostra =
+        ::showStoriaAtletaDialog(contesto, m_scope, maglia, std::move(ab), apriRidesignazione, ricorsivo);
+    co_return co_await std::move(mostra);
 }
 
 QCoro::Task<void> RefereeScreenPresenterDefault::showCampoPanchinaDialog(QWidget* contesto, QString ab)
@@ -194,6 +230,15 @@ QCoro::Task<void> RefereeScreenPresenterDefault::showRefertoPdf(QWidget* contest
     EsportaGaraJson esporta = [&scope](qint64 g) { return esportaGaraJson(scope, g); };
     QCoro::Task<void> mostra = ::showRefertoPdf(contesto, garaId, anonimo, std::move(esporta));
     co_await std::move(mostra);
+}
+
+QCoro::Task<bool> RefereeScreenPresenterDefault::showOsservazioneDialog(QWidget* contesto, Gara gara, bool goldenSet,
+                                                                        RefereeState state,
+                                                                        std::optional<QString> preselectedSquadraAB,
+                                                                        bool readOnly)
+{
+    co_return co_await ::showOsservazioneDialog(m_scope, contesto, std::move(gara), goldenSet, std::move(state),
+                                                std::move(preselectedSquadraAB), readOnly);
 }
 
 QCoro::Task<void> RefereeScreenPresenterDefault::sanzioneTraSet(QWidget* contesto, QString)

@@ -5,6 +5,7 @@
 // simple forms below until the full set and line-up dialogs are wired in.
 
 #include "models/gara.h"
+#include "models/persona.h"
 #include "providers/giocatori_state.h"
 #include "providers/referee_provider/referee_risultati.h"
 #include "providers/referee_provider/referee_state.h"
@@ -65,7 +66,10 @@ public:
     virtual void showFormazioneDialog(QWidget* contesto, QString ab) = 0;
     virtual QCoro::Task<void> showRiassuntoSetDialog(QWidget* contesto, DatiRiassuntoSet dati) = 0;
     virtual QCoro::Task<void> showCronologiaScoutDialog(QWidget* contesto) = 0;
-    virtual QCoro::Task<void> showStoriaAtletaDialog(QWidget* contesto, int maglia, QString ab) = 0;
+    // The athlete's history; true only when a libero was redesignated from it. With
+    // `apriRidesignazione` it opens on the redesignation, chained (`ricorsivo`) to the event before.
+    virtual QCoro::Task<bool> showStoriaAtletaDialog(QWidget* contesto, int maglia, QString ab,
+                                                     bool apriRidesignazione = false, bool ricorsivo = false) = 0;
 
     // ---- rally dialogs and documents ----
     virtual QCoro::Task<void> showCampoPanchinaDialog(QWidget* contesto, QString ab) = 0;
@@ -76,6 +80,16 @@ public:
     virtual QCoro::Task<void> showRiepilogoSanzioniDialog(QWidget* contesto, QList<Scout> eventi, Gara gara,
                                                           QList<SetGara> sets) = 0;
     virtual QCoro::Task<void> showRefertoPdf(QWidget* contesto, qint64 garaId, bool anonimo) = 0;
+    // The sanction dialog for one team (see showSanzioneDialog in dialogs/sanzione_dialog.h); none
+    // when the scorer closes it. The base opens the real dialog.
+    virtual QCoro::Task<std::optional<SanzioneResult>>
+    showSanzioneDialog(QWidget* contesto, QList<Persona> altriTesserati, QList<AtletaConPersona> atleti,
+                       QList<Formazione> formazioni, Gara gara, QString letteraCapitano, QString nomeSquadra,
+                       QList<Scout> scouts, QString squadraAB, QString squadraCO);
+    // The observations dialog (dialogs/osservazione_dialog.h): true when a saved observation ended
+    // the match. The base opens the real dialog on the engine of the window's scope.
+    virtual QCoro::Task<bool> showOsservazioneDialog(QWidget* contesto, Gara gara, bool goldenSet, RefereeState state,
+                                                     std::optional<QString> preselectedSquadraAB, bool readOnly);
     // The sanction given between two sets, for side `squadraCO`, with what it forces.
     virtual QCoro::Task<void> sanzioneTraSet(QWidget* contesto, QString squadraCO) = 0;
     // The libero suggestion for the side that has just lost the serve.
@@ -121,7 +135,8 @@ public:
     void showFormazioneDialog(QWidget* contesto, QString ab) override;
     QCoro::Task<void> showRiassuntoSetDialog(QWidget* contesto, DatiRiassuntoSet dati) override;
     QCoro::Task<void> showCronologiaScoutDialog(QWidget* contesto) override;
-    QCoro::Task<void> showStoriaAtletaDialog(QWidget* contesto, int maglia, QString ab) override;
+    QCoro::Task<bool> showStoriaAtletaDialog(QWidget* contesto, int maglia, QString ab, bool apriRidesignazione = false,
+                                             bool ricorsivo = false) override;
     QCoro::Task<void> showCampoPanchinaDialog(QWidget* contesto, QString ab) override;
     QCoro::Task<std::optional<RispostaModificaPunteggio>>
     showModificaPunteggioDialog(QWidget* contesto, bool casaSx, QString sxAB, QString dxAB, int puntiSx, int puntiDx,
@@ -129,6 +144,8 @@ public:
     QCoro::Task<void> showRiepilogoSanzioniDialog(QWidget* contesto, QList<Scout> eventi, Gara gara,
                                                   QList<SetGara> sets) override;
     QCoro::Task<void> showRefertoPdf(QWidget* contesto, qint64 garaId, bool anonimo) override;
+    QCoro::Task<bool> showOsservazioneDialog(QWidget* contesto, Gara gara, bool goldenSet, RefereeState state,
+                                             std::optional<QString> preselectedSquadraAB, bool readOnly) override;
     QCoro::Task<void> sanzioneTraSet(QWidget* contesto, QString squadraCO) override;
     QCoro::Task<void> suggerimentoLibero(QWidget* contesto, QString squadraCO, QString squadraAB) override;
     QCoro::Task<void> showAvviso(QWidget* contesto, QString titolo, QString testo) override;
