@@ -324,9 +324,16 @@ void TestRallyDialogs::liberoIn()
     QTest::mouseClick(d->testoRiga(2), Qt::LeftButton);
     QCOMPARE(d->selezionata(), std::optional<int>(5));
     QVERIFY(d->righe().at(2)->isChecked());
-    QTest::mouseClick(d->righe().at(1), Qt::LeftButton);
+    // The keyboard moves the choice too.
+    d->righe().at(1)->setFocus();
+    QTest::keyClick(d->righe().at(1), Qt::Key_Space);
     QCOMPARE(d->selezionata(), std::optional<int>(6));
     QVERIFY(d->righe().at(1)->isChecked() && !d->righe().at(2)->isChecked());
+    // Mixed match: the chosen row is green and its text keeps the athlete's colour (light blue
+    // for "M"); the others keep their own colour as ground.
+    QVERIFY(d->righe().at(1)->parentWidget()->styleSheet().contains(QStringLiteral("#C8E6C9")));
+    QVERIFY(d->testoRiga(1)->text().contains(QStringLiteral("background-color:#B3E5FC")));
+    QVERIFY(d->righe().at(2)->parentWidget()->styleSheet().contains(QStringLiteral("#F8BBD0")));
     QVERIFY(d->bottoneConferma()->isEnabled());
     QVERIFY(!finito);
     QTest::mouseClick(d->bottoneConferma(), Qt::LeftButton);
