@@ -1,10 +1,13 @@
 // The utility screen on a real platform database: which buttons show, the match's JSON, the
 // deletion of the match guarded by its typed confirmation, and the error reports.
-#include "../engine/engine_fixture.h"
+#include "../engine/test_events_common.h"
+
+#include "features/auth/overlay_dialog.h"
 
 #include "features/utility/utility_screen.h"
 #include "providers/gara_provider.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -94,6 +97,68 @@ private Q_SLOTS:
         QTRY_COMPARE(f.righe(QStringLiteral("SELECT GaraId FROM tblGara WHERE GaraId = ?"), {EngineFixture::kGaraId}).size(),
                      0);
         QVERIFY(!f.scope->get<CurrentGaraProvider>().state());
+    }
+
+    // The queue of a match played through the engine: rows, statistics, the ten-tap switch, the
+    // item dialog and the deletion of an item.
+    void queuePanel()
+    {
+        EngineFixture f;
+        QVERIFY(f.crea());
+        QVERIFY(EventiTest::avviaSet(f));
+        f.rendiCorrente();
+        for (const char* co : {"C", "O"})
+            QCOMPARE(EventiTest::punto(f, co), Esito::fatto());
+        UtilityScreen s(*f.scope, true);
+        s.resize(1280, 800);
+        s.show();
+        QTRY_VERIFY(s.codaAperta());
+        const int righe = int(s.righeCoda().size());
+        QVERIFY(righe >= 3);
+        QCOMPARE(s.righeCoda().first().etichetta, QStringLiteral("PUNTO"));
+        auto* barra = s.findChild<QPushButton*>(QStringLiteral("statisticheCoda"));
+        QVERIFY(barra);
+        QVERIFY(barra->text().startsWith(QStringLiteral("Totale: %1").arg(righe)));
+        QVERIFY(!bottone(&s, "apriSincro"));
+        if (qEnvironmentVariableIsSet("ORVENTO_GRAB"))
+            s.grab().save(QStringLiteral("/tmp/utility_coda.png"));
+
+        // Nine quick taps, a pause, then ten: the switch comes at the last of the ten.
+        qint64 t = 1'000'000;
+        for (int i = 0; i < 9; ++i)
+            s.handleDettagliTap(t += 100);
+        t += 2000;
+        for (int i = 0; i < 9; ++i)
+            s.handleDettagliTap(t += 1500);
+        QVERIFY(!s.dettagliCompleti());
+        s.handleDettagliTap(t += 1500);
+        QVERIFY(s.dettagliCompleti());
+
+        QPushButton* apri = nullptr;
+        QTRY_VERIFY((apri = bottone(&s, "apriSincro")));
+        apri->click();
+        OverlayDialog* d = nullptr;
+        QTRY_VERIFY((d = [&]() -> OverlayDialog* {
+            for (OverlayDialog* o : s.findChildren<OverlayDialog*>())
+                if (o->isVisible() && o->accessibleName().contains(QStringLiteral("(ID: ")))
+                    return o;
+            return nullptr;
+        }()));
+        QVERIFY(d->findChild<QLabel*>(QStringLiteral("datiGrezzi")));
+        QVERIFY(!d->findChild<QLabel*>(QStringLiteral("urlSincro")));
+        QVERIFY(d->findChild<QLabel*>(QStringLiteral("datiGrezzi"))->text().contains(QStringLiteral("csr: ***")));
+        d->findChild<QPushButton*>(QStringLiteral("eliminaSincro"))->click();
+        OverlayDialog* c = nullptr;
+        QTRY_VERIFY((c = [&]() -> OverlayDialog* {
+            for (OverlayDialog* o : s.findChildren<OverlayDialog*>())
+                if (o->isVisible() && o->accessibleName() == QStringLiteral("Elimina sincronizzazione"))
+                    return o;
+            return nullptr;
+        }()));
+        for (QPushButton* b : c->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Elimina"))
+                b->click();
+        QTRY_COMPARE(int(s.righeCoda().size()), righe - 1);
     }
 
     void errorReports()

@@ -3,6 +3,8 @@
 // document, the deletion of the match from this device when the match list will not do it, the
 // error reports and their upload, and (in the hidden operator mode) simulated errors.
 
+#include "features/utility/coda_sincro_decodifica.h"
+
 #include <QCoroTask>
 #include <QList>
 #include <QVariantMap>
@@ -32,6 +34,18 @@ public:
     QCoro::Task<void> simulaErrore();
     void toggleEliminazione();
 
+    // ---- the queue panel ----
+    void caricaSincronizzazioni();
+    // One tap on the statistics bar at `oraMs` (ten quick ones switch the full details).
+    void handleDettagliTap(qint64 oraMs);
+    QCoro::Task<void> mostraDettaglioSincro(SincroRowData riga);
+    QCoro::Task<void> eliminaSincro(Sincro item);
+    // The address the synchroniser sends the item to, secrets masked.
+    QString ricostruisciUrl(const Sincro& item) const;
+    bool codaAperta() const { return m_codaAperta; }
+    bool dettagliCompleti() const { return m_dettagliCompleti; }
+    const QList<SincroRowData>& righeCoda() const { return m_righe; }
+
     bool jsonAperto() const { return m_json.has_value(); }
     bool eliminazioneAperta() const { return m_eliminazioneAperta; }
     bool erroriAperti() const { return m_erroriAperti; }
@@ -52,6 +66,7 @@ private:
     QWidget* pannelloJson();
     QWidget* sezioneEliminazione();
     QWidget* pannelloErrori();
+    QWidget* pannelloCoda();
     std::optional<qint64> garaId() const;
 
     ProviderScope& m_scope;
@@ -65,6 +80,11 @@ private:
     bool m_eliminazioneAperta = false;
     bool m_erroriAperti = false;
     QList<QVariantMap> m_errori;
+    bool m_codaAperta = false;
+    QList<SincroRowData> m_righe;
+    bool m_dettagliCompleti = false;
+    int m_tocchi = 0;
+    std::optional<qint64> m_ultimoTocco;
     QString m_testoCampo;
     QLineEdit* m_campoConferma = nullptr;
     QVBoxLayout* m_layout = nullptr;
