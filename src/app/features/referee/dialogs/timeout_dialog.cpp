@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include <cmath>
+#include <algorithm>
 #include <numbers>
 
 namespace {
