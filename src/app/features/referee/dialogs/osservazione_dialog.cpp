@@ -106,7 +106,8 @@ OsservazioneDialog::OsservazioneDialog(QWidget* contesto, ProviderScope& scope, 
     o.compact = c;
     o.icon = IconeDialoghi::nota();
     o.onClose = [this] { reject(); };
-    panelLayout()->addWidget(draggableHeader(new DialogHeader(o, panel())));
+    m_header = draggableHeader(new DialogHeader(o, panel()));
+    panelLayout()->addWidget(m_header);
 
     m_tabBar = new QTabBar(panel());
     m_tabBar->setObjectName(QStringLiteral("tabOsservazioni"));
@@ -135,8 +136,12 @@ OsservazioneDialog::OsservazioneDialog(QWidget* contesto, ProviderScope& scope, 
         m_tabBar->addTab(QStringLiteral("INSERIMENTO OSSERVAZIONE"));
         m_pagine->addWidget(costruisciTabInserimento());
     }
-    panelLayout()->addWidget(m_tabBar);
-    panelLayout()->addWidget(m_pagine, 1);
+    auto* schede = new QVBoxLayout();
+    schede->setContentsMargins(c ? 6 : 12, 0, c ? 6 : 12, 0);
+    schede->setSpacing(0);
+    schede->addWidget(m_tabBar);
+    schede->addWidget(m_pagine, 1);
+    panelLayout()->addLayout(schede, 1);
     connect(m_tabBar, &QTabBar::currentChanged, m_pagine, &QStackedWidget::setCurrentIndex);
 
     // Opening: the tabs, the preselected team, the defaults, the observations, the results.
@@ -161,6 +166,12 @@ QWidget* OsservazioneDialog::costruisciTabInserimento()
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     auto* pagina = new QWidget(area);
+    m_paginaInserimento = pagina;
+    if (c) {
+        QFont fp = pagina->font();
+        fp.setPixelSize(12);
+        pagina->setFont(fp);
+    }
     pagina->setObjectName(QStringLiteral("paginaInserimento"));
     pagina->setStyleSheet(QStringLiteral("QWidget#paginaInserimento { background: white; }"));
     auto* v = new QVBoxLayout(pagina);
@@ -523,6 +534,8 @@ void OsservazioneDialog::ricostruisciElenco()
         vuoto->setAlignment(Qt::AlignCenter);
         m_elenco->addWidget(vuoto);
         m_elenco->addStretch(1);
+        if (m_header)
+            dimensiona();
         return;
     }
     for (int i = 0; i < m_osservazioni.size(); ++i) {
@@ -531,7 +544,6 @@ void OsservazioneDialog::ricostruisciElenco()
             tocco = [this, i] { modifica(i); };
         auto* riga = new RigaOsservazione(tocco, m_elencoContenuto);
         riga->setObjectName(QStringLiteral("rigaOsservazione"));
-        riga->setStyleSheet(QStringLiteral("QFrame#rigaOsservazione { border-bottom: 1px solid #E0E0E0; }"));
         auto* h = new QHBoxLayout(riga);
         h->setContentsMargins(4, c ? 4 : 8, 4, c ? 4 : 8);
         auto* testo = new QLabel(formatta(m_osservazioni.at(i)), riga);
@@ -549,10 +561,18 @@ void OsservazioneDialog::ricostruisciElenco()
             h->addWidget(icona);
         }
         riga->setAccessibleName(testo->text());
+        if (i > 0) {
+            auto* divisore = new QFrame(m_elencoContenuto);
+            divisore->setFrameShape(QFrame::HLine);
+            divisore->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+            m_elenco->addWidget(divisore);
+        }
         m_elenco->addWidget(riga);
         m_righe.append(riga);
     }
     m_elenco->addStretch(1);
+    if (m_header)
+        dimensiona();
 }
 
 void OsservazioneDialog::modifica(int indice)
@@ -676,8 +696,15 @@ void OsservazioneDialog::dimensiona()
         w = qRound(finestra.width() * 0.95);
     else if (finestra.width() < 900)
         w = qRound(finestra.width() * 0.8);
-    const int h = qRound(finestra.height() * (m_compatto ? 0.95 : 0.85));
-    m_pagine->setFixedHeight(std::max(120, h - m_tabBar->sizeHint().height() - (m_compatto ? 48 : 64)));
+    // At most 95 % (compact) or 85 % of the window, and never past the frame's margins; the pages
+    // take what their content needs within that and scroll beyond it.
+    const int massimo = std::min(qRound(finestra.height() * (m_compatto ? 0.95 : 0.85)), finestra.height() - 32);
+    const int fisso = m_header->sizeHint().height() + m_tabBar->sizeHint().height() + 2 * panelLayout()->spacing()
+        + panelLayout()->contentsMargins().bottom() + 4;
+    int contenuto = m_elencoContenuto->sizeHint().height();
+    if (m_paginaInserimento)
+        contenuto = std::max(contenuto, m_paginaInserimento->sizeHint().height());
+    m_pagine->setFixedHeight(std::max(100, std::min(contenuto + 4, massimo - fisso)));
     setPanelWidth(w);
 }
 

@@ -110,6 +110,8 @@ private:
     bool m_occupato = false;
     bool m_garaTerminata = false;
 
+    QWidget* m_header = nullptr;
+    QWidget* m_paginaInserimento = nullptr;
     QTabBar* m_tabBar = nullptr;
     QStackedWidget* m_pagine = nullptr;
     QVBoxLayout* m_elenco = nullptr;

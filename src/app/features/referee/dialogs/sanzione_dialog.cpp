@@ -48,10 +48,10 @@ QLabel* intestazione(const QString& testo, bool compatto, QWidget* parent)
 QString stileBottone(bool compatto)
 {
     return QStringLiteral("QPushButton { background: #00897B; color: white; border: none; border-radius: 6px; "
-                          "padding: %1px 10px; text-align: %2; } "
+                          "padding: %1px %2px; } "
                           "QPushButton:disabled { background: #E0E0E0; color: #9E9E9E; }")
         .arg(compatto ? 3 : 6)
-        .arg(QStringLiteral("center"));
+        .arg(compatto ? 3 : 10);
 }
 
 } // namespace
