@@ -11,8 +11,10 @@
 #include "providers/referee_provider/referee_state.h"
 
 #include <qcorotask.h>
+#include <QDate>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,12 +36,8 @@ struct RispostaAssegnazioneCampo {
     QString squadraSxAB; // Conferma: the letter that plays on the left
 };
 
-// The answer of the score correction.
-struct RispostaModificaPunteggio {
-    int puntiCasa = 0;
-    int puntiOspite = 0;
-    QString motivazione;
-};
+// The answer of the score correction: the new points of the home and away team and the reason.
+using RispostaModificaPunteggio = ModificaPunteggioResult;
 
 // What the set summary is drawn from.
 struct DatiRiassuntoSet {
@@ -68,7 +66,10 @@ public:
     virtual void showFormazioneDialog(QWidget* contesto, QString ab) = 0;
     virtual QCoro::Task<void> showRiassuntoSetDialog(QWidget* contesto, DatiRiassuntoSet dati) = 0;
     virtual QCoro::Task<void> showCronologiaScoutDialog(QWidget* contesto) = 0;
-    virtual QCoro::Task<void> showStoriaAtletaDialog(QWidget* contesto, int maglia, QString ab) = 0;
+    // The athlete's history; true only when a libero was redesignated from it. With
+    // `apriRidesignazione` it opens on the redesignation, chained (`ricorsivo`) to the event before.
+    virtual QCoro::Task<bool> showStoriaAtletaDialog(QWidget* contesto, int maglia, QString ab,
+                                                     bool apriRidesignazione = false, bool ricorsivo = false) = 0;
 
     // ---- rally dialogs and documents ----
     virtual QCoro::Task<void> showCampoPanchinaDialog(QWidget* contesto, QString ab) = 0;
@@ -94,6 +95,23 @@ public:
     // The libero suggestion for the side that has just lost the serve.
     virtual QCoro::Task<void> suggerimentoLibero(QWidget* contesto, QString squadraCO, QString squadraAB) = 0;
 
+    // The time-out of team `nomeSquadra`: `onConfermato` runs at the confirmation; true when the
+    // dialog closed after it. Shows the real dialog unless a test presenter answers.
+    virtual QCoro::Task<bool> showTimeoutDialog(QWidget* contesto, QString nomeSquadra,
+                                                std::function<void()> onConfermato);
+    // The shirt the libero replaces; none when the scorer closes the dialog.
+    virtual QCoro::Task<std::optional<int>>
+    showLiberoInDialog(QWidget* contesto, QList<AtletaConPersona> atleti, std::optional<QDate> dataGara,
+                       QList<Formazione> formazione, bool misto, bool aSinistra, QString letteraCapitano,
+                       std::optional<QString> dataNascitaLibero, int numeroLibero, QString nomeLibero,
+                       int indiceLibero, std::optional<QString> sessoLibero, QString nomeSquadra, int offset,
+                       QString possessoPallaAB, QList<RegolaAtleti> regole, QString squadraAB);
+    // The injured player and the follow-up; none when the scorer closes the dialog.
+    virtual QCoro::Task<std::optional<InfortunioResult>>
+    showInfortunioDialog(QWidget* contesto, QString nomeSquadra, QList<Formazione> formazione,
+                         QList<AtletaConPersona> atleti, QString letteraCapitano, int liberiUtilizzabili,
+                         QList<RegolaAtleti> regole, std::optional<QDate> dataGara);
+
     // ---- plain alerts ----
     // A message with one "OK" button; completes when it closes (by "OK" or otherwise).
     virtual QCoro::Task<void> showAvviso(QWidget* contesto, QString titolo, QString testo) = 0;
@@ -117,7 +135,8 @@ public:
     void showFormazioneDialog(QWidget* contesto, QString ab) override;
     QCoro::Task<void> showRiassuntoSetDialog(QWidget* contesto, DatiRiassuntoSet dati) override;
     QCoro::Task<void> showCronologiaScoutDialog(QWidget* contesto) override;
-    QCoro::Task<void> showStoriaAtletaDialog(QWidget* contesto, int maglia, QString ab) override;
+    QCoro::Task<bool> showStoriaAtletaDialog(QWidget* contesto, int maglia, QString ab, bool apriRidesignazione = false,
+                                             bool ricorsivo = false) override;
     QCoro::Task<void> showCampoPanchinaDialog(QWidget* contesto, QString ab) override;
     QCoro::Task<std::optional<RispostaModificaPunteggio>>
     showModificaPunteggioDialog(QWidget* contesto, bool casaSx, QString sxAB, QString dxAB, int puntiSx, int puntiDx,
