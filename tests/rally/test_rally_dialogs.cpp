@@ -7,6 +7,7 @@
 #include "features/referee/dialogs/osservazione_dialog.h"
 #include "features/referee/dialogs/riepilogo_sanzioni_dialog.h"
 #include "features/referee/dialogs/sanzione_dialog.h"
+#include "features/referee/dialogs/storia_atleta_dialog.h"
 #include "features/referee/referee_presenter.h"
 #include "features/referee/referee_screen.h"
 #include "features/referee/referee_widgets.h"
@@ -84,13 +85,14 @@ private Q_SLOTS:
     void sanzioneSquadraEAnnulla();
     void sanzioneNelMotore();
     // ---- sanctions summary ----
-    void riepilogoDalloSchermo();
+    void dialoghiDalloSchermo();
     // ---- observations ----
     void osservazioneInserisciModificaElimina();
     void osservazioneValidazioneEOccupato();
     void osservazioneAzione_data();
     void osservazioneAzione();
     void osservazioneSolaLetturaEGoldenSet();
+    void osservazioneNonScritta();
     // ---- court and bench ----
     void campoPanchinaSegueIlMotore();
     void campoPanchinaSenzaGara();
@@ -253,7 +255,7 @@ void TestRallyDialogs::sanzioneNelMotore()
 
 // ---- sanctions summary ----------------------------------------------------------------------------
 
-void TestRallyDialogs::riepilogoDalloSchermo()
+void TestRallyDialogs::dialoghiDalloSchermo()
 {
     Partita p;
     QVERIFY(p.prepara());
@@ -292,6 +294,18 @@ void TestRallyDialogs::riepilogoDalloSchermo()
     QTRY_VERIFY((d = aperto<RiepilogoSanzioniDialog>(schermo)) != nullptr);
     QTest::mouseClick(d, Qt::LeftButton, {}, QPoint(3, 3));
     QTRY_VERIFY(!aperto<RiepilogoSanzioniDialog>(schermo));
+
+    // The home team's name opens its court and bench; a tap on an athlete opens his history.
+    Q_EMIT schermo.teamBar()->toccoSinistra();
+    CampoPanchinaDialog* cp = nullptr;
+    QTRY_VERIFY((cp = aperto<CampoPanchinaDialog>(schermo)) != nullptr);
+    QVERIFY(cp->titolo().startsWith(QStringLiteral("Volley Lago")));
+    QVERIFY(cp->riga(8));
+    tocca(cp->riga(8));
+    QTRY_VERIFY(aperto<StoriaAtletaDialog>(schermo));
+    aperto<StoriaAtletaDialog>(schermo)->reject();
+    cp->reject();
+    QTRY_VERIFY(!aperto<CampoPanchinaDialog>(schermo));
 
     // With no sanction: the grey notice and both marks grey.
     bool chiuso = false;
@@ -575,6 +589,37 @@ void TestRallyDialogs::osservazioneSolaLetturaEGoldenSet()
     d->findChild<DialogHeader*>()->closeButton()->click();
     QTRY_VERIFY(esito.has_value());
     QCOMPARE(*esito, false);
+}
+
+void TestRallyDialogs::osservazioneNonScritta()
+{
+    Partita p;
+    QVERIFY(p.prepara());
+    // The database refuses the row: nothing is stored or queued, the scorer is told, and the form
+    // keeps what was typed.
+    QCOMPARE(p.f.sql(QStringLiteral("CREATE TRIGGER rifiuta BEFORE INSERT ON tblOsservazione BEGIN "
+                                    "SELECT RAISE(ABORT, 'disco pieno'); END")),
+             QString());
+    const qint64 prima = p.f.ultimoSincro();
+    std::optional<bool> esito;
+    fireAndForget(raccogli(apriOsservazioni(p), &esito));
+    OsservazioneDialog* d = nullptr;
+    QTRY_VERIFY((d = aperto<OsservazioneDialog>(p.finestra)) != nullptr);
+    d->testo()->setPlainText(QStringLiteral("Da non perdere"));
+    d->bottoneSalva()->click();
+    OverlayDialog* a = nullptr;
+    QTRY_VERIFY((a = avviso(p.finestra, QStringLiteral("Osservazioni"))) != nullptr);
+    QVERIFY(!testoAvviso(a).isEmpty());
+    QVERIFY(!testoAvviso(a).contains(QStringLiteral("disco pieno")));
+    QVERIFY(rispondi(p.finestra, QStringLiteral("Osservazioni"), QStringLiteral("OK")));
+    QTRY_VERIFY(!d->occupato());
+    QCOMPARE(d->testo()->toPlainText(), QStringLiteral("Da non perdere"));
+    QCOMPARE(d->tab(), 1);
+    QVERIFY(d->bottoneSalva()->isEnabled());
+    QCOMPARE(p.f.ultimoSincro(), prima);
+    QCOMPARE(p.f.righe(QStringLiteral("SELECT * FROM tblOsservazione")).size(), 0);
+    d->bottoneChiudi()->click();
+    QTRY_VERIFY(esito.has_value());
 }
 
 // ---- court and bench -------------------------------------------------------------------------------
