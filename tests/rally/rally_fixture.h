@@ -18,10 +18,10 @@
 
 #include <qcorotask.h>
 
-namespace Rally {
+namespace Rally
+{
 
-template <typename D>
-D* aperto(QWidget& finestra)
+template <typename D> D* aperto(QWidget& finestra)
 {
     for (D* d : finestra.findChildren<D*>()) {
         if (d->isVisible())
@@ -70,9 +70,11 @@ inline void tocca(QWidget* w)
 {
     const QPoint c = w->rect().center();
     const QPoint g = w->mapToGlobal(c);
-    QMouseEvent p(QEvent::MouseButtonPress, QPointF(c), QPointF(g), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent p(
+        QEvent::MouseButtonPress, QPointF(c), QPointF(g), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w, &p);
-    QMouseEvent r(QEvent::MouseButtonRelease, QPointF(c), QPointF(g), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent r(
+        QEvent::MouseButtonRelease, QPointF(c), QPointF(g), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(w, &r);
 }
 
@@ -100,8 +102,7 @@ inline void foto(QWidget& finestra, const QString& nome)
 
 // Coroutine helpers take what they need as parameters (a lambda's captures would die at the first
 // suspension).
-template <typename T>
-QCoro::Task<void> raccogli(QCoro::Task<T> task, std::optional<T>* esito)
+template <typename T> QCoro::Task<void> raccogli(QCoro::Task<T> task, std::optional<T>* esito)
 {
     *esito = co_await std::move(task);
 }
@@ -123,27 +124,31 @@ struct Partita {
         if (!f.crea(colonneGara))
             return false;
         QString errore;
-        const QStringList nomi{"Rossi Anna", "Bianchi Marta", "Verdi Luca", "Neri Paolo", "Gialli Sara", "Blu Carlo",
-                               "Marrone Elisa", "Viola Piero", "Rosa Giulia", "Grigi Marco", "Bruni Ugo",
-                               "Celeste Ilaria Maria Beatrice"};
+        const QStringList nomi { "Rossi Anna", "Bianchi Marta", "Verdi Luca", "Neri Paolo", "Gialli Sara",
+            "Blu Carlo", "Marrone Elisa", "Viola Piero", "Rosa Giulia", "Grigi Marco", "Bruni Ugo",
+            "Celeste Ilaria Maria Beatrice" };
         for (int i = 1; i <= 12; ++i) {
-            errore += f.sql(QStringLiteral("INSERT INTO tblPersona (PersonaRifGara, PersonaRifTipoPersona, PersonaSJ, "
-                                           "PersonaCasa, PersonaNome, PersonaMatricola, PersonaSesso, PersonaDataNascita, "
-                                           "PersonaComitato) VALUES (?, 1, 0, 1, ?, ?, ?, ?, '')"),
-                            {EngineFixture::kGaraId, nomi.at(i - 1), QStringLiteral("M%1").arg(i),
-                             i % 2 ? QStringLiteral("F") : QStringLiteral("M"),
-                             i <= 3 ? QVariant(QStringLiteral("0%1/03/2009").arg(i)) : QVariant(QStringLiteral("1995-05-0%1").arg(i % 9 + 1))});
+            errore
+                += f.sql(QStringLiteral(
+                             "INSERT INTO tblPersona (PersonaRifGara, PersonaRifTipoPersona, PersonaSJ, "
+                             "PersonaCasa, PersonaNome, PersonaMatricola, PersonaSesso, PersonaDataNascita, "
+                             "PersonaComitato) VALUES (?, 1, 0, 1, ?, ?, ?, ?, '')"),
+                    { EngineFixture::kGaraId, nomi.at(i - 1), QStringLiteral("M%1").arg(i),
+                        i % 2 ? QStringLiteral("F") : QStringLiteral("M"),
+                        i <= 3 ? QVariant(QStringLiteral("0%1/03/2009").arg(i))
+                               : QVariant(QStringLiteral("1995-05-0%1").arg(i % 9 + 1)) });
         }
-        for (const auto& [matricola, tipo, nome] :
-             QList<std::tuple<QString, int, QString>>{{"ALL1", 2, "Ferri Bruno"}, {"VAL1", 6, "Sarti Ivo"}}) {
-            errore += f.sql(QStringLiteral("INSERT INTO tblPersona (PersonaRifGara, PersonaRifTipoPersona, PersonaSJ, "
-                                           "PersonaCasa, PersonaNome, PersonaMatricola, PersonaComitato) "
-                                           "VALUES (?, ?, 0, 1, ?, ?, '')"),
-                            {EngineFixture::kGaraId, tipo, nome, matricola});
+        for (const auto& [matricola, tipo, nome] : QList<std::tuple<QString, int, QString>> {
+                 { "ALL1", 2, "Ferri Bruno" }, { "VAL1", 6, "Sarti Ivo" } }) {
+            errore += f.sql(
+                QStringLiteral("INSERT INTO tblPersona (PersonaRifGara, PersonaRifTipoPersona, PersonaSJ, "
+                               "PersonaCasa, PersonaNome, PersonaMatricola, PersonaComitato) "
+                               "VALUES (?, ?, 0, 1, ?, ?, '')"),
+                { EngineFixture::kGaraId, tipo, nome, matricola });
         }
         errore += f.sql(QStringLiteral("UPDATE tblGara SET GaraSquadraCasaMatricolaA = 'ALL1', "
                                        "GaraSquadraCasaMatricolaVA = 'VAL1' WHERE GaraId = ?"),
-                        {EngineFixture::kGaraId});
+            { EngineFixture::kGaraId });
         if (!errore.isEmpty()) {
             qWarning() << errore;
             return false;

@@ -24,7 +24,8 @@
 
 using namespace Rally;
 
-namespace {
+namespace
+{
 
 // Opens the sanction dialog of the home team with what the match holds now.
 QCoro::Task<std::optional<SanzioneResult>> apriSanzione(Partita& p, const QString& ab = QStringLiteral("A"))
@@ -33,15 +34,15 @@ QCoro::Task<std::optional<SanzioneResult>> apriSanzione(Partita& p, const QStrin
     auto& giocatori = p.f.scope->get<GiocatoriNotifier>();
     const QList<Persona> staff = giocatori.caricaAltriTesserati(EngineFixture::kGaraId, casa).value();
     return showSanzioneDialog(&p.finestra, staff, giocatori.state().atleti(casa),
-                              p.f.engine().state().formazioniSquadra(ab), p.f.gara(), QStringLiteral("C"),
-                              casa ? QStringLiteral("Volley Lago") : QStringLiteral("Pallavolo Colle"), p.eventi(), ab,
-                              casa ? QStringLiteral("C") : QStringLiteral("O"));
+        p.f.engine().state().formazioniSquadra(ab), p.f.gara(), QStringLiteral("C"),
+        casa ? QStringLiteral("Volley Lago") : QStringLiteral("Pallavolo Colle"), p.eventi(), ab,
+        casa ? QStringLiteral("C") : QStringLiteral("O"));
 }
 
 QStringList abilitati(SanzioneDialog* d)
 {
     QStringList out;
-    for (const QString& c : {"RI", "AR", "RG", "AV", "PE", "ES", "SQ"}) {
+    for (const QString& c : { "RI", "AR", "RG", "AV", "PE", "ES", "SQ" }) {
         if (d->bottone(c)->isEnabled())
             out << c;
     }
@@ -50,8 +51,8 @@ QStringList abilitati(SanzioneDialog* d)
 
 int indiceDi(SanzioneDialog* d, int tab, const QString& numero)
 {
-    const QList<SanzioneModel::PersonaRiga>& l =
-        tab == 0 ? d->liste().inCampo : (tab == 1 ? d->liste().panchina : d->liste().altriTesserati);
+    const QList<SanzioneModel::PersonaRiga>& l
+        = tab == 0 ? d->liste().inCampo : (tab == 1 ? d->liste().panchina : d->liste().altriTesserati);
     for (int i = 0; i < l.size(); ++i) {
         if (l.at(i).numero == numero || (numero.isEmpty() && i == 0))
             return i;
@@ -59,8 +60,8 @@ int indiceDi(SanzioneDialog* d, int tab, const QString& numero)
     return -1;
 }
 
-QCoro::Task<bool> apriOsservazioni(Partita& p, bool golden = false, std::optional<QString> squadra = std::nullopt,
-                                   bool readOnly = false)
+QCoro::Task<bool> apriOsservazioni(
+    Partita& p, bool golden = false, std::optional<QString> squadra = std::nullopt, bool readOnly = false)
 {
     return showOsservazioneDialog(&p.finestra, p.f.gara(), golden, p.f.engine().state(), squadra, readOnly);
 }
@@ -76,7 +77,8 @@ QString testoVar(const Scout& s, const QString& chiave)
 
 } // namespace
 
-class TestRallyDialogs : public QObject {
+class TestRallyDialogs : public QObject
+{
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() { qputenv("XDG_RUNTIME_DIR", QDir::tempPath().toUtf8()); }
@@ -117,20 +119,20 @@ void TestRallyDialogs::sanzioneSelezioneEConferma()
     QCOMPARE(d->liste().panchina.size(), 6);
     QCOMPARE(d->liste().altriTesserati.size(), 2);
     QCOMPARE(d->liste().inCampo.at(3).etichetta, QStringLiteral("Neri Paolo (C)"));
-    QCOMPARE(abilitati(d), (QStringList{"RI", "AR"}));
+    QCOMPARE(abilitati(d), (QStringList { "RI", "AR" }));
 
     // Select a bench athlete, tap again to clear, select again; a tab change clears the selection.
     const int i9 = indiceDi(d, 1, QStringLiteral("9"));
     d->tabBar()->setCurrentIndex(1);
     tocca(d->riga(1, i9));
     QCOMPARE(d->selezione(), std::optional<int>(i9));
-    QCOMPARE(abilitati(d), (QStringList{"RI", "AR", "AV", "PE", "ES", "SQ"}));
+    QCOMPARE(abilitati(d), (QStringList { "RI", "AR", "AV", "PE", "ES", "SQ" }));
     tocca(d->riga(1, i9));
     QVERIFY(!d->selezione());
     tocca(d->riga(1, i9));
     d->tabBar()->setCurrentIndex(0);
     QVERIFY(!d->selezione());
-    QCOMPARE(abilitati(d), (QStringList{"RI", "AR"}));
+    QCOMPARE(abilitati(d), (QStringList { "RI", "AR" }));
     d->tabBar()->setCurrentIndex(1);
     tocca(d->riga(1, i9));
 
@@ -139,7 +141,8 @@ void TestRallyDialogs::sanzioneSelezioneEConferma()
     OverlayDialog* c = nullptr;
     QTRY_VERIFY((c = avviso(p.finestra, QStringLiteral("Conferma sanzione"))) != nullptr);
     QCOMPARE(testoAvviso(c),
-             QStringLiteral("Verrà assegnata la sanzione \"Espulsione\" all'atleta in panchina con maglia numero 9. Continuare?"));
+        QStringLiteral("Verrà assegnata la sanzione \"Espulsione\" all'atleta in panchina con maglia numero "
+                       "9. Continuare?"));
     QVERIFY(rispondi(p.finestra, QStringLiteral("Conferma sanzione"), QStringLiteral("Annulla")));
     QVERIFY(d->isVisible());
     QCOMPARE(d->selezione(), std::optional<int>(i9));
@@ -148,8 +151,9 @@ void TestRallyDialogs::sanzioneSelezioneEConferma()
     d->bottone(QStringLiteral("ES"))->click();
     QVERIFY(rispondi(p.finestra, QStringLiteral("Conferma sanzione"), QStringLiteral("Conferma")));
     QTRY_VERIFY(esito.has_value());
-    QCOMPARE(*esito, std::optional<SanzioneResult>(SanzioneResult{"ES", QStringLiteral("A"), QStringLiteral("9"),
-                                                                  QStringLiteral("9"), true}));
+    QCOMPARE(*esito,
+        std::optional<SanzioneResult>(
+            SanzioneResult { "ES", QStringLiteral("A"), QStringLiteral("9"), QStringLiteral("9"), true }));
 }
 
 void TestRallyDialogs::sanzioneSquadraEAnnulla()
@@ -164,11 +168,12 @@ void TestRallyDialogs::sanzioneSquadraEAnnulla()
     d->bottone(QStringLiteral("AR"))->click();
     OverlayDialog* c = nullptr;
     QTRY_VERIFY((c = avviso(p.finestra, QStringLiteral("Conferma sanzione"))) != nullptr);
-    QCOMPARE(testoAvviso(c), QStringLiteral("Verrà assegnata la sanzione \"Avvertimento per Ritardo di Gioco\" alla "
-                                            "squadra A (Volley Lago). Continuare?"));
+    QCOMPARE(testoAvviso(c),
+        QStringLiteral("Verrà assegnata la sanzione \"Avvertimento per Ritardo di Gioco\" alla "
+                       "squadra A (Volley Lago). Continuare?"));
     QVERIFY(rispondi(p.finestra, QStringLiteral("Conferma sanzione"), QStringLiteral("Conferma")));
     QTRY_VERIFY(esito.has_value());
-    QCOMPARE(*esito, std::optional<SanzioneResult>(SanzioneResult{"AR", {}, {}, {}, false}));
+    QCOMPARE(*esito, std::optional<SanzioneResult>(SanzioneResult { "AR", {}, {}, {}, false }));
 
     // "Annulla" and the header's close button answer none; a disabled button does nothing.
     for (int modo = 0; modo < 2; ++modo) {
@@ -192,10 +197,11 @@ void TestRallyDialogs::sanzioneNelMotore()
     Partita p;
     QVERIFY(p.prepara());
     // Athlete 5 now wears 15: shown as 15, known to the engine by 5.
-    QCOMPARE(p.f.sql(QStringLiteral("UPDATE tblAtleta SET AtletaNumeroMagliaCambiato = 15 WHERE AtletaRifGara = ? AND "
-                                    "AtletaNumeroMaglia = 5"),
-                     {EngineFixture::kGaraId}),
-             QString());
+    QCOMPARE(p.f.sql(QStringLiteral(
+                         "UPDATE tblAtleta SET AtletaNumeroMagliaCambiato = 15 WHERE AtletaRifGara = ? AND "
+                         "AtletaNumeroMaglia = 5"),
+                 { EngineFixture::kGaraId }),
+        QString());
     p.f.scope->get<GiocatoriNotifier>().caricaDati(EngineFixture::kGaraId);
     p.punti(QStringLiteral("CCO"));
 
@@ -226,13 +232,16 @@ void TestRallyDialogs::sanzioneNelMotore()
     QVERIFY(d->liste().inCampo.at(indiceDi(d, 0, QStringLiteral("15"))).av);
     d->tabBar()->setCurrentIndex(2);
     tocca(d->riga(2, 0));
-    QCOMPARE(abilitati(d), (QStringList{"RI", "AR", "PE", "ES", "SQ"}));
+    QCOMPARE(abilitati(d), (QStringList { "RI", "AR", "PE", "ES", "SQ" }));
     d->bottone(QStringLiteral("PE"))->click();
     QVERIFY(rispondi(p.finestra, QStringLiteral("Conferma sanzione"), QStringLiteral("Conferma")));
     QTRY_VERIFY(esito && *esito);
-    QCOMPARE(esito->value(), (SanzioneResult{"PE", QStringLiteral("T"), QStringLiteral("A"), QString(), true}));
+    QCOMPARE(
+        esito->value(), (SanzioneResult { "PE", QStringLiteral("T"), QStringLiteral("A"), QString(), true }));
     QVERIFY(p.f.engine().registraSanzione(esito->value(), QStringLiteral("C")).isFatto());
-    QVERIFY(p.f.engine().registraSanzione(SanzioneResult{"AR", {}, {}, {}, false}, QStringLiteral("C")).isFatto());
+    QVERIFY(p.f.engine()
+                .registraSanzione(SanzioneResult { "AR", {}, {}, {}, false }, QStringLiteral("C"))
+                .isFatto());
 
     // Reopened: the coach may only be expelled or disqualified, RG follows AR; the away team is untouched.
     esito.reset();
@@ -241,14 +250,14 @@ void TestRallyDialogs::sanzioneNelMotore()
     d->tabBar()->setCurrentIndex(2);
     tocca(d->riga(2, 0));
     QVERIFY(d->liste().altriTesserati.at(0).pe);
-    QCOMPARE(abilitati(d), (QStringList{"RI", "RG", "ES", "SQ"}));
+    QCOMPARE(abilitati(d), (QStringList { "RI", "RG", "ES", "SQ" }));
     d->bottoneAnnulla()->click();
     QTRY_VERIFY(esito.has_value());
     esito.reset();
     fireAndForget(raccogli(apriSanzione(p, QStringLiteral("B")), &esito));
     QTRY_VERIFY((d = aperto<SanzioneDialog>(p.finestra)) != nullptr);
     tocca(d->riga(0, 0));
-    QCOMPARE(abilitati(d), (QStringList{"RI", "AR", "AV", "PE", "ES", "SQ"}));
+    QCOMPARE(abilitati(d), (QStringList { "RI", "AR", "AV", "PE", "ES", "SQ" }));
     d->bottoneAnnulla()->click();
     QTRY_VERIFY(esito.has_value());
 }
@@ -260,16 +269,19 @@ void TestRallyDialogs::dialoghiDalloSchermo()
     Partita p;
     QVERIFY(p.prepara());
     p.punti(QStringLiteral("CO"));
-    QVERIFY(p.f.engine().registraSanzione(SanzioneResult{"RI", {}, {}, {}, false}, QStringLiteral("O")).isFatto());
-    QVERIFY(p.f.engine().registraSanzione(SanzioneResult{"ES", QStringLiteral("A"), QStringLiteral("8"),
-                                                         QStringLiteral("8"), true},
-                                          QStringLiteral("C"))
+    QVERIFY(p.f.engine()
+                .registraSanzione(SanzioneResult { "RI", {}, {}, {}, false }, QStringLiteral("O"))
+                .isFatto());
+    QVERIFY(p.f.engine()
+                .registraSanzione(SanzioneResult { "ES", QStringLiteral("A"), QStringLiteral("8"),
+                                      QStringLiteral("8"), true },
+                    QStringLiteral("C"))
                 .isFatto());
     p.f.scope->get<ConfigNotifier>().build();
-    p.f.scope->get<AppRouter>().setSession({true, true});
+    p.f.scope->get<AppRouter>().setSession({ true, true });
 
     RefereeScreen schermo(*p.f.scope, static_cast<int>(EngineFixture::kGaraId),
-                          std::make_shared<RefereeScreenPresenterDefault>(*p.f.scope));
+        std::make_shared<RefereeScreenPresenterDefault>(*p.f.scope));
     ProviderScope::attach(&schermo, p.f.scope.get());
     schermo.resize(1280, 800);
     schermo.show();
@@ -351,8 +363,9 @@ void TestRallyDialogs::osservazioneInserisciModificaElimina()
     QTRY_COMPARE(d->osservazioni().size(), 1);
     QCOMPARE(d->tab(), 0);
     QVERIFY(!d->inModifica());
-    const auto righe = p.f.righe(QStringLiteral("SELECT * FROM tblOsservazione WHERE OsservazioneRifGara = ?"),
-                                 {EngineFixture::kGaraId});
+    const auto righe
+        = p.f.righe(QStringLiteral("SELECT * FROM tblOsservazione WHERE OsservazioneRifGara = ?"),
+            { EngineFixture::kGaraId });
     QCOMPARE(righe.size(), 1);
     QCOMPARE(righe.first().value("OsservazioneDataOra").toString(), QStringLiteral("09:30"));
     QCOMPARE(righe.first().value("OsservazioneTesto").toString(), QStringLiteral("Richiamo al capitano"));
@@ -373,13 +386,14 @@ void TestRallyDialogs::osservazioneInserisciModificaElimina()
     QVERIFY(bottone(d, QStringLiteral("ELIMINA")) && !bottone(d, QStringLiteral("Chiudi")));
     d->testo()->setPlainText(QStringLiteral("Richiamo verbale al capitano"));
     d->bottoneSalva()->click();
-    QTRY_COMPARE(d->osservazioni().first().testo, std::optional<QString>(QStringLiteral("Richiamo verbale al capitano")));
+    QTRY_COMPARE(d->osservazioni().first().testo,
+        std::optional<QString>(QStringLiteral("Richiamo verbale al capitano")));
     QVERIFY(!d->inModifica());
     const QStringList coda = p.f.coda(prima);
     QCOMPARE(coda.size(), 2);
     QCOMPARE(EngineFixture::parametro(coda.at(1), QStringLiteral("esegui")), QStringLiteral("update"));
     QCOMPARE(EngineFixture::parametro(coda.at(1), QStringLiteral("RefertoOsservazioneTesto")),
-             QStringLiteral("Richiamo al capitano"));
+        QStringLiteral("Richiamo al capitano"));
 
     // "Annulla modifica" leaves the edit on the same tab.
     tocca(d->riga(0));
@@ -458,8 +472,9 @@ void TestRallyDialogs::osservazioneValidazioneEOccupato()
     QVERIFY(!d->azione(3)->isChecked());
     d->azione(3)->click();
     QTRY_VERIFY((a = avviso(p.finestra, QStringLiteral("Attenzione"))) != nullptr);
-    QCOMPARE(testoAvviso(a), QStringLiteral("Per terminare la gara allo stato attuale va inserita un'osservazione "
-                                            "senza riferimento alla squadra"));
+    QCOMPARE(testoAvviso(a),
+        QStringLiteral("Per terminare la gara allo stato attuale va inserita un'osservazione "
+                       "senza riferimento alla squadra"));
     QVERIFY(rispondi(p.finestra, QStringLiteral("Attenzione"), QStringLiteral("OK")));
     QCOMPARE(d->form().azione, 0);
     QVERIFY(!d->azione(3)->isChecked());
@@ -500,7 +515,9 @@ void TestRallyDialogs::osservazioneAzione()
     d->bottoneSalva()->click();
     OverlayDialog* c = nullptr;
     QTRY_VERIFY((c = avviso(p.finestra, QStringLiteral("Conferma azione"))) != nullptr);
-    QCOMPARE(testoAvviso(c), QStringLiteral("Salvando questa osservazione verrà eseguita l'azione:\n\n%1\n\nContinuare?").arg(label));
+    QCOMPARE(testoAvviso(c),
+        QStringLiteral("Salvando questa osservazione verrà eseguita l'azione:\n\n%1\n\nContinuare?")
+            .arg(label));
     QVERIFY(rispondi(p.finestra, QStringLiteral("Conferma azione"), QStringLiteral("Sì")));
     if (chiude) {
         QTRY_VERIFY(esito.has_value());
@@ -514,12 +531,16 @@ void TestRallyDialogs::osservazioneAzione()
     // What the engine did is what the label promised.
     const Scout ultimo = p.eventi().last();
     const QList<Scout> tutti = p.eventi();
-    const qint64 idOss = p.f.righe(QStringLiteral("SELECT OsservazioneId FROM tblOsservazione")).first().value("OsservazioneId").toLongLong();
+    const qint64 idOss = p.f.righe(QStringLiteral("SELECT OsservazioneId FROM tblOsservazione"))
+                             .first()
+                             .value("OsservazioneId")
+                             .toLongLong();
     if (azione == 1) {
         QCOMPARE(ultimo.azioneTipo, QStringLiteral("PS"));
-        QCOMPARE(label, QStringLiteral("Perdita Set per squadra A\nil 1° Set terminerà col punteggio: %1-%2")
-                            .arg(ultimo.puntiCasa)
-                            .arg(ultimo.puntiOspite));
+        QCOMPARE(label,
+            QStringLiteral("Perdita Set per squadra A\nil 1° Set terminerà col punteggio: %1-%2")
+                .arg(ultimo.puntiCasa)
+                .arg(ultimo.puntiOspite));
         QCOMPARE(ultimo.puntiCasa, 7);
         QCOMPARE(ultimo.puntiOspite, 25);
         QCOMPARE(testoVar(ultimo, QStringLiteral("OsservazioneId")).toLongLong(), idOss);
@@ -530,8 +551,9 @@ void TestRallyDialogs::osservazioneAzione()
             if (s.azioneTipo == QLatin1String("PG"))
                 pg = s;
         }
-        QCOMPARE(label, QStringLiteral("Perdita Gara per squadra B per %1\n%2")
-                            .arg(testoVar(pg, QStringLiteral("risultato")), testoVar(pg, QStringLiteral("parziali"))));
+        QCOMPARE(label,
+            QStringLiteral("Perdita Gara per squadra B per %1\n%2")
+                .arg(testoVar(pg, QStringLiteral("risultato")), testoVar(pg, QStringLiteral("parziali"))));
         QCOMPARE(testoVar(pg, QStringLiteral("risultato")), QStringLiteral("3-0"));
         QCOMPARE(p.f.gara().stato, 2);
     } else {
@@ -599,7 +621,7 @@ void TestRallyDialogs::osservazioneNonScritta()
     // keeps what was typed.
     QCOMPARE(p.f.sql(QStringLiteral("CREATE TRIGGER rifiuta BEFORE INSERT ON tblOsservazione BEGIN "
                                     "SELECT RAISE(ABORT, 'disco pieno'); END")),
-             QString());
+        QString());
     const qint64 prima = p.f.ultimoSincro();
     std::optional<bool> esito;
     fireAndForget(raccogli(apriOsservazioni(p), &esito));
@@ -627,17 +649,20 @@ void TestRallyDialogs::osservazioneNonScritta()
 void TestRallyDialogs::campoPanchinaSegueIlMotore()
 {
     Partita p;
-    QVERIFY(p.prepara({{QStringLiteral("GaraCampionatoDivisione"), QStringLiteral("X")},
-                       {QStringLiteral("GaraRegoleMistoBloccante"), 1},
-                       {QStringLiteral("GaraRegoleMistoInCampoMinF"), 3}}));
+    QVERIFY(p.prepara({ { QStringLiteral("GaraCampionatoDivisione"), QStringLiteral("X") },
+        { QStringLiteral("GaraRegoleMistoBloccante"), 1 },
+        { QStringLiteral("GaraRegoleMistoInCampoMinF"), 3 } }));
     p.punti(QStringLiteral("CO"));
-    QVERIFY(p.f.engine().registraSanzione(SanzioneResult{"AV", QStringLiteral("A"), QStringLiteral("8"),
-                                                         QStringLiteral("8"), true},
-                                          QStringLiteral("C"))
+    QVERIFY(p.f.engine()
+                .registraSanzione(SanzioneResult { "AV", QStringLiteral("A"), QStringLiteral("8"),
+                                      QStringLiteral("8"), true },
+                    QStringLiteral("C"))
                 .isFatto());
     QList<std::pair<int, QString>> storie;
-    auto* d = qobject_cast<CampoPanchinaDialog*>(showCampoPanchinaDialog(
-        &p.finestra, QStringLiteral("A"), *p.f.scope, [&storie](int n, QString ab) { storie.append({n, ab}); }));
+    auto* d = qobject_cast<CampoPanchinaDialog*>(
+        showCampoPanchinaDialog(&p.finestra, QStringLiteral("A"), *p.f.scope, [&storie](int n, QString ab) {
+            storie.append({ n, ab });
+        }));
     QVERIFY(d);
     QTRY_VERIFY(d->isVisible());
     QCOMPARE(d->righe().inCampo.size(), 6);
@@ -652,13 +677,13 @@ void TestRallyDialogs::campoPanchinaSegueIlMotore()
     // A substitution while it is open shows at once: 8 (a man) in for 1 (a woman).
     const int prima = d->ricostruzioni();
     QVERIFY(p.f.engine()
-                .registraSostituzioni({CoppiaSostituzione{false, 8, 1, QStringLiteral("SO")}}, QStringLiteral("A"),
-                                      QStringLiteral("C"))
+                .registraSostituzioni({ CoppiaSostituzione { false, 8, 1, QStringLiteral("SO") } },
+                    QStringLiteral("A"), QStringLiteral("C"))
                 .isFatto());
     QTRY_VERIFY(d->ricostruzioni() > prima);
     QCOMPARE(d->righe().inCampo.size(), 6);
     const auto otto = std::find_if(d->righe().inCampo.begin(), d->righe().inCampo.end(),
-                                   [](const CampoPanchina::GiocatoreRiga& g) { return g.numero == 8; });
+        [](const CampoPanchina::GiocatoreRiga& g) { return g.numero == 8; });
     QVERIFY(otto != d->righe().inCampo.end());
     QCOMPARE(otto->altroNumero, std::optional<qint64>(1));
     QVERIFY(otto->cartellini.av);
@@ -670,7 +695,7 @@ void TestRallyDialogs::campoPanchinaSegueIlMotore()
 
     // A tap on a line opens that athlete's history.
     tocca(d->riga(8));
-    QCOMPARE(storie, (QList<std::pair<int, QString>>{{8, QStringLiteral("A")}}));
+    QCOMPARE(storie, (QList<std::pair<int, QString>> { { 8, QStringLiteral("A") } }));
     d->findChild<DialogHeader*>()->closeButton()->click();
     QTRY_VERIFY(!aperto<CampoPanchinaDialog>(p.finestra));
 }
@@ -680,7 +705,8 @@ void TestRallyDialogs::campoPanchinaSenzaGara()
     Partita p;
     QVERIFY(p.prepara());
     p.f.scope->get<CurrentGaraProvider>().set(std::nullopt);
-    auto* d = qobject_cast<CampoPanchinaDialog*>(showCampoPanchinaDialog(&p.finestra, QStringLiteral("B"), *p.f.scope));
+    auto* d = qobject_cast<CampoPanchinaDialog*>(
+        showCampoPanchinaDialog(&p.finestra, QStringLiteral("B"), *p.f.scope));
     QVERIFY(d);
     QVERIFY(d->righe().inCampo.isEmpty() && d->righe().panchina.isEmpty());
     QVERIFY(d->titolo().isEmpty());
@@ -705,25 +731,40 @@ void TestRallyDialogs::aspetto()
     QFETCH(QSize, dimensione);
     const QString tag = QString::fromLatin1(QTest::currentDataTag());
     Partita p;
-    QVERIFY(p.prepara({{QStringLiteral("GaraCampionatoDivisione"), QStringLiteral("X")},
-                       {QStringLiteral("GaraRegoleMistoBloccante"), 0},
-                       {QStringLiteral("GaraRegoleMistoInCampoMinF"), 3},
-                       {QStringLiteral("GaraRegoleMistoInCampoMaxM"), 2}}));
-    QCOMPARE(p.f.sql(QStringLiteral("INSERT INTO tblRegolaAtleti (RegolaAtletiRifGara, RegolaAtletiTipoUnder, "
-                                    "RegolaAtletiAnno, RegolaAtletiSempreInCampo, RegolaAtletiTipoBlocco) VALUES (?, 1, 2008, 2, 2)"),
-                     {EngineFixture::kGaraId}),
-             QString());
+    QVERIFY(p.prepara({ { QStringLiteral("GaraCampionatoDivisione"), QStringLiteral("X") },
+        { QStringLiteral("GaraRegoleMistoBloccante"), 0 },
+        { QStringLiteral("GaraRegoleMistoInCampoMinF"), 3 },
+        { QStringLiteral("GaraRegoleMistoInCampoMaxM"), 2 } }));
+    QCOMPARE(
+        p.f.sql(QStringLiteral("INSERT INTO tblRegolaAtleti (RegolaAtletiRifGara, RegolaAtletiTipoUnder, "
+                               "RegolaAtletiAnno, RegolaAtletiSempreInCampo, RegolaAtletiTipoBlocco) VALUES "
+                               "(?, 1, 2008, 2, 2)"),
+            { EngineFixture::kGaraId }),
+        QString());
     p.f.scope->get<GiocatoriNotifier>().caricaDati(EngineFixture::kGaraId);
     p.finestra.resize(dimensione);
     p.punti(QStringLiteral("CCO"));
-    QVERIFY(p.f.engine().registraSanzione(SanzioneResult{"RI", {}, {}, {}, false}, QStringLiteral("O")).isFatto());
-    QVERIFY(p.f.engine().registraSanzione(SanzioneResult{"AV", QStringLiteral("A"), QStringLiteral("8"), QStringLiteral("8"), true},
-                                          QStringLiteral("C")).isFatto());
-    QVERIFY(p.f.engine().registraSanzione(SanzioneResult{"ES", QStringLiteral("A"), QStringLiteral("2"), QStringLiteral("2"), false},
-                                          QStringLiteral("C")).isFatto());
-    QVERIFY(p.f.engine().registraSanzione(SanzioneResult{"SQ", QStringLiteral("A"), QStringLiteral("9"), QStringLiteral("9"), true},
-                                          QStringLiteral("C")).isFatto());
-    QVERIFY(p.f.engine().registraSanzione(SanzioneResult{"AR", {}, {}, {}, false}, QStringLiteral("C")).isFatto());
+    QVERIFY(p.f.engine()
+                .registraSanzione(SanzioneResult { "RI", {}, {}, {}, false }, QStringLiteral("O"))
+                .isFatto());
+    QVERIFY(p.f.engine()
+                .registraSanzione(SanzioneResult { "AV", QStringLiteral("A"), QStringLiteral("8"),
+                                      QStringLiteral("8"), true },
+                    QStringLiteral("C"))
+                .isFatto());
+    QVERIFY(p.f.engine()
+                .registraSanzione(SanzioneResult { "ES", QStringLiteral("A"), QStringLiteral("2"),
+                                      QStringLiteral("2"), false },
+                    QStringLiteral("C"))
+                .isFatto());
+    QVERIFY(p.f.engine()
+                .registraSanzione(SanzioneResult { "SQ", QStringLiteral("A"), QStringLiteral("9"),
+                                      QStringLiteral("9"), true },
+                    QStringLiteral("C"))
+                .isFatto());
+    QVERIFY(p.f.engine()
+                .registraSanzione(SanzioneResult { "AR", {}, {}, {}, false }, QStringLiteral("C"))
+                .isFatto());
 
     std::optional<std::optional<SanzioneResult>> sanzione;
     fireAndForget(raccogli(apriSanzione(p), &sanzione));
@@ -742,7 +783,9 @@ void TestRallyDialogs::aspetto()
     QTRY_VERIFY(sanzione.has_value());
 
     bool chiuso = false;
-    fireAndForget(attendi(showRiepilogoSanzioniDialog(&p.finestra, p.eventi(), p.f.gara(), p.f.engine().state().sets), &chiuso));
+    fireAndForget(
+        attendi(showRiepilogoSanzioniDialog(&p.finestra, p.eventi(), p.f.gara(), p.f.engine().state().sets),
+            &chiuso));
     RiepilogoSanzioniDialog* r = nullptr;
     QTRY_VERIFY((r = aperto<RiepilogoSanzioniDialog>(p.finestra)) != nullptr);
     foto(p.finestra, QStringLiteral("riepilogo_") + tag);
@@ -769,10 +812,11 @@ void TestRallyDialogs::aspetto()
     QTRY_VERIFY(oss.has_value());
 
     QVERIFY(p.f.engine()
-                .registraSostituzioni({CoppiaSostituzione{false, 7, 1, QStringLiteral("SO")}}, QStringLiteral("A"),
-                                      QStringLiteral("C"))
+                .registraSostituzioni({ CoppiaSostituzione { false, 7, 1, QStringLiteral("SO") } },
+                    QStringLiteral("A"), QStringLiteral("C"))
                 .isFatto());
-    auto* cp = qobject_cast<CampoPanchinaDialog*>(showCampoPanchinaDialog(&p.finestra, QStringLiteral("A"), *p.f.scope));
+    auto* cp = qobject_cast<CampoPanchinaDialog*>(
+        showCampoPanchinaDialog(&p.finestra, QStringLiteral("A"), *p.f.scope));
     QTRY_VERIFY(cp->isVisible());
     foto(p.finestra, QStringLiteral("campo_panchina_") + tag);
     cp->reject();

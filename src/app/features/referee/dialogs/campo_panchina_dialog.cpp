@@ -18,12 +18,14 @@
 
 using namespace CampoPanchina;
 
-namespace {
+namespace
+{
 
 const char* kGrigio = "#9E9E9E";
 
 // A line that reports a tap.
-class RigaToccabile : public QFrame {
+class RigaToccabile : public QFrame
+{
 public:
     RigaToccabile(std::function<void()> tocco, QWidget* parent)
         : QFrame(parent)
@@ -44,7 +46,7 @@ private:
 };
 
 QLabel* testo(const QString& t, QWidget* parent, int px, bool grassetto = false, const QString& colore = {},
-              bool barrato = false)
+    bool barrato = false)
 {
     auto* l = new QLabel(t, parent);
     QFont f = l->font();
@@ -61,7 +63,8 @@ QLabel* testo(const QString& t, QWidget* parent, int px, bool grassetto = false,
 
 QLabel* intestazioneSezione(const QString& titolo, qsizetype conta, bool compatto, QWidget* parent)
 {
-    auto* l = testo(QStringLiteral("%1 (%2)").arg(titolo).arg(conta), parent, compatto ? 11 : 13, true, QStringLiteral("#455A64"));
+    auto* l = testo(QStringLiteral("%1 (%2)").arg(titolo).arg(conta), parent, compatto ? 11 : 13, true,
+        QStringLiteral("#455A64"));
     return l;
 }
 
@@ -71,13 +74,16 @@ QWidget* chip(const Chip& c, bool compatto, QWidget* parent)
     w->setObjectName(QStringLiteral("chipRegola"));
     const QString colore = c.soddisfatta ? QStringLiteral("#2E7D32") : c.colore;
     const QString fondo = c.soddisfatta ? QStringLiteral("#E8F5E9") : QStringLiteral("white");
-    w->setStyleSheet(QStringLiteral("QFrame#chipRegola { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                         .arg(fondo, colore));
+    w->setStyleSheet(
+        QStringLiteral("QFrame#chipRegola { background: %1; border: 1px solid %2; border-radius: 10px; }")
+            .arg(fondo, colore));
     auto* h = new QHBoxLayout(w);
     h->setContentsMargins(compatto ? 6 : 8, 2, compatto ? 6 : 8, 2);
     h->setSpacing(4);
-    h->addWidget(testo(c.soddisfatta ? QStringLiteral("✔") : QStringLiteral("⚠"), w, compatto ? 11 : 13, true, colore));
-    auto* t = testo(c.testo, w, compatto ? 10 : 12, false, c.soddisfatta ? QStringLiteral("#1B5E20") : colore);
+    h->addWidget(testo(
+        c.soddisfatta ? QStringLiteral("✔") : QStringLiteral("⚠"), w, compatto ? 11 : 13, true, colore));
+    auto* t
+        = testo(c.testo, w, compatto ? 10 : 12, false, c.soddisfatta ? QStringLiteral("#1B5E20") : colore);
     t->setWordWrap(true);
     h->addWidget(t, 1);
     w->setAccessibleName(c.testo);
@@ -86,8 +92,8 @@ QWidget* chip(const Chip& c, bool compatto, QWidget* parent)
 
 } // namespace
 
-CampoPanchinaDialog::CampoPanchinaDialog(QWidget* contesto, QString ab, ProviderScope& scope,
-                                         std::function<void(int, QString)> apriStoriaAtleta)
+CampoPanchinaDialog::CampoPanchinaDialog(
+    QWidget* contesto, QString ab, ProviderScope& scope, std::function<void(int, QString)> apriStoriaAtleta)
     : SetDialogFrame(contesto, true)
     , m_ab(std::move(ab))
     , m_scope(scope)
@@ -96,7 +102,8 @@ CampoPanchinaDialog::CampoPanchinaDialog(QWidget* contesto, QString ab, Provider
     m_compatto = isCompact();
     setObjectName(QStringLiteral("campoPanchinaDialog"));
     caricaSanzioni();
-    connect(&m_scope.get<CurrentGaraProvider>(), &CurrentGaraProvider::changed, this, [this] { ricostruisci(); });
+    connect(
+        &m_scope.get<CurrentGaraProvider>(), &CurrentGaraProvider::changed, this, [this] { ricostruisci(); });
     connect(&m_scope.get<RefereeNotifier>(), &RefereeNotifier::changed, this, [this] { ricostruisci(); });
     connect(&m_scope.get<GiocatoriNotifier>(), &GiocatoriNotifier::changed, this, [this] { ricostruisci(); });
     ricostruisci();
@@ -172,18 +179,22 @@ void CampoPanchinaDialog::ricostruisci()
     const bool areaRegole = !regole.isEmpty() || (isMisto(*gara) && gara->regoleMistoBloccante.has_value());
     if (areaRegole) {
         if (!m_chipAtleti.isEmpty()) {
-            v->addWidget(intestazioneSezione(QStringLiteral("REGOLE ATLETI"), m_chipAtleti.size(), c, m_contenuto));
+            v->addWidget(
+                intestazioneSezione(QStringLiteral("REGOLE ATLETI"), m_chipAtleti.size(), c, m_contenuto));
             for (const Chip& ch : m_chipAtleti)
                 v->addWidget(chip(ch, c, m_contenuto));
         }
         if (m_misto && !m_misto->chip.isEmpty()) {
-            v->addWidget(intestazioneSezione(QStringLiteral("REGOLE MISTO"), m_misto->chip.size(), c, m_contenuto));
+            v->addWidget(
+                intestazioneSezione(QStringLiteral("REGOLE MISTO"), m_misto->chip.size(), c, m_contenuto));
             auto* riga = new QHBoxLayout();
             riga->setSpacing(6);
-            auto* box = testo(QStringLiteral("In campo: F:%1 M:%2").arg(m_misto->femmine).arg(m_misto->maschi), m_contenuto,
-                              c ? 11 : 13, true);
+            auto* box
+                = testo(QStringLiteral("In campo: F:%1 M:%2").arg(m_misto->femmine).arg(m_misto->maschi),
+                    m_contenuto, c ? 11 : 13, true);
             box->setObjectName(QStringLiteral("contaMisto"));
-            box->setStyleSheet(QStringLiteral("QLabel#contaMisto { background: #EEEEEE; border-radius: 6px; padding: 2px 8px; }"));
+            box->setStyleSheet(QStringLiteral(
+                "QLabel#contaMisto { background: #EEEEEE; border-radius: 6px; padding: 2px 8px; }"));
             riga->addWidget(box);
             for (const Chip& ch : m_misto->chip)
                 riga->addWidget(chip(ch, c, m_contenuto));
@@ -194,15 +205,18 @@ void CampoPanchinaDialog::ricostruisci()
 
     auto* colonne = new QHBoxLayout();
     colonne->setSpacing(c ? 6 : 12);
-    colonne->addWidget(costruisciColonna(QStringLiteral("PANCHINA"), m_righe.panchina, !regole.isEmpty(), giorno, regole), 1);
-    colonne->addWidget(costruisciColonna(QStringLiteral("IN CAMPO"), m_righe.inCampo, !regole.isEmpty(), giorno, regole), 1);
+    colonne->addWidget(
+        costruisciColonna(QStringLiteral("PANCHINA"), m_righe.panchina, !regole.isEmpty(), giorno, regole),
+        1);
+    colonne->addWidget(
+        costruisciColonna(QStringLiteral("IN CAMPO"), m_righe.inCampo, !regole.isEmpty(), giorno, regole), 1);
     v->addLayout(colonne, 1);
     panelLayout()->addWidget(m_contenuto, 1);
     dimensiona();
 }
 
-QWidget* CampoPanchinaDialog::costruisciColonna(const QString& titolo, const QList<GiocatoreRiga>& righe, bool regoleEta,
-                                                const std::optional<QDate>& dataGara, const QList<RegolaAtleti>& regole)
+QWidget* CampoPanchinaDialog::costruisciColonna(const QString& titolo, const QList<GiocatoreRiga>& righe,
+    bool regoleEta, const std::optional<QDate>& dataGara, const QList<RegolaAtleti>& regole)
 {
     const bool c = m_compatto;
     auto* colonna = new QWidget(m_contenuto);
@@ -228,27 +242,31 @@ QWidget* CampoPanchinaDialog::costruisciColonna(const QString& titolo, const QLi
     return colonna;
 }
 
-QWidget* CampoPanchinaDialog::costruisciRiga(const GiocatoreRiga& g, bool regoleEta, const std::optional<QDate>& dataGara,
-                                             const QList<RegolaAtleti>& regole, QWidget* parent)
+QWidget* CampoPanchinaDialog::costruisciRiga(const GiocatoreRiga& g, bool regoleEta,
+    const std::optional<QDate>& dataGara, const QList<RegolaAtleti>& regole, QWidget* parent)
 {
     const bool c = m_compatto;
     const int px = c ? 12 : 14;
     const QString ab = m_ab;
     const int numero = static_cast<int>(g.numero);
     auto apri = m_apriStoria;
-    auto* riga = new RigaToccabile([apri, numero, ab] {
-        if (apri)
-            apri(numero, ab);
-    }, parent);
+    auto* riga = new RigaToccabile(
+        [apri, numero, ab] {
+            if (apri)
+                apri(numero, ab);
+        },
+        parent);
     riga->setObjectName(QStringLiteral("rigaGiocatore"));
-    riga->setStyleSheet(QStringLiteral("QFrame#rigaGiocatore { background: %1; border-bottom: 1px solid #EEEEEE; }")
-                            .arg(g.isLibero ? QStringLiteral("#E1F5FE") : QStringLiteral("white")));
+    riga->setStyleSheet(
+        QStringLiteral("QFrame#rigaGiocatore { background: %1; border-bottom: 1px solid #EEEEEE; }")
+            .arg(g.isLibero ? QStringLiteral("#E1F5FE") : QStringLiteral("white")));
     auto* h = new QHBoxLayout(riga);
     h->setContentsMargins(4, c ? 2 : 5, 4, c ? 2 : 5);
     h->setSpacing(c ? 3 : 5);
 
     const bool barrato = g.escluso || g.cartellini.sq;
-    auto* n = testo(QString::number(g.numero), riga, px, true, barrato ? QLatin1String(kGrigio) : QString(), barrato);
+    auto* n = testo(
+        QString::number(g.numero), riga, px, true, barrato ? QLatin1String(kGrigio) : QString(), barrato);
     n->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     n->setFixedWidth(QFontMetrics(n->font()).horizontalAdvance(QStringLiteral("000")) + 2);
     h->addWidget(n);
@@ -257,9 +275,10 @@ QWidget* CampoPanchinaDialog::costruisciRiga(const GiocatoreRiga& g, bool regole
     nome->setObjectName(QStringLiteral("nomeGiocatore"));
     const std::optional<Gara> gara = m_scope.get<CurrentGaraProvider>().state();
     if (gara && isMisto(*gara) && (g.sesso == QStringLiteral("M") || g.sesso == QStringLiteral("F"))) {
-        nome->setStyleSheet(QStringLiteral("QLabel#nomeGiocatore { background: %1; border-radius: 4px; padding: 0 4px; %2 }")
-                                .arg(g.sesso == QStringLiteral("M") ? QStringLiteral("#BBDEFB") : QStringLiteral("#F8BBD0"),
-                                     barrato ? QStringLiteral("color: %1;").arg(QLatin1String(kGrigio)) : QString()));
+        nome->setStyleSheet(
+            QStringLiteral("QLabel#nomeGiocatore { background: %1; border-radius: 4px; padding: 0 4px; %2 }")
+                .arg(g.sesso == QStringLiteral("M") ? QStringLiteral("#BBDEFB") : QStringLiteral("#F8BBD0"),
+                    barrato ? QStringLiteral("color: %1;").arg(QLatin1String(kGrigio)) : QString()));
     }
     nome->setMinimumWidth(20);
     h->addWidget(nome, 0);
@@ -269,7 +288,8 @@ QWidget* CampoPanchinaDialog::costruisciRiga(const GiocatoreRiga& g, bool regole
         h->addWidget(testo(QStringLiteral("(%1)").arg(*g.numeroOriginale), riga, px));
     if (regoleEta) {
         if (const std::optional<QString> anno = estraiAnnoNascita(g.dataNascita))
-            h->addWidget(testo(QStringLiteral("[%1]").arg(*anno), riga, px - 1, false, QStringLiteral("#616161")));
+            h->addWidget(
+                testo(QStringLiteral("[%1]").arg(*anno), riga, px - 1, false, QStringLiteral("#616161")));
         if (const std::optional<int> anno = _annoNascitaInt(g.dataNascita)) {
             const QString tags = _categoriaTagsAtleta(*anno, regole, dataGara);
             if (!tags.isEmpty())
@@ -302,7 +322,8 @@ QWidget* CampoPanchinaDialog::costruisciRiga(const GiocatoreRiga& g, bool regole
         QString t = QString::number(*g.altroNumero);
         if (g.altroLibero)
             t += QLatin1Char(' ') + *g.altroLibero;
-        auto* altro = testo(QStringLiteral("(%1)").arg(t), riga, px, false, QStringLiteral("#757575"), g.altroNumeroChiuso);
+        auto* altro = testo(
+            QStringLiteral("(%1)").arg(t), riga, px, false, QStringLiteral("#757575"), g.altroNumeroChiuso);
         altro->setObjectName(QStringLiteral("altroNumero"));
         h->addWidget(altro);
     }
@@ -318,11 +339,12 @@ void CampoPanchinaDialog::dimensiona()
     const QSize finestra = host()->size();
     setPanelWidth(std::min(700, finestra.width() - 32));
     if (m_contenuto)
-        m_contenuto->setMaximumHeight(std::max(120, qRound(finestra.height() * 0.9) - (m_compatto ? 40 : 56)));
+        m_contenuto->setMaximumHeight(
+            std::max(120, qRound(finestra.height() * 0.9) - (m_compatto ? 40 : 56)));
 }
 
-QDialog* showCampoPanchinaDialog(QWidget* contesto, QString ab, ProviderScope& scope,
-                                 std::function<void(int, QString)> apriStoriaAtleta)
+QDialog* showCampoPanchinaDialog(
+    QWidget* contesto, QString ab, ProviderScope& scope, std::function<void(int, QString)> apriStoriaAtleta)
 {
     if (!contesto)
         return nullptr;

@@ -18,11 +18,12 @@ class QLabel;
 class QVBoxLayout;
 class QWidget;
 
-class CampoPanchinaDialog : public SetDialogFrame {
+class CampoPanchinaDialog : public SetDialogFrame
+{
     Q_OBJECT
 public:
     CampoPanchinaDialog(QWidget* contesto, QString ab, ProviderScope& scope,
-                        std::function<void(int numero, QString ab)> apriStoriaAtleta);
+        std::function<void(int numero, QString ab)> apriStoriaAtleta);
 
     // ---- what the tests read ----
     const QString& titolo() const { return m_titolo; }
@@ -39,9 +40,9 @@ private:
     void caricaSanzioni();
     void ricostruisci();
     QWidget* costruisciColonna(const QString& titolo, const QList<CampoPanchina::GiocatoreRiga>& righe,
-                               bool regoleEta, const std::optional<QDate>& dataGara, const QList<RegolaAtleti>& regole);
-    QWidget* costruisciRiga(const CampoPanchina::GiocatoreRiga& g, bool regoleEta, const std::optional<QDate>& dataGara,
-                            const QList<RegolaAtleti>& regole, QWidget* parent);
+        bool regoleEta, const std::optional<QDate>& dataGara, const QList<RegolaAtleti>& regole);
+    QWidget* costruisciRiga(const CampoPanchina::GiocatoreRiga& g, bool regoleEta,
+        const std::optional<QDate>& dataGara, const QList<RegolaAtleti>& regole, QWidget* parent);
     void dimensiona();
 
     const QString m_ab;
@@ -62,4 +63,4 @@ private:
 // Opens the dialog for team `ab` ("A"/"B") and returns it at once. `apriStoriaAtleta` is called
 // with the shown shirt and the letter when a line is tapped.
 QDialog* showCampoPanchinaDialog(QWidget* contesto, QString ab, ProviderScope& scope,
-                                 std::function<void(int numero, QString ab)> apriStoriaAtleta = {});
+    std::function<void(int numero, QString ab)> apriStoriaAtleta = {});

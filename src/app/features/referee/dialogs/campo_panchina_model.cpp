@@ -5,9 +5,11 @@
 
 #include <algorithm>
 
-namespace CampoPanchina {
+namespace CampoPanchina
+{
 
-namespace {
+namespace
+{
 
 bool designa(const std::optional<qint64>& x, qint64 n, const std::optional<qint64>& r)
 {
@@ -26,7 +28,8 @@ MappaSanzioni caricaSanzioni(const QList<Scout>& eventi)
     MappaSanzioni mappa;
     for (const Scout& e : eventi) {
         const QString& c = e.azioneTipo;
-        if (c != QLatin1String("AV") && c != QLatin1String("PE") && c != QLatin1String("ES") && c != QLatin1String("SQ"))
+        if (c != QLatin1String("AV") && c != QLatin1String("PE") && c != QLatin1String("ES")
+            && c != QLatin1String("SQ"))
             continue;
         const std::optional<QString> ruolo = ScoutDettagli::valore(e.azioneVars, QStringLiteral("Ruolo"));
         if (!ruolo || ruolo->isEmpty())
@@ -71,7 +74,7 @@ bool altroNumeroChiuso(const Formazione& riga, qint64 n, std::optional<qint64> r
 }
 
 Righe costruisciRighe(const QList<AtletaConPersona>& atleti, const QList<Formazione>& formazioni,
-                      const QString& co, const MappaSanzioni& sanzioni)
+    const QString& co, const MappaSanzioni& sanzioni)
 {
     QHash<qint64, Formazione> inCampo;
     for (const Formazione& f : formazioni) {
@@ -152,12 +155,13 @@ Righe costruisciRighe(const QList<AtletaConPersona>& atleti, const QList<Formazi
         out.panchina.append(g);
     }
     std::stable_sort(out.inCampo.begin(), out.inCampo.end(),
-                     [](const GiocatoreRiga& x, const GiocatoreRiga& y) { return x.numero < y.numero; });
-    std::stable_sort(out.panchina.begin(), out.panchina.end(), [](const GiocatoreRiga& x, const GiocatoreRiga& y) {
-        if (x.isLibero != y.isLibero)
-            return !x.isLibero;
-        return x.numero < y.numero;
-    });
+        [](const GiocatoreRiga& x, const GiocatoreRiga& y) { return x.numero < y.numero; });
+    std::stable_sort(
+        out.panchina.begin(), out.panchina.end(), [](const GiocatoreRiga& x, const GiocatoreRiga& y) {
+            if (x.isLibero != y.isLibero)
+                return !x.isLibero;
+            return x.numero < y.numero;
+        });
     return out;
 }
 
@@ -173,9 +177,9 @@ QString titolo(const Gara& gara, const QString& ab, const QList<GiocatoreRiga>& 
                      : gara.squadraOspiteNome.value_or(QStringLiteral("Ospite"));
     if (isMisto(gara)) {
         const auto f = std::count_if(inCampo.begin(), inCampo.end(),
-                                     [](const GiocatoreRiga& g) { return g.sesso == QStringLiteral("F"); });
+            [](const GiocatoreRiga& g) { return g.sesso == QStringLiteral("F"); });
         const auto m = std::count_if(inCampo.begin(), inCampo.end(),
-                                     [](const GiocatoreRiga& g) { return g.sesso == QStringLiteral("M"); });
+            [](const GiocatoreRiga& g) { return g.sesso == QStringLiteral("M"); });
         t += QStringLiteral(" [F:%1 M:%2]").arg(f).arg(m);
     }
     return t;
@@ -195,7 +199,7 @@ std::optional<QString> estraiAnnoNascita(const std::optional<QString>& dataNasci
 }
 
 QList<Chip> chipRegoleAtleti(const QList<GiocatoreRiga>& inCampo, const QList<RegolaAtleti>& regole,
-                             const std::optional<QDateTime>& dataGara)
+    const std::optional<QDateTime>& dataGara)
 {
     QList<Chip> out;
     for (const RegolaAtleti& regola : regole) {
@@ -237,7 +241,7 @@ std::optional<SezioneMisto> sezioneMisto(const Gara& gara, const QList<Giocatore
     auto aggiungi = [&](const std::optional<qint64>& n, const char* forma, int conta, bool minimo) {
         if (!n)
             return;
-        s.chip.append({QString::fromUtf8(forma).arg(*n), minimo ? conta >= *n : conta <= *n, colore});
+        s.chip.append({ QString::fromUtf8(forma).arg(*n), minimo ? conta >= *n : conta <= *n, colore });
     };
     aggiungi(gara.regoleMistoInCampoMinF, "Min %1 F in campo", s.femmine, true);
     aggiungi(gara.regoleMistoInCampoMaxF, "Max %1 F in campo", s.femmine, false);

@@ -16,7 +16,8 @@
 
 #include <optional>
 
-namespace CampoPanchina {
+namespace CampoPanchina
+{
 
 // The cards an athlete received in the match.
 struct Cartellini {
@@ -62,7 +63,7 @@ bool altroNumeroChiuso(const Formazione& riga, qint64 n, std::optional<qint64> r
 
 // The lines of a team (`co`: its side code), on court by shirt, on the bench non-liberos first.
 Righe costruisciRighe(const QList<AtletaConPersona>& atleti, const QList<Formazione>& formazioni,
-                      const QString& co, const MappaSanzioni& sanzioni);
+    const QString& co, const MappaSanzioni& sanzioni);
 
 // The team's name, with " [F:<f> M:<m>]" counted on court in a mixed championship.
 QString titolo(const Gara& gara, const QString& ab, const QList<GiocatoreRiga>& inCampo);
@@ -83,7 +84,7 @@ inline const char* kArancio = "#EF6C00";
 
 // The age-rule chips (rules with an on-court limit, in order).
 QList<Chip> chipRegoleAtleti(const QList<GiocatoreRiga>& inCampo, const QList<RegolaAtleti>& regole,
-                             const std::optional<QDateTime>& dataGara);
+    const std::optional<QDateTime>& dataGara);
 
 struct SezioneMisto {
     int femmine = 0;

@@ -6,12 +6,14 @@
 
 #include <functional>
 
-namespace Cartellini {
+namespace Cartellini
+{
 
-namespace {
+namespace
+{
 
 constexpr qreal kSpostamento = 4.0; // the red card of an expulsion, shifted right
-constexpr qreal kDistanza = 2.0;    // the gap between the two cards of a disqualification
+constexpr qreal kDistanza = 2.0; // the gap between the two cards of a disqualification
 
 void carta(QPainter& p, const QRectF& r, const QColor& colore)
 {
@@ -24,7 +26,7 @@ void carta(QPainter& p, const QRectF& r, const QColor& colore)
 
 QSizeF dimensioneCartellino(qreal altezza)
 {
-    return {altezza * 0.7, altezza};
+    return { altezza * 0.7, altezza };
 }
 
 QSizeF dimensione(Tipo tipo, qreal altezza)
@@ -32,11 +34,11 @@ QSizeF dimensione(Tipo tipo, qreal altezza)
     const qreal w = dimensioneCartellino(altezza).width();
     switch (tipo) {
     case Tipo::gialloRosso:
-        return {w + kSpostamento, altezza};
+        return { w + kSpostamento, altezza };
     case Tipo::gialloERosso:
-        return {2 * w + kDistanza, altezza};
+        return { 2 * w + kDistanza, altezza };
     default:
-        return {w, altezza};
+        return { w, altezza };
     }
 }
 
@@ -96,9 +98,11 @@ Tipo tipoDiCodice(const QString& codice, bool* ok)
 
 } // namespace Cartellini
 
-namespace IconeDialoghi {
+namespace IconeDialoghi
+{
 
-namespace {
+namespace
+{
 
 constexpr int kLato = 48;
 

@@ -10,17 +10,18 @@
 class QPainter;
 class QPointF;
 
-namespace Cartellini {
+namespace Cartellini
+{
 
 enum class Tipo {
-    giallo,       // warning
-    rosso,        // penalty
-    gialloRosso,  // expulsion: the red card over the yellow one, shifted right by 4 px
+    giallo, // warning
+    rosso, // penalty
+    gialloRosso, // expulsion: the red card over the yellow one, shifted right by 4 px
     gialloERosso, // disqualification: the two cards side by side
 };
 
-inline const QColor kGiallo{0xFB, 0xC0, 0x2D};
-inline const QColor kRosso{0xD3, 0x2F, 0x2F};
+inline const QColor kGiallo { 0xFB, 0xC0, 0x2D };
+inline const QColor kRosso { 0xD3, 0x2F, 0x2F };
 
 // The size of one card of height `altezza`, and of the drawing of a sanction.
 QSizeF dimensioneCartellino(qreal altezza);
@@ -34,7 +35,8 @@ Tipo tipoDiCodice(const QString& codice, bool* ok = nullptr);
 
 } // namespace Cartellini
 
-namespace IconeDialoghi {
+namespace IconeDialoghi
+{
 // A gavel, an edit note, a pencil and a bin, in `colore`.
 QIcon martelletto(const QColor& colore = Qt::white);
 QIcon nota(const QColor& colore = Qt::white);

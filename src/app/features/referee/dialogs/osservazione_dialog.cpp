@@ -26,13 +26,15 @@
 
 using namespace OsservazioneModel;
 
-namespace {
+namespace
+{
 
 constexpr int kTabElenco = 0;
 constexpr int kTabInserimento = 1;
 
 // A list line that reports a tap.
-class RigaOsservazione : public QFrame {
+class RigaOsservazione : public QFrame
+{
 public:
     RigaOsservazione(std::function<void()> tocco, QWidget* parent)
         : QFrame(parent)
@@ -65,14 +67,14 @@ QLabel* etichetta(const QString& testo, bool compatto, QWidget* parent)
 
 // A confirmation whose "yes" button can be coloured: true for yes, false for no, none for a tap
 // outside.
-QCoro::Task<std::optional<bool>> chiedi(QPointer<QWidget> contesto, QString titolo, QString testo, QString no,
-                                        QString si, QString coloreSi)
+QCoro::Task<std::optional<bool>> chiedi(
+    QPointer<QWidget> contesto, QString titolo, QString testo, QString no, QString si, QString coloreSi)
 {
     if (!contesto)
         co_return std::nullopt;
     auto risposta = std::make_shared<std::optional<bool>>();
-    QPointer<OverlayDialog> d =
-        OverlayDialog::confirm(contesto, titolo, testo, no, si, [risposta] { *risposta = true; });
+    QPointer<OverlayDialog> d
+        = OverlayDialog::confirm(contesto, titolo, testo, no, si, [risposta] { *risposta = true; });
     for (QPushButton* b : d->panel()->findChildren<QPushButton*>()) {
         if (b->text() == no)
             QObject::connect(b, &QPushButton::clicked, d.data(), [risposta] { *risposta = false; });
@@ -88,7 +90,7 @@ QCoro::Task<std::optional<bool>> chiedi(QPointer<QWidget> contesto, QString tito
 } // namespace
 
 OsservazioneDialog::OsservazioneDialog(QWidget* contesto, ProviderScope& scope, Gara gara, bool goldenSet,
-                                       RefereeState state, std::optional<QString> preselectedSquadraAB, bool readOnly)
+    RefereeState state, std::optional<QString> preselectedSquadraAB, bool readOnly)
     : SetDialogFrame(contesto, false)
     , m_scope(scope)
     , m_gara(std::move(gara))
@@ -147,7 +149,8 @@ OsservazioneDialog::OsservazioneDialog(QWidget* contesto, ProviderScope& scope, 
     // Opening: the tabs, the preselected team, the defaults, the observations, the results.
     if (!m_readOnly) {
         Form f = formVuoto(m_state, m_scope.clock().now().time());
-        if (preselectedSquadraAB && (*preselectedSquadraAB == QLatin1String("A") || *preselectedSquadraAB == QLatin1String("B")))
+        if (preselectedSquadraAB
+            && (*preselectedSquadraAB == QLatin1String("A") || *preselectedSquadraAB == QLatin1String("B")))
             f.squadraAB = *preselectedSquadraAB;
         applicaForm(f);
         m_tabBar->setCurrentIndex(kTabInserimento);
@@ -197,7 +200,8 @@ QWidget* OsservazioneDialog::costruisciTabInserimento()
     // Time and set.
     m_boxOra = new QFrame(pagina);
     m_boxOra->setObjectName(QStringLiteral("boxOra"));
-    m_boxOra->setStyleSheet(QStringLiteral("QFrame#boxOra { border: 1px solid #E0E0E0; border-radius: 6px; }"));
+    m_boxOra->setStyleSheet(
+        QStringLiteral("QFrame#boxOra { border: 1px solid #E0E0E0; border-radius: 6px; }"));
     auto* hOra = new QHBoxLayout(m_boxOra);
     hOra->setContentsMargins(6, 4, 6, 4);
     m_oraAttiva = new QCheckBox(QStringLiteral("ORA"), m_boxOra);
@@ -206,13 +210,15 @@ QWidget* OsservazioneDialog::costruisciTabInserimento()
     m_ora->setPlaceholderText(QStringLiteral("HH:MM"));
     m_ora->setMaxLength(5);
     m_ora->setAccessibleName(QStringLiteral("Ora"));
-    m_ora->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9:]{0,5}")), m_ora));
+    m_ora->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9:]{0,5}")), m_ora));
     hOra->addWidget(m_oraAttiva);
     hOra->addWidget(m_ora, 1);
 
     m_boxSet = new QFrame(pagina);
     m_boxSet->setObjectName(QStringLiteral("boxSet"));
-    m_boxSet->setStyleSheet(QStringLiteral("QFrame#boxSet { border: 1px solid #E0E0E0; border-radius: 6px; }"));
+    m_boxSet->setStyleSheet(
+        QStringLiteral("QFrame#boxSet { border: 1px solid #E0E0E0; border-radius: 6px; }"));
     auto* hSet = new QHBoxLayout(m_boxSet);
     hSet->setContentsMargins(6, 4, 6, 4);
     m_setAttivo = new QCheckBox(QStringLiteral("SET"), m_boxSet);
@@ -259,11 +265,13 @@ QWidget* OsservazioneDialog::costruisciTabInserimento()
     // The actions.
     m_boxAzioni = new QFrame(pagina);
     m_boxAzioni->setObjectName(QStringLiteral("boxAzioni"));
-    m_boxAzioni->setStyleSheet(QStringLiteral("QFrame#boxAzioni { border: 1px solid #90A4AE; border-radius: 6px; }"));
+    m_boxAzioni->setStyleSheet(
+        QStringLiteral("QFrame#boxAzioni { border: 1px solid #90A4AE; border-radius: 6px; }"));
     m_azioniLayout = new QVBoxLayout(m_boxAzioni);
     m_azioniLayout->setContentsMargins(8, 6, 8, 6);
     m_azioniLayout->setSpacing(c ? 2 : 6);
-    auto* titoloAzioni = new QLabel(QStringLiteral("Azione da eseguire al salvataggio di questa Osservazione"), m_boxAzioni);
+    auto* titoloAzioni
+        = new QLabel(QStringLiteral("Azione da eseguire al salvataggio di questa Osservazione"), m_boxAzioni);
     QFont fa = titoloAzioni->font();
     fa.setBold(true);
     titoloAzioni->setFont(fa);
@@ -277,7 +285,8 @@ QWidget* OsservazioneDialog::costruisciTabInserimento()
     bottoni->setSpacing(8);
     m_elimina = SetDialogs::bottone(QStringLiteral("ELIMINA"), QStringLiteral("#D32F2F"), pagina, c);
     m_elimina->setIcon(IconeDialoghi::cestino(Qt::white));
-    m_annullaModifica = SetDialogs::bottone(QStringLiteral("Annulla modifica"), QStringLiteral("#757575"), pagina, c);
+    m_annullaModifica
+        = SetDialogs::bottone(QStringLiteral("Annulla modifica"), QStringLiteral("#757575"), pagina, c);
     m_chiudi = SetDialogs::bottone(QStringLiteral("Chiudi"), QStringLiteral("#757575"), pagina, c);
     m_salva = SetDialogs::bottone(QStringLiteral("SALVA OSSERVAZIONE"), QStringLiteral("#2E7D32"), pagina, c);
     bottoni->addWidget(m_elimina);
@@ -307,7 +316,8 @@ QWidget* OsservazioneDialog::costruisciTabInserimento()
         }
         aggiornaAbilitazioni();
     });
-    connect(m_numeroSet, &QComboBox::activated, this, [this](int i) { precompila(m_numeroSet->itemData(i).toInt()); });
+    connect(m_numeroSet, &QComboBox::activated, this,
+        [this](int i) { precompila(m_numeroSet->itemData(i).toInt()); });
     connect(m_annullaModifica, &QPushButton::clicked, this, [this] { resetForm(); });
     connect(m_chiudi, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_salva, &QPushButton::clicked, this, [this] { fireAndForget(salva()); });
@@ -409,7 +419,7 @@ void OsservazioneDialog::aggiornaModo()
         return;
     const bool modifica = m_modifica.has_value();
     m_tabBar->setTabText(kTabInserimento,
-                         modifica ? QStringLiteral("MODIFICA OSSERVAZIONE") : QStringLiteral("INSERIMENTO OSSERVAZIONE"));
+        modifica ? QStringLiteral("MODIFICA OSSERVAZIONE") : QStringLiteral("INSERIMENTO OSSERVAZIONE"));
     m_elimina->setVisible(modifica);
     m_annullaModifica->setVisible(modifica);
     m_chiudi->setVisible(!modifica);
@@ -445,7 +455,8 @@ void OsservazioneDialog::ricostruisciAzioni()
         m_azione = 0;
         return;
     }
-    const QList<QPair<int, bool>> righe{{1, offerte.setPerso}, {2, offerte.garaPersa}, {3, offerte.terminaGara}};
+    const QList<QPair<int, bool>> righe { { 1, offerte.setPerso }, { 2, offerte.garaPersa },
+        { 3, offerte.terminaGara } };
     for (const auto& [numero, offerta] : righe) {
         if (!offerta)
             continue;
@@ -456,7 +467,7 @@ void OsservazioneDialog::ricostruisciAzioni()
         const int n = numero;
         connect(box, &QCheckBox::clicked, this, [this, n](bool spuntata) { sceltaAzione(n, spuntata); });
         m_azioniLayout->addWidget(box);
-        m_azioni.append({numero, box});
+        m_azioni.append({ numero, box });
     }
     if (std::none_of(m_azioni.begin(), m_azioni.end(), [this](const auto& a) { return a.first == m_azione; }))
         m_azione = 0;
@@ -470,7 +481,8 @@ void OsservazioneDialog::sceltaAzione(int numero, bool spuntata)
             const QSignalBlocker blocco(b);
             b->setChecked(false);
         }
-        fireAndForget(SetDialogs::avviso(QPointer<QWidget>(this), QStringLiteral("Attenzione"), testoTerminaConSquadra()));
+        fireAndForget(SetDialogs::avviso(
+            QPointer<QWidget>(this), QStringLiteral("Attenzione"), testoTerminaConSquadra()));
         return;
     }
     m_azione = spuntata ? numero : 0;
@@ -555,7 +567,8 @@ void OsservazioneDialog::ricostruisciElenco()
         h->addWidget(testo, 1);
         if (!m_readOnly) {
             auto* icona = new QLabel(riga);
-            icona->setPixmap(IconeDialoghi::matita(QColor(0x15, 0x65, 0xC0)).pixmap(c ? 16 : 20, c ? 16 : 20));
+            icona->setPixmap(
+                IconeDialoghi::matita(QColor(0x15, 0x65, 0xC0)).pixmap(c ? 16 : 20, c ? 16 : 20));
             icona->setStyleSheet(QStringLiteral("border: none;"));
             icona->setAccessibleName(QStringLiteral("Modifica"));
             h->addWidget(icona);
@@ -604,7 +617,7 @@ QCoro::Task<void> OsservazioneDialog::inEsclusiva(QCoro::Task<void> (Osservazion
                 d->aggiornaAbilitazioni();
             }
         }
-    } libera{self};
+    } libera { self };
     co_await (this->*operazione)();
 }
 
@@ -637,10 +650,11 @@ QCoro::Task<void> OsservazioneDialog::salvaImpl()
     const int azione = inserimento ? f.azione : 0;
     if (azione != 0) {
         const QString label = labelAzione(azione, m_gara, m_state, f.squadraAB, m_risultati);
-        const std::optional<bool> si =
-            co_await chiedi(QPointer<QWidget>(this), QStringLiteral("Conferma azione"),
-                            QStringLiteral("Salvando questa osservazione verrà eseguita l'azione:\n\n%1\n\nContinuare?").arg(label),
-                            QStringLiteral("No"), QStringLiteral("Sì"), QString());
+        const std::optional<bool> si
+            = co_await chiedi(QPointer<QWidget>(this), QStringLiteral("Conferma azione"),
+                QStringLiteral("Salvando questa osservazione verrà eseguita l'azione:\n\n%1\n\nContinuare?")
+                    .arg(label),
+                QStringLiteral("No"), QStringLiteral("Sì"), QString());
         if (!self || si != true)
             co_return;
     }
@@ -668,10 +682,9 @@ QCoro::Task<void> OsservazioneDialog::salvaImpl()
 QCoro::Task<void> OsservazioneDialog::eliminaImpl()
 {
     QPointer<OsservazioneDialog> self(this);
-    const std::optional<bool> si =
-        co_await chiedi(QPointer<QWidget>(this), QStringLiteral("Conferma eliminazione"),
-                        QStringLiteral("Eliminare questa osservazione?"), QStringLiteral("Annulla"),
-                        QStringLiteral("Elimina"), QStringLiteral("#D32F2F"));
+    const std::optional<bool> si = co_await chiedi(QPointer<QWidget>(this),
+        QStringLiteral("Conferma eliminazione"), QStringLiteral("Eliminare questa osservazione?"),
+        QStringLiteral("Annulla"), QStringLiteral("Elimina"), QStringLiteral("#D32F2F"));
     if (!self || si != true || !m_modifica)
         co_return;
     const Esito esito = m_scope.get<RefereeNotifier>().eliminaOsservazione(*m_modifica);
@@ -698,9 +711,10 @@ void OsservazioneDialog::dimensiona()
         w = qRound(finestra.width() * 0.8);
     // At most 95 % (compact) or 85 % of the window, and never past the frame's margins; the pages
     // take what their content needs within that and scroll beyond it.
-    const int massimo = std::min(qRound(finestra.height() * (m_compatto ? 0.95 : 0.85)), finestra.height() - 32);
-    const int fisso = m_header->sizeHint().height() + m_tabBar->sizeHint().height() + 2 * panelLayout()->spacing()
-        + panelLayout()->contentsMargins().bottom() + 4;
+    const int massimo
+        = std::min(qRound(finestra.height() * (m_compatto ? 0.95 : 0.85)), finestra.height() - 32);
+    const int fisso = m_header->sizeHint().height() + m_tabBar->sizeHint().height()
+        + 2 * panelLayout()->spacing() + panelLayout()->contentsMargins().bottom() + 4;
     int contenuto = m_elencoContenuto->sizeHint().height();
     if (m_paginaInserimento)
         contenuto = std::max(contenuto, m_paginaInserimento->sizeHint().height());
@@ -718,22 +732,22 @@ void OsservazioneDialog::resizeEvent(QResizeEvent* event)
 }
 
 QCoro::Task<bool> showOsservazioneDialog(QWidget* contesto, Gara gara, bool goldenSet, RefereeState state,
-                                         std::optional<QString> preselectedSquadraAB, bool readOnly)
+    std::optional<QString> preselectedSquadraAB, bool readOnly)
 {
     ProviderScope* scope = contesto ? ProviderScope::of(contesto) : nullptr;
     if (!scope)
         co_return false;
     co_return co_await showOsservazioneDialog(*scope, contesto, std::move(gara), goldenSet, std::move(state),
-                                              std::move(preselectedSquadraAB), readOnly);
+        std::move(preselectedSquadraAB), readOnly);
 }
 
 QCoro::Task<bool> showOsservazioneDialog(ProviderScope& scope, QWidget* contesto, Gara gara, bool goldenSet,
-                                         RefereeState state, std::optional<QString> preselectedSquadraAB, bool readOnly)
+    RefereeState state, std::optional<QString> preselectedSquadraAB, bool readOnly)
 {
     if (!contesto)
         co_return false;
-    QPointer<OsservazioneDialog> d = new OsservazioneDialog(contesto, scope, std::move(gara), goldenSet, std::move(state),
-                                                            std::move(preselectedSquadraAB), readOnly);
+    QPointer<OsservazioneDialog> d = new OsservazioneDialog(contesto, scope, std::move(gara), goldenSet,
+        std::move(state), std::move(preselectedSquadraAB), readOnly);
     d->open();
     co_await SetDialogs::attendiChiusura(QPointer<QDialog>(d.data()));
     bool terminata = false;

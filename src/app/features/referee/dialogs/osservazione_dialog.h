@@ -31,11 +31,12 @@ class QTabBar;
 class QVBoxLayout;
 class QWidget;
 
-class OsservazioneDialog : public SetDialogFrame {
+class OsservazioneDialog : public SetDialogFrame
+{
     Q_OBJECT
 public:
     OsservazioneDialog(QWidget* contesto, ProviderScope& scope, Gara gara, bool goldenSet, RefereeState state,
-                       std::optional<QString> preselectedSquadraAB, bool readOnly);
+        std::optional<QString> preselectedSquadraAB, bool readOnly);
 
     // ---- what the tests read and drive ----
     const QList<Osservazione>& osservazioni() const { return m_osservazioni; }
@@ -144,10 +145,7 @@ private:
 // Completes with true when the dialog closed itself after a save whose action ended the match,
 // false otherwise. The engine is the one of `ProviderScope::of(contesto)`.
 QCoro::Task<bool> showOsservazioneDialog(QWidget* contesto, Gara gara, bool goldenSet, RefereeState state,
-                                         std::optional<QString> preselectedSquadraAB = std::nullopt,
-                                         bool readOnly = false);
+    std::optional<QString> preselectedSquadraAB = std::nullopt, bool readOnly = false);
 // The same with the engine of `scope`.
 QCoro::Task<bool> showOsservazioneDialog(ProviderScope& scope, QWidget* contesto, Gara gara, bool goldenSet,
-                                         RefereeState state,
-                                         std::optional<QString> preselectedSquadraAB = std::nullopt,
-                                         bool readOnly = false);
+    RefereeState state, std::optional<QString> preselectedSquadraAB = std::nullopt, bool readOnly = false);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
-namespace OsservazioneModel {
+namespace OsservazioneModel
+{
 
-namespace {
+namespace
+{
 
 QString punti(const std::optional<qint64>& p)
 {
@@ -71,7 +73,9 @@ QString formatta(const Osservazione& o)
 
 QString testoOra(const QTime& t)
 {
-    return QStringLiteral("%1:%2").arg(t.hour(), 2, 10, QLatin1Char('0')).arg(t.minute(), 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2")
+        .arg(t.hour(), 2, 10, QLatin1Char('0'))
+        .arg(t.minute(), 2, 10, QLatin1Char('0'));
 }
 
 void applicaDefault(Form& f, const RefereeState& state, const QTime& adesso)
@@ -159,8 +163,8 @@ QPair<int, int> nuovoPunteggioSetPerso(const Gara& gara, const RefereeState& sta
     const std::optional<SetGara> corrente = state.currentSet();
     const int h = corrente ? static_cast<int>(corrente->puntiCasa.value_or(0)) : 0;
     const int a = corrente ? static_cast<int>(corrente->puntiOspite.value_or(0)) : 0;
-    const RegoleSet r = RegoleSet::per(gara, corrente && corrente->decisivo,
-                                       corrente && corrente->goldenSet.value_or(false));
+    const RegoleSet r = RegoleSet::per(
+        gara, corrente && corrente->decisivo, corrente && corrente->goldenSet.value_or(false));
     const bool perdeCasa = ab2co(ab, gara) == QLatin1String("C");
     const int p = perdeCasa ? h : a;
     const int w = perdeCasa ? a : h;
@@ -181,8 +185,8 @@ QString labelAzione1(const Gara& gara, const RefereeState& state, const QString&
         .arg(finale.second);
 }
 
-QString labelAzione2(const Gara& gara, const RefereeState& state, const QString& ab,
-                     const QList<TipoRisultato>& risultati)
+QString labelAzione2(
+    const Gara& gara, const RefereeState& state, const QString& ab, const QList<TipoRisultato>& risultati)
 {
     QStringList parziali;
     for (qsizetype i = 0; i + 1 < state.sets.size(); ++i)
@@ -199,9 +203,8 @@ QString labelAzione2(const Gara& gara, const RefereeState& state, const QString&
     const int puntiSet = static_cast<int>(gara.pointLimit.value_or(25));
     const int puntiDecisivo = static_cast<int>(gara.pointLimitUltimoSet.value_or(15));
     for (int k = 0; k <= 10; ++k) {
-        const bool ammesso = std::any_of(risultati.begin(), risultati.end(), [&](const TipoRisultato& r) {
-            return r.setCasa == casa && r.setOspite == ospite;
-        });
+        const bool ammesso = std::any_of(risultati.begin(), risultati.end(),
+            [&](const TipoRisultato& r) { return r.setCasa == casa && r.setOspite == ospite; });
         if (ammesso)
             break;
         const qint64 numero = state.sets.size() + k + 1;
@@ -223,7 +226,9 @@ QString labelAzione2(const Gara& gara, const RefereeState& state, const QString&
 
 QString labelAzione3(const RefereeState& state)
 {
-    QString label = QStringLiteral("Termina gara allo stato attuale %1-%2").arg(state.setVintiCasa()).arg(state.setVintiOspite());
+    QString label = QStringLiteral("Termina gara allo stato attuale %1-%2")
+                        .arg(state.setVintiCasa())
+                        .arg(state.setVintiOspite());
     QStringList parziali;
     for (const SetGara& s : state.sets)
         parziali << parziale(s);
@@ -234,7 +239,7 @@ QString labelAzione3(const RefereeState& state)
 }
 
 QString labelAzione(int azione, const Gara& gara, const RefereeState& state, const std::optional<QString>& ab,
-                    const QList<TipoRisultato>& risultati)
+    const QList<TipoRisultato>& risultati)
 {
     const QString lettera = ab.value_or(QString());
     switch (azione) {
@@ -251,8 +256,9 @@ QString labelAzione(int azione, const Gara& gara, const RefereeState& state, con
 
 QString testoTerminaConSquadra()
 {
-    return QStringLiteral("Per terminare la gara allo stato attuale va inserita un'osservazione senza riferimento alla "
-                          "squadra");
+    return QStringLiteral(
+        "Per terminare la gara allo stato attuale va inserita un'osservazione senza riferimento alla "
+        "squadra");
 }
 
 std::optional<QString> valida(const Form& f)
@@ -272,7 +278,8 @@ std::optional<QString> valida(const Form& f)
     return std::nullopt;
 }
 
-Osservazione costruisci(const Form& f, const Gara& gara, const std::optional<Osservazione>& vecchia, bool goldenSet)
+Osservazione costruisci(
+    const Form& f, const Gara& gara, const std::optional<Osservazione>& vecchia, bool goldenSet)
 {
     auto numero = [](const QString& testo) -> std::optional<qint64> {
         bool ok = false;

@@ -15,7 +15,8 @@
 
 #include <optional>
 
-namespace OsservazioneModel {
+namespace OsservazioneModel
+{
 
 // The home letter ("A" when unset), the side of a letter and a letter's team name.
 QString casaAB(const Gara& gara);
@@ -60,8 +61,8 @@ QList<int> numeriSet(const RefereeState& state);
 
 // The actions offered on saving a new observation.
 struct AzioniOfferte {
-    bool setPerso = false;   // 1
-    bool garaPersa = false;  // 2
+    bool setPerso = false; // 1
+    bool garaPersa = false; // 2
     bool terminaGara = false; // 3
     bool nessuna() const { return !setPerso && !garaPersa && !terminaGara; }
     bool operator==(const AzioniOfferte&) const = default;
@@ -72,12 +73,12 @@ AzioniOfferte azioniOfferte(const RefereeState& state, const std::optional<QStri
 // The final (home, away) score of the current set when team `ab` loses it.
 QPair<int, int> nuovoPunteggioSetPerso(const Gara& gara, const RefereeState& state, const QString& ab);
 QString labelAzione1(const Gara& gara, const RefereeState& state, const QString& ab);
-QString labelAzione2(const Gara& gara, const RefereeState& state, const QString& ab,
-                     const QList<TipoRisultato>& risultati);
+QString labelAzione2(
+    const Gara& gara, const RefereeState& state, const QString& ab, const QList<TipoRisultato>& risultati);
 QString labelAzione3(const RefereeState& state);
 // The label of action 1, 2 or 3 for the form's team (empty for 0).
 QString labelAzione(int azione, const Gara& gara, const RefereeState& state, const std::optional<QString>& ab,
-                    const QList<TipoRisultato>& risultati);
+    const QList<TipoRisultato>& risultati);
 
 // The alert shown when action 3 is ticked with a team chosen.
 QString testoTerminaConSquadra();
@@ -86,6 +87,7 @@ QString testoTerminaConSquadra();
 std::optional<QString> valida(const Form& f);
 
 // The observation to save. `vecchia`: the observation being edited (none while inserting).
-Osservazione costruisci(const Form& f, const Gara& gara, const std::optional<Osservazione>& vecchia, bool goldenSet);
+Osservazione costruisci(
+    const Form& f, const Gara& gara, const std::optional<Osservazione>& vecchia, bool goldenSet);
 
 } // namespace OsservazioneModel

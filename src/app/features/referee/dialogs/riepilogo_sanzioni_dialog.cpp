@@ -15,7 +15,8 @@
 
 using namespace RiepilogoSanzioni;
 
-namespace {
+namespace
+{
 
 const QColor kGrigioChiaro(0xBD, 0xBD, 0xBD);
 const QColor kLinee(0xE0, 0xE0, 0xE0);
@@ -23,18 +24,21 @@ const QColor kLinee(0xE0, 0xE0, 0xE0);
 // The seven header cells: the big letter and the small word under it.
 const QList<QPair<QString, QString>>& celleIntestazione()
 {
-    static const QList<QPair<QString, QString>> celle{
-        {QStringLiteral("A"), QStringLiteral("(Avv.)")},   {QStringLiteral("P"), QStringLiteral("(Pen.)")},
-        {QStringLiteral("E"), QStringLiteral("(Esp.)")},   {QStringLiteral("S"), QStringLiteral("(Squal.)")},
-        {QStringLiteral("A/B"), QString()},                {QStringLiteral("SET"), QString()},
-        {QStringLiteral("PUNTEGGIO"), QString()},
+    static const QList<QPair<QString, QString>> celle {
+        { QStringLiteral("A"), QStringLiteral("(Avv.)") },
+        { QStringLiteral("P"), QStringLiteral("(Pen.)") },
+        { QStringLiteral("E"), QStringLiteral("(Esp.)") },
+        { QStringLiteral("S"), QStringLiteral("(Squal.)") },
+        { QStringLiteral("A/B"), QString() },
+        { QStringLiteral("SET"), QString() },
+        { QStringLiteral("PUNTEGGIO"), QString() },
     };
     return celle;
 }
 
 QStringList celleRiga(const SanzioneRiga& r)
 {
-    return {r.colonnaA, r.colonnaP, r.colonnaE, r.colonnaS, r.squadraAB, r.set, r.punteggio};
+    return { r.colonnaA, r.colonnaP, r.colonnaE, r.colonnaS, r.squadraAB, r.set, r.punteggio };
 }
 
 } // namespace
@@ -48,8 +52,10 @@ MarcaRichiestaImpropria::MarcaRichiestaImpropria(QString lettera, bool fatta, bo
     , m_compatto(compatto)
 {
     setObjectName(QStringLiteral("richiestaImpropria") + m_lettera);
-    setAccessibleName(QStringLiteral("Squadra %1: %2").arg(m_lettera, fatta ? QStringLiteral("richiesta impropria")
-                                                                               : QStringLiteral("nessuna richiesta impropria")));
+    setAccessibleName(QStringLiteral("Squadra %1: %2")
+                          .arg(m_lettera,
+                              fatta ? QStringLiteral("richiesta impropria")
+                                    : QStringLiteral("nessuna richiesta impropria")));
     QFont f = font();
     f.setBold(true);
     f.setPixelSize(compatto ? 12 : 15);
@@ -59,7 +65,7 @@ MarcaRichiestaImpropria::MarcaRichiestaImpropria(QString lettera, bool fatta, bo
 QSize MarcaRichiestaImpropria::sizeHint() const
 {
     const int cerchio = m_compatto ? 24 : 32;
-    return {QFontMetrics(font()).horizontalAdvance(QStringLiteral("SQUADRA ")) + cerchio + 4, cerchio + 4};
+    return { QFontMetrics(font()).horizontalAdvance(QStringLiteral("SQUADRA ")) + cerchio + 4, cerchio + 4 };
 }
 
 void MarcaRichiestaImpropria::paintEvent(QPaintEvent*)
@@ -153,7 +159,7 @@ QSize TabellaSanzioni::sizeHint() const
     int w = 0;
     for (int x : larghezze())
         w += x;
-    return {w + 1, altezzaIntestazione() + altezzaRiga() * static_cast<int>(m_righe.size()) + 1};
+    return { w + 1, altezzaIntestazione() + altezzaRiga() * static_cast<int>(m_righe.size()) + 1 };
 }
 
 void TabellaSanzioni::paintEvent(QPaintEvent*)
@@ -229,7 +235,8 @@ void TabellaSanzioni::paintEvent(QPaintEvent*)
 
 // ---- the dialog -------------------------------------------------------------------------------------
 
-RiepilogoSanzioniDialog::RiepilogoSanzioniDialog(QWidget* contesto, QList<Scout> eventi, Gara gara, QList<SetGara> sets)
+RiepilogoSanzioniDialog::RiepilogoSanzioniDialog(
+    QWidget* contesto, QList<Scout> eventi, Gara gara, QList<SetGara> sets)
     : SetDialogFrame(contesto, true)
     , m_eventi(std::move(eventi))
     , m_gara(std::move(gara))
@@ -259,7 +266,8 @@ RiepilogoSanzioniDialog::RiepilogoSanzioniDialog(QWidget* contesto, QList<Scout>
 
     auto* box = new QFrame(contenuto);
     box->setObjectName(QStringLiteral("boxRichiesteImproprie"));
-    box->setStyleSheet(QStringLiteral("QFrame#boxRichiesteImproprie { background: #F5F5F5; border-radius: 8px; }"));
+    box->setStyleSheet(
+        QStringLiteral("QFrame#boxRichiesteImproprie { background: #F5F5F5; border-radius: 8px; }"));
     auto* vb = new QVBoxLayout(box);
     vb->setContentsMargins(c ? 8 : 12, c ? 6 : 10, c ? 8 : 12, c ? 6 : 10);
     vb->setSpacing(c ? 4 : 8);
@@ -318,12 +326,13 @@ MarcaRichiestaImpropria* RiepilogoSanzioniDialog::marca(const QString& lettera) 
     return lettera == QLatin1String("A") ? m_marcaA : m_marcaB;
 }
 
-QCoro::Task<void> showRiepilogoSanzioniDialog(QWidget* contesto, QList<Scout> eventi, Gara gara, QList<SetGara> sets)
+QCoro::Task<void> showRiepilogoSanzioniDialog(
+    QWidget* contesto, QList<Scout> eventi, Gara gara, QList<SetGara> sets)
 {
     if (!contesto)
         co_return;
-    QPointer<RiepilogoSanzioniDialog> d =
-        new RiepilogoSanzioniDialog(contesto, std::move(eventi), std::move(gara), std::move(sets));
+    QPointer<RiepilogoSanzioniDialog> d
+        = new RiepilogoSanzioniDialog(contesto, std::move(eventi), std::move(gara), std::move(sets));
     d->open();
     co_await SetDialogs::attendiChiusura(QPointer<QDialog>(d.data()));
     if (d)

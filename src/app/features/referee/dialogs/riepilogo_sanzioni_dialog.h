@@ -17,7 +17,8 @@ class QWidget;
 
 // The team mark of the improper-requests box: "SQUADRA " and the letter in a circle, crossed out
 // in black when the team made an improper request, light grey otherwise.
-class MarcaRichiestaImpropria : public QWidget {
+class MarcaRichiestaImpropria : public QWidget
+{
     Q_OBJECT
 public:
     MarcaRichiestaImpropria(QString lettera, bool fatta, bool compatto, QWidget* parent);
@@ -35,7 +36,8 @@ private:
 
 // The table of the sanctions: a grey header row and one line per row, every column as wide as its
 // widest cell; a sanction of an athlete off the court is drawn inside an oval.
-class TabellaSanzioni : public QWidget {
+class TabellaSanzioni : public QWidget
+{
     Q_OBJECT
 public:
     TabellaSanzioni(QList<RiepilogoSanzioni::SanzioneRiga> righe, bool compatto, QWidget* parent);
@@ -57,7 +59,8 @@ private:
     bool m_compatto = false;
 };
 
-class RiepilogoSanzioniDialog : public SetDialogFrame {
+class RiepilogoSanzioniDialog : public SetDialogFrame
+{
     Q_OBJECT
 public:
     RiepilogoSanzioniDialog(QWidget* contesto, QList<Scout> eventi, Gara gara, QList<SetGara> sets);
@@ -81,5 +84,5 @@ private:
 
 // `eventi`: every event of the match, all sets, in the order of the event log; `sets`: the
 // match's sets in set order. Completes when the dialog is closed.
-QCoro::Task<void> showRiepilogoSanzioniDialog(QWidget* contesto, QList<Scout> eventi, Gara gara,
-                                              QList<SetGara> sets);
+QCoro::Task<void> showRiepilogoSanzioniDialog(
+    QWidget* contesto, QList<Scout> eventi, Gara gara, QList<SetGara> sets);

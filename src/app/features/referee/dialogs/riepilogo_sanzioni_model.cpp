@@ -2,7 +2,8 @@
 
 #include "providers/referee_provider/scout_descriptions.h"
 
-namespace RiepilogoSanzioni {
+namespace RiepilogoSanzioni
+{
 
 QString co2ab(const std::optional<QString>& squadra, const Gara& gara)
 {
@@ -30,8 +31,8 @@ Dati costruisci(const QList<Scout>& eventi, const Gara& gara, const QList<SetGar
             (ab == QLatin1String("A") ? d.richiestaImpropriaA : d.richiestaImpropriaB) = true;
             continue;
         }
-        static const QStringList kCodici{QStringLiteral("AR"), QStringLiteral("RG"), QStringLiteral("AV"),
-                                         QStringLiteral("PE"), QStringLiteral("ES"), QStringLiteral("SQ")};
+        static const QStringList kCodici { QStringLiteral("AR"), QStringLiteral("RG"), QStringLiteral("AV"),
+            QStringLiteral("PE"), QStringLiteral("ES"), QStringLiteral("SQ") };
         if (!kCodici.contains(codice))
             continue;
         const auto dettagli = ScoutDettagli::leggi(e.azioneVars);
@@ -47,7 +48,8 @@ Dati costruisci(const QList<Scout>& eventi, const Gara& gara, const QList<SetGar
         r.set = etichettaSet(e.numeroSet, sets);
         r.punteggio = valore("Punteggio").value_or(QString());
         const QString ruolo = valore("Ruolo").value_or(QString());
-        const bool cerchiato = valore("Panchina") == QStringLiteral("1") && valore("TipoPersona") == QStringLiteral("A");
+        const bool cerchiato
+            = valore("Panchina") == QStringLiteral("1") && valore("TipoPersona") == QStringLiteral("A");
         if (codice == QLatin1String("AR")) {
             r.colonnaA = QStringLiteral("RG");
         } else if (codice == QLatin1String("RG")) {

@@ -9,7 +9,8 @@
 #include <QList>
 #include <QString>
 
-namespace RiepilogoSanzioni {
+namespace RiepilogoSanzioni
+{
 
 // One row of the table: at most one of the four sanction columns holds a value.
 struct SanzioneRiga {
@@ -18,7 +19,7 @@ struct SanzioneRiga {
     QString colonnaE; // expulsion
     QString colonnaS; // disqualification
     QString squadraAB; // "A", "B", or empty for an event without a team
-    QString set;       // the set number, or "GS" for the golden set
+    QString set; // the set number, or "GS" for the golden set
     QString punteggio; // as stored in the event
     bool cerchiato = false; // an athlete sanctioned off the court
     bool operator==(const SanzioneRiga&) const = default;

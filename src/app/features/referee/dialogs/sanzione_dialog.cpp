@@ -17,7 +17,8 @@
 
 using namespace SanzioneModel;
 
-namespace {
+namespace
+{
 
 const QColor kSelezione(0xC8, 0xE6, 0xC9);
 const QColor kRosa(0xF8, 0xBB, 0xD0);
@@ -47,9 +48,10 @@ QLabel* intestazione(const QString& testo, bool compatto, QWidget* parent)
 
 QString stileBottone(bool compatto)
 {
-    return QStringLiteral("QPushButton { background: #00897B; color: white; border: none; border-radius: 6px; "
-                          "padding: %1px %2px; } "
-                          "QPushButton:disabled { background: #E0E0E0; color: #9E9E9E; }")
+    return QStringLiteral(
+        "QPushButton { background: #00897B; color: white; border: none; border-radius: 6px; "
+        "padding: %1px %2px; } "
+        "QPushButton:disabled { background: #E0E0E0; color: #9E9E9E; }")
         .arg(compatto ? 3 : 6)
         .arg(compatto ? 3 : 10);
 }
@@ -65,7 +67,8 @@ RigaPersonaWidget::RigaPersonaWidget(PersonaRiga riga, bool misto, bool compatto
     , m_compatto(compatto)
 {
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(m_riga.numero.isEmpty() ? m_riga.etichetta : m_riga.numero + QStringLiteral(" - ") + m_riga.etichetta);
+    setAccessibleName(m_riga.numero.isEmpty() ? m_riga.etichetta
+                                              : m_riga.numero + QStringLiteral(" - ") + m_riga.etichetta);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     QFont f = font();
     f.setPixelSize(compatto ? 12 : 15);
@@ -74,7 +77,7 @@ RigaPersonaWidget::RigaPersonaWidget(PersonaRiga riga, bool misto, bool compatto
 
 QSize RigaPersonaWidget::sizeHint() const
 {
-    return {200, m_compatto ? 28 : 40};
+    return { 200, m_compatto ? 28 : 40 };
 }
 
 void RigaPersonaWidget::setSelezionata(bool s)
@@ -152,9 +155,9 @@ void RigaPersonaWidget::paintEvent(QPaintEvent*)
 
 // ---- the dialog -------------------------------------------------------------------------------------
 
-SanzioneDialog::SanzioneDialog(QWidget* contesto, QList<Persona> altriTesserati, QList<AtletaConPersona> atleti,
-                               QList<Formazione> formazioni, Gara gara, QString letteraCapitano, QString nomeSquadra,
-                               QList<Scout> scouts, QString squadraAB, QString squadraCO)
+SanzioneDialog::SanzioneDialog(QWidget* contesto, QList<Persona> altriTesserati,
+    QList<AtletaConPersona> atleti, QList<Formazione> formazioni, Gara gara, QString letteraCapitano,
+    QString nomeSquadra, QList<Scout> scouts, QString squadraAB, QString squadraCO)
     : SetDialogFrame(contesto, false)
     , m_altriTesserati(std::move(altriTesserati))
     , m_atleti(std::move(atleti))
@@ -188,7 +191,7 @@ SanzioneDialog::SanzioneDialog(QWidget* contesto, QList<Persona> altriTesserati,
     corpo->addWidget(intestazione(QStringLiteral("SANZIONI DI SQUADRA"), c, panel()));
     auto* rigaSquadra = new QHBoxLayout();
     rigaSquadra->setSpacing(c ? 6 : 10);
-    for (const QString& codice : {QStringLiteral("RI"), QStringLiteral("AR"), QStringLiteral("RG")}) {
+    for (const QString& codice : { QStringLiteral("RI"), QStringLiteral("AR"), QStringLiteral("RG") }) {
         auto* b = new QPushButton(tipo(codice).etichetta, panel());
         b->setObjectName(QStringLiteral("sanzione") + codice);
         b->setAccessibleName(tipo(codice).etichetta);
@@ -226,7 +229,7 @@ SanzioneDialog::SanzioneDialog(QWidget* contesto, QList<Persona> altriTesserati,
     m_pagine = new QStackedWidget(panel());
     m_pagine->setObjectName(QStringLiteral("pagineSanzione"));
     m_pagine->setStyleSheet(QStringLiteral("QStackedWidget#pagineSanzione { border: 1px solid #E0E0E0; }"));
-    m_righe = {{}, {}, {}};
+    m_righe = { {}, {}, {} };
     m_pagine->addWidget(costruisciLista(m_liste.inCampo, 0));
     m_pagine->addWidget(costruisciLista(m_liste.panchina, 1));
     m_pagine->addWidget(costruisciLista(m_liste.altriTesserati, 2));
@@ -236,7 +239,8 @@ SanzioneDialog::SanzioneDialog(QWidget* contesto, QList<Persona> altriTesserati,
 
     auto* colonna = new QVBoxLayout();
     colonna->setSpacing(c ? 4 : 8);
-    for (const QString& codice : {QStringLiteral("AV"), QStringLiteral("PE"), QStringLiteral("ES"), QStringLiteral("SQ")}) {
+    for (const QString& codice :
+        { QStringLiteral("AV"), QStringLiteral("PE"), QStringLiteral("ES"), QStringLiteral("SQ") }) {
         auto* b = new QPushButton(tipo(codice).etichetta, panel());
         b->setObjectName(QStringLiteral("sanzione") + codice);
         b->setAccessibleName(tipo(codice).etichetta);
@@ -256,7 +260,8 @@ SanzioneDialog::SanzioneDialog(QWidget* contesto, QList<Persona> altriTesserati,
         b->setIcon(icona);
         const QSizeF s = Cartellini::dimensione(t, h);
         b->setIconSize(QSize(qCeil(s.width()), qCeil(s.height())));
-        connect(b, &QPushButton::clicked, this, [this, codice] { fireAndForget(confermaIndividuale(codice)); });
+        connect(
+            b, &QPushButton::clicked, this, [this, codice] { fireAndForget(confermaIndividuale(codice)); });
         m_bottoni.insert(codice, b);
         colonna->addWidget(b);
     }
@@ -396,8 +401,8 @@ QCoro::Task<void> SanzioneDialog::confermaSquadra(QString codice)
     if (!abilitazioni().abilitato(codice))
         co_return;
     QPointer<SanzioneDialog> self(this);
-    const std::optional<bool> si = co_await SetDialogs::conferma(
-        QPointer<QWidget>(this), QStringLiteral("Conferma sanzione"), messaggioSquadra(codice, m_squadraAB, m_nomeSquadra),
+    const std::optional<bool> si = co_await SetDialogs::conferma(QPointer<QWidget>(this),
+        QStringLiteral("Conferma sanzione"), messaggioSquadra(codice, m_squadraAB, m_nomeSquadra),
         QStringLiteral("Annulla"), QStringLiteral("Conferma"));
     if (!self || si != true || !self->isVisible())
         co_return;
@@ -412,8 +417,8 @@ QCoro::Task<void> SanzioneDialog::confermaIndividuale(QString codice)
         co_return;
     const int tab = m_tab;
     QPointer<SanzioneDialog> self(this);
-    const std::optional<bool> si = co_await SetDialogs::conferma(
-        QPointer<QWidget>(this), QStringLiteral("Conferma sanzione"), messaggioIndividuale(codice, *persona, tab),
+    const std::optional<bool> si = co_await SetDialogs::conferma(QPointer<QWidget>(this),
+        QStringLiteral("Conferma sanzione"), messaggioIndividuale(codice, *persona, tab),
         QStringLiteral("Annulla"), QStringLiteral("Conferma"));
     if (!self || si != true || !self->isVisible())
         co_return;
@@ -421,19 +426,15 @@ QCoro::Task<void> SanzioneDialog::confermaIndividuale(QString codice)
     self->accept();
 }
 
-QCoro::Task<std::optional<SanzioneResult>> showSanzioneDialog(QWidget* contesto, QList<Persona> altriTesserati,
-                                                             QList<AtletaConPersona> atleti,
-                                                             QList<Formazione> formazioni, Gara gara,
-                                                             QString letteraCapitano, QString nomeSquadra,
-                                                             QList<Scout> scouts, QString squadraAB,
-                                                             QString squadraCO)
+QCoro::Task<std::optional<SanzioneResult>> showSanzioneDialog(QWidget* contesto,
+    QList<Persona> altriTesserati, QList<AtletaConPersona> atleti, QList<Formazione> formazioni, Gara gara,
+    QString letteraCapitano, QString nomeSquadra, QList<Scout> scouts, QString squadraAB, QString squadraCO)
 {
     if (!contesto)
         co_return std::nullopt;
-    QPointer<SanzioneDialog> d =
-        new SanzioneDialog(contesto, std::move(altriTesserati), std::move(atleti), std::move(formazioni),
-                           std::move(gara), std::move(letteraCapitano), std::move(nomeSquadra), std::move(scouts),
-                           std::move(squadraAB), std::move(squadraCO));
+    QPointer<SanzioneDialog> d = new SanzioneDialog(contesto, std::move(altriTesserati), std::move(atleti),
+        std::move(formazioni), std::move(gara), std::move(letteraCapitano), std::move(nomeSquadra),
+        std::move(scouts), std::move(squadraAB), std::move(squadraCO));
     d->open();
     co_await SetDialogs::attendiChiusura(QPointer<QDialog>(d.data()));
     std::optional<SanzioneResult> esito;

@@ -29,7 +29,8 @@ class QTabBar;
 class QVBoxLayout;
 
 // One row of a person list: the shown number, the name and the cards of the person's sanctions.
-class RigaPersonaWidget : public QWidget {
+class RigaPersonaWidget : public QWidget
+{
     Q_OBJECT
 public:
     RigaPersonaWidget(SanzioneModel::PersonaRiga riga, bool misto, bool compatto, QWidget* parent);
@@ -52,12 +53,13 @@ private:
     bool m_selezionata = false;
 };
 
-class SanzioneDialog : public SetDialogFrame {
+class SanzioneDialog : public SetDialogFrame
+{
     Q_OBJECT
 public:
     SanzioneDialog(QWidget* contesto, QList<Persona> altriTesserati, QList<AtletaConPersona> atleti,
-                   QList<Formazione> formazioni, Gara gara, QString letteraCapitano, QString nomeSquadra,
-                   QList<Scout> scouts, QString squadraAB, QString squadraCO);
+        QList<Formazione> formazioni, Gara gara, QString letteraCapitano, QString nomeSquadra,
+        QList<Scout> scouts, QString squadraAB, QString squadraCO);
 
     // ---- read by the tests and by the layout ----
     const SanzioneModel::Liste& liste() const { return m_liste; }
@@ -117,9 +119,6 @@ private:
 // name ("Casa"/"Ospite" when the match has none); `scouts`: every event of the match, all sets;
 // `squadraAB`, `squadraCO`: the team's letter and side.
 // Completes with the confirmed sanction, or none when the dialog is closed without one.
-QCoro::Task<std::optional<SanzioneResult>> showSanzioneDialog(QWidget* contesto, QList<Persona> altriTesserati,
-                                                             QList<AtletaConPersona> atleti,
-                                                             QList<Formazione> formazioni, Gara gara,
-                                                             QString letteraCapitano, QString nomeSquadra,
-                                                             QList<Scout> scouts, QString squadraAB,
-                                                             QString squadraCO);
+QCoro::Task<std::optional<SanzioneResult>> showSanzioneDialog(QWidget* contesto,
+    QList<Persona> altriTesserati, QList<AtletaConPersona> atleti, QList<Formazione> formazioni, Gara gara,
+    QString letteraCapitano, QString nomeSquadra, QList<Scout> scouts, QString squadraAB, QString squadraCO);

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 
-namespace SanzioneModel {
+namespace SanzioneModel
+{
 
-namespace {
+namespace
+{
 
-const QStringList kPersonali{QStringLiteral("AV"), QStringLiteral("PE"), QStringLiteral("ES"), QStringLiteral("SQ")};
+const QStringList kPersonali { QStringLiteral("AV"), QStringLiteral("PE"), QStringLiteral("ES"),
+    QStringLiteral("SQ") };
 
 bool haCodice(const QList<Scout>& scouts, const QString& codice)
 {
@@ -27,15 +30,17 @@ void impostaFlag(PersonaRiga& r, const QSet<QString>& sanzioni)
 
 const QList<TipoSanzione>& tipiSanzione()
 {
-    static const QList<TipoSanzione> tipi{
-        {QStringLiteral("RI"), true, QStringLiteral("Richiesta impropria"), QStringLiteral("Richiesta Impropria")},
-        {QStringLiteral("AR"), true, QStringLiteral("Avvertimento per RG"),
-         QStringLiteral("Avvertimento per Ritardo di Gioco")},
-        {QStringLiteral("RG"), true, QStringLiteral("Penalità per RG"), QStringLiteral("Penalità per Ritardo di Gioco")},
-        {QStringLiteral("AV"), false, QStringLiteral("Avvertimento"), QStringLiteral("Avvertimento")},
-        {QStringLiteral("PE"), false, QStringLiteral("Penalità"), QStringLiteral("Penalità")},
-        {QStringLiteral("ES"), false, QStringLiteral("Espulsione"), QStringLiteral("Espulsione")},
-        {QStringLiteral("SQ"), false, QStringLiteral("Squalifica"), QStringLiteral("Squalifica")},
+    static const QList<TipoSanzione> tipi {
+        { QStringLiteral("RI"), true, QStringLiteral("Richiesta impropria"),
+            QStringLiteral("Richiesta Impropria") },
+        { QStringLiteral("AR"), true, QStringLiteral("Avvertimento per RG"),
+            QStringLiteral("Avvertimento per Ritardo di Gioco") },
+        { QStringLiteral("RG"), true, QStringLiteral("Penalità per RG"),
+            QStringLiteral("Penalità per Ritardo di Gioco") },
+        { QStringLiteral("AV"), false, QStringLiteral("Avvertimento"), QStringLiteral("Avvertimento") },
+        { QStringLiteral("PE"), false, QStringLiteral("Penalità"), QStringLiteral("Penalità") },
+        { QStringLiteral("ES"), false, QStringLiteral("Espulsione"), QStringLiteral("Espulsione") },
+        { QStringLiteral("SQ"), false, QStringLiteral("Squalifica"), QStringLiteral("Squalifica") },
     };
     return tipi;
 }
@@ -64,7 +69,8 @@ QList<Scout> scoutsSquadra(const QList<Scout>& scouts, const QString& squadraCO)
     return out;
 }
 
-QSet<QString> sanzioniPersona(const QList<Scout>& scoutsSquadra, const QString& tipoPersona, const QString& ruolo)
+QSet<QString> sanzioniPersona(
+    const QList<Scout>& scoutsSquadra, const QString& tipoPersona, const QString& ruolo)
 {
     QSet<QString> out;
     for (const Scout& s : scoutsSquadra) {
@@ -81,8 +87,7 @@ QSet<QString> sanzioniPersona(const QList<Scout>& scoutsSquadra, const QString& 
 }
 
 Liste costruisciListe(const QList<Persona>& altriTesserati, const QList<AtletaConPersona>& atleti,
-                      const QList<Formazione>& formazioni, const QString& letteraCapitano,
-                      const QList<Scout>& scoutsSquadra)
+    const QList<Formazione>& formazioni, const QString& letteraCapitano, const QList<Scout>& scoutsSquadra)
 {
     QSet<qint64> inCampo;
     for (const Formazione& f : formazioni) {
@@ -94,10 +99,10 @@ Liste costruisciListe(const QList<Persona>& altriTesserati, const QList<AtletaCo
     for (const AtletaConPersona& a : atleti) {
         if (a.atleta.escluso)
             continue;
-        const std::optional<qint64> mostrato = a.atleta.numeroMagliaCambiato ? a.atleta.numeroMagliaCambiato
-                                                                               : a.atleta.numeroMaglia;
-        const std::optional<qint64> registrato = a.atleta.numeroMaglia ? a.atleta.numeroMaglia
-                                                                        : a.atleta.numeroMagliaCambiato;
+        const std::optional<qint64> mostrato
+            = a.atleta.numeroMagliaCambiato ? a.atleta.numeroMagliaCambiato : a.atleta.numeroMaglia;
+        const std::optional<qint64> registrato
+            = a.atleta.numeroMaglia ? a.atleta.numeroMaglia : a.atleta.numeroMagliaCambiato;
         if (!mostrato || !registrato)
             continue;
         QString segni;
@@ -116,7 +121,9 @@ Liste costruisciListe(const QList<Persona>& altriTesserati, const QList<AtletaCo
         impostaFlag(r, sanzioniPersona(scoutsSquadra, r.tipoPersona, r.ruolo));
         (inCampo.contains(*registrato) ? l.inCampo : l.panchina).append(r);
     }
-    const auto perNumero = [](const PersonaRiga& x, const PersonaRiga& y) { return x.numero.toLongLong() < y.numero.toLongLong(); };
+    const auto perNumero = [](const PersonaRiga& x, const PersonaRiga& y) {
+        return x.numero.toLongLong() < y.numero.toLongLong();
+    };
     std::stable_sort(l.inCampo.begin(), l.inCampo.end(), perNumero);
     std::stable_sort(l.panchina.begin(), l.panchina.end(), perNumero);
 
@@ -154,7 +161,8 @@ bool Abilitazioni::abilitato(const QString& codice) const
     return false;
 }
 
-Abilitazioni abilitazioni(const QList<Scout>& scoutsSquadra, const std::optional<QSet<QString>>& sanzioniPersona)
+Abilitazioni abilitazioni(
+    const QList<Scout>& scoutsSquadra, const std::optional<QSet<QString>>& sanzioniPersona)
 {
     Abilitazioni a;
     a.richiestaImp = !haCodice(scoutsSquadra, QStringLiteral("RI"));
@@ -192,7 +200,8 @@ QString messaggioIndividuale(const QString& codice, const PersonaRiga& riga, int
     } else {
         destinatario = QStringLiteral("a ") + riga.etichetta;
     }
-    return QStringLiteral("Verrà assegnata la sanzione \"%1\" %2. Continuare?").arg(tipo(codice).nomeConferma, destinatario);
+    return QStringLiteral("Verrà assegnata la sanzione \"%1\" %2. Continuare?")
+        .arg(tipo(codice).nomeConferma, destinatario);
 }
 
 SanzioneResult risultatoSquadra(const QString& codice)

@@ -16,14 +16,15 @@
 
 #include <optional>
 
-namespace SanzioneModel {
+namespace SanzioneModel
+{
 
 // The seven sanction codes with their texts.
 struct TipoSanzione {
     QString codice;
-    bool squadra = false;     // a team sanction
-    QString etichetta;        // the button's label
-    QString nomeConferma;     // the name in the confirmation
+    bool squadra = false; // a team sanction
+    QString etichetta; // the button's label
+    QString nomeConferma; // the name in the confirmation
 };
 const QList<TipoSanzione>& tipiSanzione();
 // The entry of `codice`; the empty entry for an unknown code.
@@ -34,11 +35,11 @@ QString etichettaRuolo(const QString& codice);
 
 // One row of a person list.
 struct PersonaRiga {
-    QString numero;                  // shown shirt; empty for an official
-    QString etichetta;               // the row's name
-    QString tipoPersona;             // "A" athlete, "T" official
-    QString ruolo;                   // registered shirt as text, or the role code
-    std::optional<QString> sesso;    // "M"/"F" for an athlete, none for an official
+    QString numero; // shown shirt; empty for an official
+    QString etichetta; // the row's name
+    QString tipoPersona; // "A" athlete, "T" official
+    QString ruolo; // registered shirt as text, or the role code
+    std::optional<QString> sesso; // "M"/"F" for an athlete, none for an official
     bool av = false;
     bool pe = false;
     bool es = false;
@@ -56,27 +57,28 @@ struct Liste {
 QList<Scout> scoutsSquadra(const QList<Scout>& scouts, const QString& squadraCO);
 // The personal sanctions (AV, PE, ES, SQ) already given to the person of kind `tipoPersona` and
 // key `ruolo` among `scoutsSquadra` (one team's events, all sets).
-QSet<QString> sanzioniPersona(const QList<Scout>& scoutsSquadra, const QString& tipoPersona, const QString& ruolo);
+QSet<QString> sanzioniPersona(
+    const QList<Scout>& scoutsSquadra, const QString& tipoPersona, const QString& ruolo);
 
 // The three lists of the dialog, built once when it opens.
 Liste costruisciListe(const QList<Persona>& altriTesserati, const QList<AtletaConPersona>& atleti,
-                      const QList<Formazione>& formazioni, const QString& letteraCapitano,
-                      const QList<Scout>& scoutsSquadra);
+    const QList<Formazione>& formazioni, const QString& letteraCapitano, const QList<Scout>& scoutsSquadra);
 
 // Which buttons are enabled.
 struct Abilitazioni {
     bool richiestaImp = false; // RI
-    bool avvertiRG = false;    // AR
-    bool penalitaRG = false;   // RG
+    bool avvertiRG = false; // AR
+    bool penalitaRG = false; // RG
     bool avvertimento = false; // AV
-    bool penalita = false;     // PE
-    bool espulsione = false;   // ES
-    bool squalifica = false;   // SQ
+    bool penalita = false; // PE
+    bool espulsione = false; // ES
+    bool squalifica = false; // SQ
     bool abilitato(const QString& codice) const;
     bool operator==(const Abilitazioni&) const = default;
 };
 // `sanzioniPersona`: the selected person's sanctions, none when nobody is selected.
-Abilitazioni abilitazioni(const QList<Scout>& scoutsSquadra, const std::optional<QSet<QString>>& sanzioniPersona);
+Abilitazioni abilitazioni(
+    const QList<Scout>& scoutsSquadra, const std::optional<QSet<QString>>& sanzioniPersona);
 
 // The confirmation of a team sanction: "Verrà assegnata la sanzione "<name>" alla squadra <letter>
 // (<team name>). Continuare?".
