@@ -124,7 +124,9 @@ void TestRallyDialogs::sanzioneSelezioneEConferma()
     // Select a bench athlete, tap again to clear, select again; a tab change clears the selection.
     const int i9 = indiceDi(d, 1, QStringLiteral("9"));
     d->tabBar()->setCurrentIndex(1);
-    tocca(d->riga(1, i9));
+    // The keyboard selects as a tap does.
+    d->riga(1, i9)->setFocus();
+    QTest::keyClick(d->riga(1, i9), Qt::Key_Space);
     QCOMPARE(d->selezione(), std::optional<int>(i9));
     QCOMPARE(abilitati(d), (QStringList { "RI", "AR", "AV", "PE", "ES", "SQ" }));
     tocca(d->riga(1, i9));

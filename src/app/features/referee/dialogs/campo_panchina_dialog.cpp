@@ -10,6 +10,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -32,6 +33,7 @@ public:
         , m_tocco(std::move(tocco))
     {
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
     }
 
 protected:
@@ -39,6 +41,15 @@ protected:
     {
         if (m_tocco && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
             m_tocco();
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int k = event->key();
+        if (m_tocco && (k == Qt::Key_Space || k == Qt::Key_Return || k == Qt::Key_Enter)) {
+            m_tocco();
+            return;
+        }
+        QFrame::keyPressEvent(event);
     }
 
 private:

@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -40,8 +41,10 @@ public:
         : QFrame(parent)
         , m_tocco(std::move(tocco))
     {
-        if (m_tocco)
+        if (m_tocco) {
             setCursor(Qt::PointingHandCursor);
+            setFocusPolicy(Qt::StrongFocus);
+        }
     }
 
 protected:
@@ -49,6 +52,15 @@ protected:
     {
         if (m_tocco && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
             m_tocco();
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int k = event->key();
+        if (m_tocco && (k == Qt::Key_Space || k == Qt::Key_Return || k == Qt::Key_Enter)) {
+            m_tocco();
+            return;
+        }
+        QFrame::keyPressEvent(event);
     }
 
 private:

@@ -5,6 +5,7 @@
 #include "widgets/dialog_header.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -67,6 +68,7 @@ RigaPersonaWidget::RigaPersonaWidget(PersonaRiga riga, bool misto, bool compatto
     , m_compatto(compatto)
 {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(m_riga.numero.isEmpty() ? m_riga.etichetta
                                               : m_riga.numero + QStringLiteral(" - ") + m_riga.etichetta);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -94,6 +96,16 @@ void RigaPersonaWidget::mouseReleaseEvent(QMouseEvent* event)
         Q_EMIT toccata();
 }
 
+void RigaPersonaWidget::keyPressEvent(QKeyEvent* event)
+{
+    // The keyboard selects as a tap does.
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        Q_EMIT toccata();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void RigaPersonaWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -105,6 +117,10 @@ void RigaPersonaWidget::paintEvent(QPaintEvent*)
         p.fillRect(rect(), *sesso);
     p.setPen(QColor(0xEE, 0xEE, 0xEE));
     p.drawLine(rect().bottomLeft(), rect().bottomRight());
+    if (hasFocus()) {
+        p.setPen(QPen(QColor(0x00, 0x89, 0x7B), 1, Qt::DotLine));
+        p.drawRect(rect().adjusted(1, 1, -2, -2));
+    }
 
     const int margine = m_compatto ? 6 : 10;
     const qreal altezzaCarta = m_compatto ? 12 : 16;
