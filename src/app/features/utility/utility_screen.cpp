@@ -9,6 +9,14 @@
 #include "providers/gara_provider.h"
 #include "providers/gare_provider.h"
 #include "providers/provider_scope.h"
+#include "core/constants/app_constants.h"
+#include "core/network/api_client.h"
+#include "core/network/endpoints.h"
+#include "core/network/sync_items.h"
+#include "widgets/login_guard.h"
+#include "features/auth/overlay_dialog.h"
+#include "features/referee/dialogs/set_dialog_frame.h"
+#include "providers/config_provider.h"
 #include "router/app_router.h"
 #include "widgets/messenger.h"
 
@@ -17,6 +25,9 @@
 #include <QDateTime>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -107,7 +118,7 @@ void UtilityScreen::contaIniziali()
         const DbResult<qint64> note = db.countNoteGara(*id);
         m_haNote = note && *note > 0;
         if (m_sincro)
-            avviso(QStringLiteral("Coda di sincronizzazione: disponibile in una prossima versione."), 4000, kArancio);
+            caricaSincronizzazioni();
     }
     const auto errori = db.select(QStringLiteral("SELECT COUNT(*) AS n FROM tblErroreDb"));
     m_haErrori = errori && !errori->isEmpty() && errori->first().value(QStringLiteral("n")).toLongLong() > 0;
@@ -158,23 +169,18 @@ void UtilityScreen::costruisci()
     riga->addWidget(json);
     auto* sincronizzazioni = bottone(QStringLiteral("Sincronizzazioni"), m_contenuto, QStringLiteral("sincronizzazioni"));
     sincronizzazioni->setEnabled(g.has_value());
-    connect(sincronizzazioni, &QPushButton::clicked, this, [this] {
-        avviso(QStringLiteral("Coda di sincronizzazione: disponibile in una prossima versione."), 4000, kArancio);
-    });
+    connect(sincronizzazioni, &QPushButton::clicked, this, &UtilityScreen::caricaSincronizzazioni);
     riga->addWidget(sincronizzazioni);
     if (g && m_haCoda) {
-        auto* invia = bottone(QStringLiteral("Invia Sincronizzazioni"), m_contenuto, QStringLiteral("inviaSincronizzazioni"));
-        connect(invia, &QPushButton::clicked, this, [this] {
-            avviso(QStringLiteral("Invio di tutte le sincronizzazioni: disponibile in una prossima versione."), 4000,
-                   kArancio);
-        });
+        auto* invia = bottone(m_invioInCorso ? QStringLiteral("Invia Sincronizzazioni…") : QStringLiteral("Invia Sincronizzazioni"),
+                              m_contenuto, QStringLiteral("inviaSincronizzazioni"));
+        invia->setEnabled(!m_invioInCorso);
+        connect(invia, &QPushButton::clicked, this, [this] { fireAndForget(inviaSincronizzazioni()); });
         riga->addWidget(invia);
     }
     if (g && m_haNote) {
         auto* note = bottone(QStringLiteral("Note Gara"), m_contenuto, QStringLiteral("noteGara"));
-        connect(note, &QPushButton::clicked, this, [this] {
-            avviso(QStringLiteral("Note gara: disponibile in una prossima versione."), 4000, kArancio);
-        });
+        connect(note, &QPushButton::clicked, this, &UtilityScreen::caricaNoteGara);
         riga->addWidget(note);
     }
     if (g) {
@@ -221,6 +227,10 @@ void UtilityScreen::costruisci()
     // The open panels share the height that is left.
     if (m_json)
         v->addWidget(pannelloJson(), 1);
+    if (m_codaAperta)
+        v->addWidget(pannelloCoda(), 1);
+    if (m_noteAperte && !m_note.isEmpty())
+        v->addWidget(pannelloNote(), 1);
     if (m_eliminazioneAperta && g)
         v->addWidget(sezioneEliminazione(), 1);
     if (m_erroriAperti && !anonimo)
@@ -375,6 +385,8 @@ QWidget* UtilityScreen::pannelloErrori()
 void UtilityScreen::toggleEliminazione()
 {
     m_json.reset();
+    m_codaAperta = false;
+    m_noteAperte = false;
     m_eliminazioneAperta = !m_eliminazioneAperta;
     m_testoCampo.clear();
     costruisci();
@@ -387,6 +399,8 @@ QCoro::Task<void> UtilityScreen::mostraJsonGara()
         co_return;
     m_jsonInCaricamento = true;
     m_json.reset();
+    m_codaAperta = false;
+    m_noteAperte = false;
     costruisci();
     const EsitoDi<QString> r = esportaGaraJson(m_scope, *id);
     m_jsonInCaricamento = false;
@@ -429,6 +443,8 @@ void UtilityScreen::caricaErrori()
         return;
     m_errori = *righe;
     m_json.reset();
+    m_codaAperta = false;
+    m_noteAperte = false;
     m_eliminazioneAperta = false;
     m_erroriAperti = true;
     costruisci();
@@ -484,4 +500,514 @@ QCoro::Task<void> UtilityScreen::simulaErrore()
     avviso(QStringLiteral("Errori simulati: 1 manuale + 1 async non gestito. Verranno inviati al server alla prossima "
                           "sync."),
            4000, kRosso);
+}
+
+// ---- the queue panel ------------------------------------------------------------------------------
+
+void UtilityScreen::caricaSincronizzazioni()
+{
+    const std::optional<qint64> id = garaId();
+    if (!id)
+        return;
+    m_codaAperta = true;
+    m_json.reset();
+    m_noteAperte = false;
+    const DbResult<QList<Sincro>> items = m_scope.get<DatabaseHelper>().getAllSincronizzazioniForGara(*id);
+    if (!items) {
+        avviso(QStringLiteral("Errore: ") + items.errorMessage(), 4000, kRosso);
+        costruisci();
+        return;
+    }
+    const std::optional<Gara>& g = m_scope.get<CurrentGaraProvider>().state();
+    const QString capitano =
+        ConfigHelpers::getString(m_scope.get<ConfigNotifier>().vars(), QStringLiteral("LetteraCapitano"), QStringLiteral("C"));
+    m_righe = CodaSincro::parseSincroRows(*items, g ? g->squadraCasaAB : std::nullopt, capitano);
+    costruisci();
+}
+
+void UtilityScreen::handleDettagliTap(qint64 oraMs)
+{
+    if (m_ultimoTocco && oraMs - *m_ultimoTocco > 1500)
+        m_tocchi = 0;
+    m_ultimoTocco = oraMs;
+    if (++m_tocchi < 10)
+        return;
+    m_tocchi = 0;
+    m_dettagliCompleti = !m_dettagliCompleti;
+    avviso(m_dettagliCompleti ? QStringLiteral("Dettagli completi attivati") : QStringLiteral("Dettagli completi disattivati"),
+           1000, kVerde);
+    costruisci();
+}
+
+QWidget* UtilityScreen::pannelloCoda()
+{
+    auto* w = new QFrame(m_contenuto);
+    w->setObjectName(QStringLiteral("pannelloCoda"));
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    if (m_righe.isEmpty()) {
+        auto* vuoto = new QLabel(QStringLiteral("Nessuna sincronizzazione presente per questa gara"), w);
+        vuoto->setObjectName(QStringLiteral("codaVuota"));
+        vuoto->setAlignment(Qt::AlignCenter);
+        vuoto->setStyleSheet(QStringLiteral("QLabel { border: 1px solid #BDBDBD; border-radius: 6px; padding: 16px; }"));
+        v->addWidget(vuoto);
+        v->addStretch(1);
+        return w;
+    }
+    int completate = 0;
+    int errori = 0;
+    for (const SincroRowData& r : m_righe) {
+        if (r.item.completata)
+            ++completate;
+        else if (r.item.error && !r.item.error->isEmpty())
+            ++errori;
+    }
+    const int pendenti = int(m_righe.size()) - completate;
+    auto* barra = new QPushButton(w);
+    barra->setObjectName(QStringLiteral("statisticheCoda"));
+    barra->setFlat(true);
+    barra->setFocusPolicy(Qt::NoFocus);
+    QString testo = QStringLiteral("Totale: %1     \u25CF Pendenti: %2     \u25CF Completate: %3")
+                        .arg(m_righe.size())
+                        .arg(pendenti)
+                        .arg(completate);
+    if (errori > 0)
+        testo += QStringLiteral("     \u25CF Errori: %1").arg(errori);
+    barra->setText(testo);
+    barra->setAccessibleName(testo);
+    barra->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 6px; background: #ECEFF1; border: none; "
+                                        "font-weight: bold; color: #37474F; }"));
+    connect(barra, &QPushButton::clicked, this, [this] { handleDettagliTap(QDateTime::currentMSecsSinceEpoch()); });
+    v->addWidget(barra);
+
+    const bool tambo = m_scope.get<TamboModeProvider>().state();
+    const bool cliccabile = tambo || m_dettagliCompleti;
+    auto riga = [&](QWidget* parent, const QStringList& celle, const QColor& colore, const QColor& sfondo, bool grassetto) {
+        auto* r = new QFrame(parent);
+        r->setAutoFillBackground(true);
+        QPalette pal = r->palette();
+        pal.setColor(QPalette::Window, sfondo);
+        r->setPalette(pal);
+        auto* h = new QHBoxLayout(r);
+        h->setContentsMargins(6, 2, 6, 2);
+        static const int kLarghezze[] = {14, 36, 68, 30, 46, -2, 26, 26, -3};
+        int k = 0;
+        for (int i = 0; i < 9; ++i) {
+            if (i == 1 && !tambo)
+                continue;
+            auto* l = new QLabel(celle.value(k++), r);
+            QPalette lp = l->palette();
+            lp.setColor(QPalette::WindowText, colore);
+            l->setPalette(lp);
+            if (grassetto)
+                l->setStyleSheet(QStringLiteral("font-weight: bold;"));
+            if (kLarghezze[i] > 0) {
+                l->setFixedWidth(kLarghezze[i]);
+                h->addWidget(l);
+            } else {
+                l->setWordWrap(i == 8);
+                l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+                h->addWidget(l, -kLarghezze[i]);
+            }
+        }
+        return r;
+    };
+    QStringList intestazione{QString()};
+    if (tambo)
+        intestazione << QStringLiteral("#");
+    intestazione << QStringLiteral("Orario") << QStringLiteral("Set") << QStringLiteral("Pun.") << QStringLiteral("Cosa")
+                 << QStringLiteral("CO") << QStringLiteral("AB") << QStringLiteral("Dettaglio");
+    v->addWidget(riga(w, intestazione, QColor(0x37, 0x47, 0x4F), QColor(0xFA, 0xFA, 0xFA), true));
+
+    auto* scroll = new QScrollArea(w);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* lista = new QWidget();
+    auto* lv = new QVBoxLayout(lista);
+    lv->setContentsMargins(0, 0, 0, 0);
+    lv->setSpacing(1);
+    for (const SincroRowData& r : m_righe) {
+        const bool errore = !r.item.completata && r.item.error && !r.item.error->isEmpty();
+        const QString pallino = r.item.completata ? QStringLiteral("<span style='color:#2E7D32'>\u25CF</span>")
+                                : errore          ? QStringLiteral("<span style='color:#C62828'>\u25CF</span>")
+                                                  : QStringLiteral("<span style='color:#EF6C00'>\u25CF</span>");
+        QString orario = r.pendente ? QStringLiteral("<i>%1</i>").arg(r.orario.toHtmlEscaped()) : r.orario.toHtmlEscaped();
+        if (r.orarioFine)
+            orario += QStringLiteral("<br><small style='color:#2E7D32'>%1</small>").arg(r.orarioFine->toHtmlEscaped());
+        QStringList celle{pallino};
+        if (tambo)
+            celle << QStringLiteral("<small style='color:#757575'>#%1</small>").arg(r.item.id.value_or(0));
+        celle << orario << r.set.toHtmlEscaped() << r.punteggio.toHtmlEscaped()
+              << (errore ? QStringLiteral("<span style='color:#C62828'>\u26A0</span> ") : QString()) + r.etichetta.toHtmlEscaped()
+              << r.co << r.ab.toHtmlEscaped() << r.dettaglio.toHtmlEscaped();
+        QFrame* f = riga(lista, celle, r.colore, r.sfondo, false);
+        f->setObjectName(QStringLiteral("rigaCoda"));
+        for (QLabel* l : f->findChildren<QLabel*>())
+            l->setTextFormat(Qt::RichText);
+        if (cliccabile) {
+            auto* apri = new QPushButton(QStringLiteral("Dettagli"), f);
+            apri->setObjectName(QStringLiteral("apriSincro"));
+            apri->setAccessibleName(QStringLiteral("Dettagli della sincronizzazione %1").arg(r.item.id.value_or(0)));
+            connect(apri, &QPushButton::clicked, this, [this, r] { fireAndForget(mostraDettaglioSincro(r)); });
+            f->layout()->addWidget(apri);
+        }
+        lv->addWidget(f);
+    }
+    lv->addStretch(1);
+    scroll->setWidget(lista);
+    v->addWidget(scroll, 1);
+    return w;
+}
+
+QString UtilityScreen::ricostruisciUrl(const Sincro& item) const
+{
+    const AuthState& auth = m_scope.get<AuthNotifier>().state();
+    const QString dominio = auth.piattaforma && auth.piattaforma->dominio && !auth.piattaforma->dominio->isEmpty()
+                                ? *auth.piattaforma->dominio
+                                : QStringLiteral("???");
+    const QString utente = auth.account && auth.account->utenteId ? QString::number(*auth.account->utenteId)
+                                                                  : QStringLiteral("?");
+    const QString dati = item.dati.value_or(QString());
+    const QStringList parti = dati.split(QStringLiteral("|POST|"));
+    const QString carico = parti.value(0);
+    QString url = Endpoints::sync(dominio) + QStringLiteral("?versione=") +
+                  SyncItems::encodeComponent(AppConstants::versioneServer()) +
+                  QStringLiteral("&SincroId=%1&UtenteId=%2").arg(item.id.value_or(0)).arg(utente);
+    if (!carico.isEmpty())
+        url += QLatin1Char('&') + carico;
+    if (parti.size() >= 2)
+        url += QStringLiteral("\n\n[POST BODY]\n") + parti.value(1);
+    return CodaSincro::maschera(url);
+}
+
+QCoro::Task<void> UtilityScreen::mostraDettaglioSincro(SincroRowData riga)
+{
+    QPointer<UtilityScreen> self(this);
+    const bool tambo = m_scope.get<TamboModeProvider>().state();
+    const bool puoEliminare = tambo || m_dettagliCompleti;
+    const Sincro& s = riga.item;
+    QPointer<OverlayDialog> d = new OverlayDialog(this, true);
+    const QString titolo = QStringLiteral("%1 (ID: %2)").arg(riga.etichetta).arg(s.id.value_or(0));
+    d->setAccessibleName(titolo);
+    d->setPanelMaxWidth(640);
+    auto* t = new QLabel(titolo, d->panel());
+    t->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px;"));
+    d->panelLayout()->addWidget(t);
+    auto linea = [&](const QString& etichetta, const QString& valore, const QString& colore = QString()) {
+        auto* l = new QLabel(QStringLiteral("<b>%1:</b>&nbsp;&nbsp;<span style='color:%3'>%2</span>")
+                                 .arg(etichetta.toHtmlEscaped(), valore.toHtmlEscaped(),
+                                      colore.isEmpty() ? QStringLiteral("#212121") : colore),
+                             d->panel());
+        l->setWordWrap(true);
+        d->panelLayout()->addWidget(l);
+    };
+    linea(QStringLiteral("Stato"), s.completata ? QStringLiteral("Completata") : QStringLiteral("In attesa"));
+    linea(QStringLiteral("Tentativo"), QString::number(s.tentativo));
+    if (s.error && !s.error->isEmpty())
+        linea(QStringLiteral("Errore"), *s.error, QStringLiteral("#C62828"));
+    linea(QStringLiteral("DataOra"), s.dataOra);
+    if (s.dataOraFineElaborazione)
+        linea(QStringLiteral("Fine elab."), *s.dataOraFineElaborazione);
+    if (!riga.dettaglio.isEmpty())
+        linea(QStringLiteral("Dettaglio"), riga.dettaglio);
+    auto blocco = [&](const QString& titoloBlocco, const QString& testo, const char* nome) {
+        auto* h = new QLabel(titoloBlocco, d->panel());
+        h->setStyleSheet(QStringLiteral("font-weight: bold; padding-top: 6px;"));
+        d->panelLayout()->addWidget(h);
+        QLabel* m = testoMono(testo, d->panel());
+        m->setObjectName(QLatin1String(nome));
+        d->panelLayout()->addWidget(m);
+    };
+    if (tambo)
+        blocco(QStringLiteral("URL:"), ricostruisciUrl(s), "urlSincro");
+    if (m_dettagliCompleti)
+        blocco(QStringLiteral("Dati grezzi:"), CodaSincro::formatSincroDati(s.dati.value_or(QString())), "datiGrezzi");
+    auto* azioni = new QHBoxLayout();
+    azioni->addStretch(1);
+    bool elimina = false;
+    if (puoEliminare) {
+        auto* e = new QPushButton(QStringLiteral("Elimina"), d->panel());
+        e->setObjectName(QStringLiteral("eliminaSincro"));
+        e->setStyleSheet(QStringLiteral("QPushButton { background: #C62828; color: white; border-radius: 6px; "
+                                        "padding: 6px 14px; font-weight: bold; }"));
+        connect(e, &QPushButton::clicked, d.data(), [d, &elimina] {
+            elimina = true;
+            d->accept();
+        });
+        azioni->addWidget(e);
+    }
+    auto* chiudi = new QPushButton(QStringLiteral("Chiudi"), d->panel());
+    chiudi->setObjectName(QStringLiteral("chiudiSincro"));
+    connect(chiudi, &QPushButton::clicked, d.data(), &QDialog::reject);
+    azioni->addWidget(chiudi);
+    d->panelLayout()->addLayout(azioni);
+    d->open();
+    co_await SetDialogs::attendiChiusura(QPointer<QDialog>(d.data()));
+    if (d)
+        d->deleteLater();
+    if (self && elimina)
+        co_await self->eliminaSincro(s);
+}
+
+QCoro::Task<void> UtilityScreen::eliminaSincro(Sincro item)
+{
+    if (!item.id)
+        co_return;
+    QPointer<UtilityScreen> self(this);
+    const std::optional<bool> si = co_await SetDialogs::conferma(
+        QPointer<QWidget>(this), QStringLiteral("Elimina sincronizzazione"),
+        QStringLiteral("Eliminare la sincronizzazione #%1?").arg(*item.id), QStringLiteral("Annulla"),
+        QStringLiteral("Elimina"), QStringLiteral("#C62828"));
+    if (!self || si != true)
+        co_return;
+    const DbStatus st = m_scope.get<DatabaseHelper>().deleteSincronizzazione(*item.id);
+    if (!st) {
+        avviso(QStringLiteral("Errore: ") + st.errorMessage(), 4000, kRosso);
+        co_return;
+    }
+    if (garaId())
+        caricaSincronizzazioni();
+}
+
+// ---- everything at once, and the notes ----------------------------------------------------------
+
+QString UtilityScreen::html2text(const QString& html)
+{
+    static const QRegularExpression br(QStringLiteral("<br\\s*/?>"));
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    QString t = html;
+    t.replace(br, QStringLiteral("\n"));
+    t.remove(tag);
+    t.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "))
+        .replace(QStringLiteral("&amp;"), QStringLiteral("&"))
+        .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+        .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+        .replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+    return t.trimmed();
+}
+
+QCoro::Task<void> UtilityScreen::mostraRispostaServer(QString testo)
+{
+    QPointer<OverlayDialog> d = new OverlayDialog(this, true);
+    d->setAccessibleName(QStringLiteral("Risposta del server"));
+    d->setPanelMaxWidth(560);
+    auto* l = new QLabel(testo, d->panel());
+    l->setObjectName(QStringLiteral("rispostaServer"));
+    l->setAlignment(Qt::AlignCenter);
+    l->setWordWrap(true);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    d->panelLayout()->addWidget(l);
+    auto* ok = new QPushButton(QStringLiteral("OK"), d->panel());
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, d.data(), &QDialog::accept);
+    d->panelLayout()->addWidget(ok, 0, Qt::AlignHCenter);
+    d->open();
+    co_await SetDialogs::attendiChiusura(QPointer<QDialog>(d.data()));
+    if (d)
+        d->deleteLater();
+}
+
+QCoro::Task<void> UtilityScreen::inviaSincronizzazioni()
+{
+    QPointer<UtilityScreen> self(this);
+    const std::optional<Gara> g = m_scope.get<CurrentGaraProvider>().state();
+    if (!g || m_invioInCorso || bloccaSeAnonimo(this, m_scope))
+        co_return;
+    const std::optional<bool> si = co_await SetDialogs::conferma(
+        QPointer<QWidget>(this), QStringLiteral("Invia Sincronizzazioni"),
+        QStringLiteral("Verranno inviate al server tutte le sincronizzazioni della gara %1.\nConfermi?").arg(g->riferimento()),
+        QStringLiteral("Annulla"), QStringLiteral("Conferma"));
+    if (!self || si != true)
+        co_return;
+    m_invioInCorso = true;
+    costruisci();
+    auto fine = [this](const QString& testo) -> QCoro::Task<void> {
+        m_invioInCorso = false;
+        costruisci();
+        co_await mostraRispostaServer(testo);
+    };
+    const AuthState& auth = m_scope.get<AuthNotifier>().state();
+    const QString dominio = auth.piattaforma ? auth.piattaforma->dominio.value_or(QString()) : QString();
+    const qint64 utente = auth.account && auth.account->utenteId ? *auth.account->utenteId : 0;
+    if (dominio.isEmpty()) {
+        co_await fine(QStringLiteral("Errore: nessuna piattaforma selezionata"));
+        co_return;
+    }
+    const auto righe = m_scope.get<DatabaseHelper>().select(
+        QStringLiteral("SELECT * FROM tblSincro WHERE SincroRifGara = ? ORDER BY SincroDataOra"), {g->id});
+    if (!righe) {
+        co_await fine(QStringLiteral("Sincronizzazioni NON inviate\n") + righe.errorMessage());
+        co_return;
+    }
+    if (righe->isEmpty()) {
+        co_await fine(QStringLiteral("Nessuna sincronizzazione da inviare"));
+        co_return;
+    }
+    static const char* const kColonne[] = {"SincroId", "SincroRifGara", "SincroDataOra", "SincroDati",
+                                           "SincroInElaborazione", "SincroDataOraInizioElaborazione",
+                                           "SincroDataOraFineElaborazione", "SincroTentativo", "SincroError",
+                                           "SincroProgressivo", "SincroCompletata"};
+    QJsonArray elenco;
+    for (const QVariantMap& r : *righe) {
+        QJsonObject o;
+        for (const char* c : kColonne)
+            o.insert(QLatin1String(c), QJsonValue::fromVariant(r.value(QLatin1String(c))));
+        if (g->isTest())
+            o.insert(QStringLiteral("SincroRifGara"), g->idPortale ? QJsonValue(*g->idPortale) : QJsonValue());
+        elenco.append(o);
+    }
+    FormFields campi{{QStringLiteral("GaraId"), g->isTest() ? QStringLiteral("0") : QString::number(g->id)},
+                     {QStringLiteral("UtenteId"), QString::number(utente)},
+                     {QStringLiteral("CSR"), g->codiceSbloccoReferto.value_or(QString())},
+                     {QStringLiteral("json"), QString::fromUtf8(QJsonDocument(elenco).toJson(QJsonDocument::Compact))}};
+    const QUrl indirizzo(Endpoints::sincronizzazioni(dominio));
+    QCoro::Task<ApiResult> invio = m_scope.get<ApiClient>().post(indirizzo, campi);
+    const ApiResult risposta = co_await std::move(invio);
+    if (!self)
+        co_return;
+    if (!risposta.ok()) {
+        co_await fine(QStringLiteral("Sincronizzazioni NON inviate\n") + risposta.error->text());
+        co_return;
+    }
+    co_await fine(html2text(risposta.response.testo()));
+}
+
+void UtilityScreen::caricaNoteGara()
+{
+    const std::optional<qint64> id = garaId();
+    if (!id)
+        return;
+    const auto righe = m_scope.get<DatabaseHelper>().select(
+        QStringLiteral("SELECT * FROM tblNoteGara WHERE NoteGaraRifGara = ? ORDER BY NoteGaraId"), {*id});
+    if (!righe)
+        return;
+    QList<NotaGara> note;
+    for (const QVariantMap& r : *righe) {
+        if (const auto n = NotaGara::fromMap(r))
+            note.append(*n);
+    }
+    m_note = note;
+    m_noteAperte = true;
+    m_json.reset();
+    m_codaAperta = false;
+    m_eliminazioneAperta = false;
+    costruisci();
+}
+
+QString UtilityScreen::formatNotaDataOra(const std::optional<QString>& dataOra)
+{
+    if (!dataOra || dataOra->isEmpty())
+        return QString();
+    QDateTime d = QDateTime::fromString(*dataOra, Qt::ISODateWithMs);
+    if (!d.isValid())
+        d = QDateTime::fromString(*dataOra, Qt::ISODate);
+    return d.isValid() ? d.toString(QStringLiteral("HH:mm:ss")) : *dataOra;
+}
+
+UtilityScreen::SpiegazioneNota UtilityScreen::spiegaNotaGara(const std::optional<QString>& cosa,
+                                                             const std::optional<QString>& vars)
+{
+    QHash<QString, QString> p;
+    for (const QString& pezzo : vars.value_or(QString()).split(QLatin1Char('&'))) {
+        const qsizetype i = pezzo.indexOf(QLatin1Char('='));
+        if (i > 0)
+            p.insert(pezzo.left(i), pezzo.mid(i + 1));
+    }
+    const QString nome = p.value(QStringLiteral("Nome"));
+    const QString matricola = p.value(QStringLiteral("Matricola"));
+    const QString k = cosa.value_or(QString());
+    const QString maglia = QStringLiteral(" [Maglia N.%1]").arg(p.value(QStringLiteral("NumeroMaglia")));
+    if (k == QLatin1String("InsertPersonaSJ")) {
+        QString d = QStringLiteral("(%1) %2").arg(matricola, nome);
+        QString nascita = p.value(QStringLiteral("DataNascita"));
+        nascita.remove(QLatin1Char('\''));
+        if (!nascita.isEmpty() && nascita != QLatin1String("null") && nascita.size() > 15)
+            d += QStringLiteral(" (%1/%2/%3)").arg(nascita.mid(6, 2), nascita.mid(4, 2), nascita.left(4));
+        return {QStringLiteral("Inserito Sub Judice"), d};
+    }
+    if (k == QLatin1String("InsertAtleta"))
+        return {QStringLiteral("Inserito Atleta"), QStringLiteral("(%1) %2").arg(matricola, nome) + maglia};
+    if (k == QLatin1String("ModificaAtleta"))
+        return {QStringLiteral("Mod. Atleta"), QStringLiteral("Matr. ") + matricola + maglia};
+    if (k == QLatin1String("ModificaFormazioneAtleta"))
+        return {QStringLiteral("Mod. Formazione"), QStringLiteral("N.%1 al posto di N.%2")
+                                                       .arg(p.value(QStringLiteral("AtletaId_In")),
+                                                            p.value(QStringLiteral("AtletaId_Out")))};
+    if (k == QLatin1String("TogliAtleta"))
+        return {QStringLiteral("Tolto Atleta"), QStringLiteral("Matricola ") + p.value(QStringLiteral("AtletaMatricola"))};
+    if (k == QLatin1String("TogliTuttiAtleti"))
+        return {QStringLiteral("Tolti Tutti Atleti"), QString()};
+    if (k == QLatin1String("EliminaAtleta"))
+        return {QStringLiteral("Eliminato Atleta"), QStringLiteral("Matricola ") + p.value(QStringLiteral("AtletaMatricola"))};
+    static const QHash<QString, QString> kTesserati{
+        {QStringLiteral("AssegnaTesseratoA"), QStringLiteral("Inserito Allenatore")},
+        {QStringLiteral("AssegnaTesseratoVA"), QStringLiteral("Inserito Vice Allenatore")},
+        {QStringLiteral("AssegnaTesseratoD"), QStringLiteral("Inserito Dirigente")},
+        {QStringLiteral("AssegnaTesseratoFT"), QStringLiteral("Inserito Fisioterapista")},
+        {QStringLiteral("AssegnaTesseratoM"), QStringLiteral("Inserito Medico")},
+        {QStringLiteral("AssegnaTesseratoAP"), QStringLiteral("Inserito All. Praticante")},
+    };
+    if (kTesserati.contains(k))
+        return {kTesserati.value(k), QStringLiteral("%1 [%2]").arg(nome, matricola)};
+    return {k, vars.value_or(QString())};
+}
+
+QWidget* UtilityScreen::pannelloNote()
+{
+    const std::optional<Gara>& g = m_scope.get<CurrentGaraProvider>().state();
+    const std::optional<QString> casa = g ? g->squadraCasaAB : std::nullopt;
+    auto* w = new QFrame(m_contenuto);
+    w->setObjectName(QStringLiteral("pannelloNote"));
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto riga = [&](QWidget* parent, const QStringList& celle, bool intestazione) {
+        auto* r = new QFrame(parent);
+        r->setObjectName(intestazione ? QStringLiteral("intestazioneNote") : QStringLiteral("rigaNota"));
+        r->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border-bottom: 1px solid #E0E0E0; }")
+                             .arg(r->objectName()));
+        auto* h = new QHBoxLayout(r);
+        h->setContentsMargins(6, 3, 6, 3);
+        static const int kLarghezze[] = {70, 32, 48, 24, 160, -1};
+        for (int i = 0; i < 6; ++i) {
+            auto* l = new QLabel(celle.value(i), r);
+            l->setStyleSheet(intestazione ? QStringLiteral("font-weight: bold; color: #37474F; border: none;")
+                                          : (i >= 3 ? QStringLiteral("color: #1565C0; border: none;")
+                                                    : QStringLiteral("border: none;")));
+            if (kLarghezze[i] > 0) {
+                l->setFixedWidth(kLarghezze[i]);
+                h->addWidget(l);
+            } else {
+                l->setWordWrap(true);
+                h->addWidget(l, 1);
+            }
+        }
+        return r;
+    };
+    v->addWidget(riga(w,
+                      {QStringLiteral("Orario"), QStringLiteral("Set"), QStringLiteral("Pun."), QStringLiteral("CO"),
+                       QStringLiteral("Cosa"), QStringLiteral("Dettaglio")},
+                      true));
+    auto* scroll = new QScrollArea(w);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* lista = new QWidget();
+    auto* lv = new QVBoxLayout(lista);
+    lv->setContentsMargins(0, 0, 0, 0);
+    lv->setSpacing(0);
+    for (const NotaGara& n : m_note) {
+        QString co;
+        if (n.casa)
+            co = *n.casa ? QStringLiteral("C") : QStringLiteral("O");
+        else if (n.ab && !n.ab->isEmpty())
+            co = CodaSincro::ab2co(*n.ab, casa);
+        const SpiegazioneNota s = spiegaNotaGara(n.cosa, n.vars);
+        lv->addWidget(riga(lista,
+                           {formatNotaDataOra(n.dataOra), n.setNumero ? QString::number(*n.setNumero) : QString(),
+                            n.punteggio.value_or(QString()).remove(QLatin1Char('\'')), co, s.etichetta, s.dettaglio},
+                           false));
+    }
+    lv->addStretch(1);
+    scroll->setWidget(lista);
+    v->addWidget(scroll, 1);
+    return w;
 }
