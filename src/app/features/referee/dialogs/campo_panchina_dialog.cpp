@@ -312,20 +312,22 @@ QWidget* CampoPanchinaDialog::costruisciRiga(const GiocatoreRiga& g, bool regole
     if (g.infortunato)
         h->addWidget(testo(QStringLiteral("(inf.)"), riga, px, false, QStringLiteral("#C62828")));
 
-    QList<Cartellini::Tipo> carte;
+    QList<QPair<Cartellini::Tipo, QString>> carte;
     if (g.cartellini.av)
-        carte << Cartellini::Tipo::giallo;
+        carte.append({Cartellini::Tipo::giallo, QStringLiteral("Avvertimento")});
     if (g.cartellini.pe)
-        carte << Cartellini::Tipo::rosso;
+        carte.append({Cartellini::Tipo::rosso, QStringLiteral("Penalità")});
     if (g.cartellini.es)
-        carte << Cartellini::Tipo::gialloRosso;
+        carte.append({Cartellini::Tipo::gialloRosso, QStringLiteral("Espulsione")});
     if (g.cartellini.sq)
-        carte << Cartellini::Tipo::gialloERosso;
-    for (Cartellini::Tipo t : carte) {
+        carte.append({Cartellini::Tipo::gialloERosso, QStringLiteral("Squalifica")});
+    for (const auto& [tipo, nome] : carte) {
         auto* carta = new QLabel(riga);
         carta->setObjectName(QStringLiteral("cartellino"));
-        carta->setPixmap(Cartellini::pixmap(t, c ? 12 : 16));
+        carta->setPixmap(Cartellini::pixmap(tipo, c ? 12 : 16));
         carta->setStyleSheet(QStringLiteral("background: transparent;"));
+        carta->setAccessibleName(nome);
+        carta->setToolTip(nome);
         h->addWidget(carta);
     }
     h->addStretch(1);
