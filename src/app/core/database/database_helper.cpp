@@ -212,10 +212,15 @@ QString DatabaseHelper::testoAperturaFallita(const QString& path, const QString&
 {
     const QString file = QDir::toNativeSeparators(path);
     const QString folder = QFileInfo(path).absolutePath();
-    if (const auto motivo = PermessiArchivio::cartellaNonScrivibile(folder))
-        return QStringLiteral("La cartella dei dati %1 non è scrivibile (%2): impossibile aprire il file %3. "
-                              "Controllare i permessi della cartella e lo spazio libero sul disco. Dettaglio: %4")
-            .arg(QDir::toNativeSeparators(folder), *motivo, file, driverText);
+    if (const auto motivo = PermessiArchivio::cartellaNonScrivibile(folder)) {
+        // The driver's English text goes to the log only: the folder is the cause to act on.
+        const QString testo = QStringLiteral("La cartella dei dati %1 non è scrivibile: impossibile aprire il file %2. "
+                                             "Controllare i permessi della cartella e lo spazio libero sul disco.")
+                                  .arg(QDir::toNativeSeparators(folder), file);
+        m_scope.get<AppLog>().logError(testo, QStringLiteral("StorageError"), *motivo + QStringLiteral("; ") + driverText,
+                                       QString(), kTag);
+        return testo;
+    }
     return QStringLiteral("Apertura di %1 non riuscita: %2").arg(file, driverText);
 }
 
@@ -327,8 +332,9 @@ QStringList DatabaseHelper::controllaArchivio()
 
     if (const auto motivo = PermessiArchivio::cartellaNonScrivibile(folder)) {
         avvisa(QStringLiteral("cartella:") + folder,
-               QStringLiteral("La cartella dei dati %1 non è scrivibile: nessuna gara potrà essere registrata né "
-                              "salvata. Controllare i permessi della cartella e lo spazio libero sul disco.")
+               QStringLiteral("La cartella dei dati %1 non è scrivibile: le gare potrebbero non essere salvate e "
+                              "non si può passare a un'altra piattaforma. Controllare i permessi della cartella e lo "
+                              "spazio libero sul disco.")
                    .arg(cartella),
                *motivo);
     }

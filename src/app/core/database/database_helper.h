@@ -188,8 +188,8 @@ private:
     // again before anything is written to it (`info.mancanti` says which): it fails.
     DbResult<QSqlDatabase> openFile(const QString& fileName, const QString& connectionName, FileAperto& info,
                                     const QStringList& essenziali);
-    // The Italian text of an open that failed: names the file, and the folder when it cannot be
-    // written; the driver's text follows as the detail.
+    // The text of an open that failed: names the file; when its folder cannot be written, says
+    // so in Italian and logs the driver's text instead of showing it.
     QString testoAperturaFallita(const QString& path, const QString& driverText) const;
     // A notice for the user (once per `chiave` in the life of the helper), logged with `detail`.
     void avvisa(const QString& chiave, const QString& testo, const QString& detail = QString());
