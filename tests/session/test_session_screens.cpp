@@ -349,6 +349,8 @@ private Q_SLOTS:
         // The anonymous card stays usable.
         QVERIFY(card(&screen, QStringLiteral("Utilizzo Anonimo"))->isEnabled());
 
+        // The failure view is shown once laid out: wait for its controls, not only for its frame.
+        QTRY_VERIFY(button(&screen, QStringLiteral("Dettagli tecnici")));
         auto* details = screen.findChild<QPlainTextEdit*>(QStringLiteral("dettagliTesto"));
         QVERIFY(!details->isVisible());
         QTest::mouseClick(button(&screen, QStringLiteral("Dettagli tecnici")), Qt::LeftButton);

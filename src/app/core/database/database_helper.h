@@ -34,6 +34,7 @@
 #include <QMap>
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSet>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -83,6 +84,22 @@ public:
     std::optional<QString> platformDatabaseName() const { return m_platformFile; }
 
     static QString notInitializedMessage();
+
+    // --- The storage's condition, told to the user ---
+    // At start: the data folder (created when missing) and every file in it are made private to
+    // the user (Linux), and the folder and the databases are checked for writing. Each problem is
+    // logged and becomes a notice; the notices added are returned.
+    QStringList controllaArchivio();
+    // The notices for the user about the storage (Italian, naming the folder or the file), in the
+    // order they arose; each is taken once. `avvisoArchivio` is emitted whenever one is added: an
+    // unwritable folder or file, an empty database prepared again, a damaged one kept aside.
+    QStringList prendiAvvisi();
+    bool haAvvisi() const { return !m_avvisi.isEmpty(); }
+
+    // Moves a damaged database file (and its journal files) aside under
+    // "<file>.danneggiato-<yyyyMMdd-HHmmss>" in the same folder; the new path, or none when it
+    // could not be moved (the file then stays where it was).
+    static std::optional<QString> mettiDaParte(const QString& path);
 
     // --- Credential columns ---
     // The stored form of a credential: protected text, or NULL for none (also when it cannot be
@@ -154,8 +171,29 @@ public:
     DbResult<qint64> insertColorPreset(const QVariantMap& row);
     DbStatus deleteColorPreset(qint64 colorPresetId);
 
+signals:
+    void avvisoArchivio();
+
 private:
-    DbResult<QSqlDatabase> openFile(const QString& fileName, const QString& connectionName);
+    // What a file was before it was opened: whether it existed, its size, its tables, and the
+    // essential tables it lacks (only for an existing file that has tables).
+    struct FileAperto {
+        QString path;
+        bool esisteva = false;
+        qint64 byte = 0;
+        QStringList tabelle;
+        QStringList mancanti;
+    };
+    // Opens the file. An existing file that has tables but lacks one of `essenziali` is closed
+    // again before anything is written to it (`info.mancanti` says which): it fails.
+    DbResult<QSqlDatabase> openFile(const QString& fileName, const QString& connectionName, FileAperto& info,
+                                    const QStringList& essenziali);
+    // The text of an open that failed: names the file; when its folder cannot be written, says
+    // so in Italian and logs the driver's text instead of showing it.
+    QString testoAperturaFallita(const QString& path, const QString& driverText) const;
+    // A notice for the user (once per `chiave` in the life of the helper), logged with `detail`.
+    void avvisa(const QString& chiave, const QString& testo, const QString& detail = QString());
+    void restringi(const QString& path, bool cartella, bool registra);
     DbStatus createApp(QSqlDatabase& db);
     DbStatus upgradeAppFrom1(QSqlDatabase& db);
     DbStatus createPlatform(QSqlDatabase& db);
@@ -194,6 +232,8 @@ private:
     std::optional<QString> m_platformFile;
     int m_platformSeq = 0;
     QStringList m_retired;
+    QStringList m_avvisi;
+    QSet<QString> m_avvisiDati;
 
     QHash<QString, QSqlQuery> m_preparati; // on the platform connection
 
