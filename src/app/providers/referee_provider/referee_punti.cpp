@@ -121,7 +121,7 @@ void RefereeNotifier::_checkSuggerimentoLibero(Lavoro& l, const QString& co, con
         RefereeDb d = db();
         const QSet<int> indisponibili = m_state.maglieIndisponibiliSetCorrente(co);
         bool liberoDisponibile = false;
-        for (const AtletaMotore& a : d.leggiAtleti(l.gara.id, co == QLatin1String("C"))) {
+        for (const AtletaMotore& a : d.leggiLiberi(l.gara.id, co == QLatin1String("C"))) {
             if (!(a.libero1 || a.libero2) || a.escluso)
                 continue;
             const bool registrataLibera = !a.numeroMaglia || !indisponibili.contains(static_cast<int>(*a.numeroMaglia));
