@@ -229,22 +229,19 @@ QList<AtletaMotore> RefereeDb::atleti(const QString& sql, qint64 garaId, bool ca
 
 Scout RefereeDb::inserisciScout(const Scout& s)
 {
-    const qint64 id = inserisci(QStringLiteral("tblScout"),
-                                {{QStringLiteral("ScoutRifGara"), s.rifGara},
-                                 {QStringLiteral("ScoutSquadraSxAB"), s.squadraSxAB},
-                                 {QStringLiteral("ScoutNumeroSet"), s.numeroSet},
-                                 {QStringLiteral("ScoutDataOra"), s.dataOra},
-                                 {QStringLiteral("ScoutSquadra"), s.squadra ? QVariant(*s.squadra) : QVariant()},
-                                 {QStringLiteral("ScoutPuntiCasa"), s.puntiCasa},
-                                 {QStringLiteral("ScoutPuntiOspite"), s.puntiOspite},
-                                 {QStringLiteral("ScoutFormazioneCasaOffset"), s.formazioneCasaOffset},
-                                 {QStringLiteral("ScoutFormazioneOspiteOffset"), s.formazioneOspiteOffset},
-                                 {QStringLiteral("ScoutPossessoPallaAB"), s.possessoPallaAB},
-                                 {QStringLiteral("ScoutAzioneTipo"), s.azioneTipo},
-                                 {QStringLiteral("ScoutAzioneVars"), s.azioneVars},
-                                 {QStringLiteral("ScoutRicorsivo"), s.ricorsivo ? 1 : 0}});
+    // One fixed text: the statement of every event of a rally.
+    static const QString sql = QStringLiteral(
+        "INSERT INTO tblScout (ScoutRifGara, ScoutSquadraSxAB, ScoutNumeroSet, ScoutDataOra, ScoutSquadra, "
+        "ScoutPuntiCasa, ScoutPuntiOspite, ScoutFormazioneCasaOffset, ScoutFormazioneOspiteOffset, "
+        "ScoutPossessoPallaAB, ScoutAzioneTipo, ScoutAzioneVars, ScoutRicorsivo) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    QSqlQuery q = esegue(sql, {s.rifGara, s.squadraSxAB, s.numeroSet, s.dataOra,
+                               s.squadra ? QVariant(*s.squadra) : QVariant(), s.puntiCasa, s.puntiOspite,
+                               s.formazioneCasaOffset, s.formazioneOspiteOffset, s.possessoPallaAB, s.azioneTipo,
+                               s.azioneVars, s.ricorsivo ? 1 : 0});
+    Finisci fine(q);
     Scout out = s;
-    out.id = id;
+    out.id = q.lastInsertId().toLongLong();
     return out;
 }
 
