@@ -827,6 +827,11 @@ DbResult<QSqlQuery*> DatabaseHelper::preparato(const QString& sql)
     auto db = database();
     if (!db)
         return db.error();
+    if (m_preparatiConnessione != m_platformConnection) {
+        // Never a statement of another connection (closing one clears them already).
+        m_preparati.clear();
+        m_preparatiConnessione = m_platformConnection;
+    }
     auto it = m_preparati.find(sql);
     if (it == m_preparati.end()) {
         QSqlQuery q(*db);

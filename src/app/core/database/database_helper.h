@@ -128,6 +128,15 @@ public:
     // caller then commits or rolls back the whole).
     DbStatus atomicamente(const std::function<DbStatus()>& steps);
 
+    // A statement of a hot path (the queue's, the match engine's), prepared once per platform
+    // connection: parsing it costs more than running it. The statements are dropped before the
+    // connection closes (a platform switch), so none outlives it; the pointer is valid until then
+    // and only for the caller's current batch. Bind every value with bindValue(index), and call
+    // finish() as soon as the rows are read or the statement has run: a statement left active
+    // would hold its read snapshot (WAL checkpoints wait on it). Only texts from a fixed set:
+    // each distinct text stays prepared.
+    DbResult<QSqlQuery*> preparato(const QString& sql);
+
     // --- Synchronisation queue (tblSincro) ---
     DbResult<qint64> addSincronizzazione(qint64 garaId, const QString& dati);
     // The newest item of the match whose payload begins with "csr=" + csr + "&".
@@ -214,10 +223,6 @@ private:
     static sqlite3* handleOf(const QSqlDatabase& db);
     void forgetQueue();
 
-    // A statement of the queue's hot path, prepared once per platform connection (parsing it
-    // costs more than running it). Bind with bindValue(index); finish() after reading.
-    DbResult<QSqlQuery*> preparato(const QString& sql);
-
     // Runs one statement with bound values on the platform connection; the query is returned
     // executed, positioned before its first row.
     DbResult<QSqlQuery> runPlatform(const QString& sql, const QVariantList& values, bool forwardOnly = false);
@@ -235,7 +240,8 @@ private:
     QStringList m_avvisi;
     QSet<QString> m_avvisiDati;
 
-    QHash<QString, QSqlQuery> m_preparati; // on the platform connection
+    QHash<QString, QSqlQuery> m_preparati; // on the platform connection named below
+    QString m_preparatiConnessione;
 
     // Read from the file on first use, then kept in step with the queue operations.
     QHash<qint64, qint64> m_pendenti;                              // match -> unfinished items
