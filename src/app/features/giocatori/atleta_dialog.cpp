@@ -1,5 +1,6 @@
 #include "features/giocatori/atleta_dialog.h"
 
+#include "core/theme/icone.h"
 #include "core/theme/app_theme.h"
 
 #include "features/giocatori/atleti_helpers.h"
@@ -153,7 +154,8 @@ void AtletaDialog::costruisciCampi()
     m_numero->setAccessibleName(QStringLiteral("Numero Maglia"));
 
     m_calendario = new QToolButton(this);
-    m_calendario->setText(QStringLiteral("📅"));
+    m_calendario->setIcon(Icone::icona(QStringLiteral("calendar_today"), QColor(0x1e, 0x88, 0xe5)));
+    m_calendario->setIconSize(QSize(20, 20));
     m_calendario->setToolTip(QStringLiteral("Apri calendario"));
     m_calendario->setAccessibleName(QStringLiteral("Apri calendario"));
     connect(m_calendario, &QToolButton::clicked, this, &AtletaDialog::apriDatePicker);
@@ -610,7 +612,8 @@ void AtletaDialog::aggiornaTabella()
         QString testo = intestazioni[i];
         auto* item = new QTableWidgetItem;
         if (chiavi[i] == m_sortColonna) {
-            testo += m_sortAsc ? QStringLiteral(" ↑") : QStringLiteral(" ↓");
+            item->setIcon(Icone::icona(m_sortAsc ? QStringLiteral("arrow_upward") : QStringLiteral("arrow_downward"),
+                                       QColor(0x1e, 0x88, 0xe5)));
             item->setForeground(QColor(0x1e, 0x88, 0xe5));
         } else {
             item->setForeground(Qt::black);

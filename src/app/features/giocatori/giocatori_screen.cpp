@@ -1,6 +1,7 @@
 #include "features/giocatori/giocatori_screen.h"
 
 
+#include "core/theme/icone.h"
 #include "core/responsive/responsive.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/fire_and_forget.h"
@@ -82,10 +83,11 @@ QLabel* badge(const QString& testo, const QString& colore, QWidget* parent)
     return l;
 }
 
-QToolButton* bottoneTondo(const QString& simbolo, const QString& nome, QWidget* parent)
+QToolButton* bottoneTondo(const QString& icona, const QString& nome, QWidget* parent)
 {
     auto* b = new QToolButton(parent);
-    b->setText(simbolo);
+    b->setIcon(Icone::icona(icona, Qt::white));
+    b->setIconSize(QSize(16, 16));
     b->setToolTip(nome);
     b->setAccessibleName(nome);
     b->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: white; border-radius: 11px; min-width: 22px; "
@@ -107,8 +109,8 @@ std::optional<QDateTime> dataGara(const Gara& g)
 QString statoIcona(const ValidazioneGiocatori& v)
 {
     if (v.errori.isEmpty() && v.avvisi.isEmpty())
-        return QStringLiteral("<span style='color:%1'>✔</span>").arg(QLatin1String(kVerde));
-    return QStringLiteral("<span style='color:%1'>⚠</span>").arg(QLatin1String(v.errori.isEmpty() ? kArancio : kRosso));
+        return Icone::html(QStringLiteral("check_circle"), QColor(QLatin1String(kVerde)));
+    return Icone::html(QStringLiteral("warning"), QColor(QLatin1String(v.errori.isEmpty() ? kArancio : kRosso)));
 }
 
 } // namespace
@@ -234,9 +236,8 @@ void GiocatoriScreen::ricostruisci()
         w = new QWidget(this);
         auto* v = new QVBoxLayout(w);
         v->addStretch();
-        auto* icona = new QLabel(QStringLiteral("🏐"), w);
-        icona->setAlignment(Qt::AlignCenter);
-        icona->setStyleSheet(QStringLiteral("font-size: 48px;"));
+        auto* icona = new QLabel(w);
+        Icone::suEtichetta(icona, QStringLiteral("sports_volleyball"), 56, QColor(0x9E, 0x9E, 0x9E));
         v->addWidget(icona);
         auto* l = new QLabel(QStringLiteral("Nessuna gara selezionata"), w);
         l->setAlignment(Qt::AlignCenter);
@@ -280,7 +281,9 @@ QWidget* GiocatoriScreen::costruisciContenuto(const Gara& g)
         const QString nome = casa ? g.squadraCasaNome.value_or(QStringLiteral("Squadra Casa"))
                                   : g.squadraOspiteNome.value_or(QStringLiteral("Squadra Ospite"));
         const bool sel = casa == m_casa;
-        auto* b = new QPushButton((sel ? QStringLiteral("● ") : QStringLiteral("○ ")) + nome, w);
+        auto* b = new QPushButton(nome, w);
+        b->setIcon(Icone::icona(sel ? QStringLiteral("radio_button_checked") : QStringLiteral("radio_button_unchecked"),
+                                Qt::white));
         b->setObjectName(casa ? QStringLiteral("squadraCasa") : QStringLiteral("squadraOspite"));
         b->setCheckable(true);
         b->setChecked(sel);
@@ -412,7 +415,7 @@ QWidget* GiocatoriScreen::listaDisponibili(const Gara& g)
             riga->setStyleSheet(QStringLiteral("background: #e3f2fd;"));
         auto* h = new QHBoxLayout(riga);
         h->setContentsMargins(4, 2, 4, 2);
-        auto* del = bottoneTondo(QStringLiteral("✕"), QStringLiteral("Elimina atleta"), riga);
+        auto* del = bottoneTondo(QStringLiteral("close"), QStringLiteral("Elimina atleta"), riga);
         connect(del, &QToolButton::clicked, this, [this, g, p] { confermaElimina(g, p); });
         h->addWidget(del);
         QString testo = QStringLiteral("(%1) %2").arg(p.matricola.toHtmlEscaped(), p.nome.toHtmlEscaped());
@@ -464,7 +467,7 @@ QWidget* GiocatoriScreen::listaAReferto(const Gara& g)
         auto* h = new QHBoxLayout(riga);
         h->setContentsMargins(4, 2, 4, 2);
         if (modificabile) {
-            auto* rim = bottoneTondo(QStringLiteral("−"), QStringLiteral("Rimuovi dal referto"), riga);
+            auto* rim = bottoneTondo(QStringLiteral("remove"), QStringLiteral("Rimuovi dal referto"), riga);
             rim->setObjectName(QStringLiteral("rimuovi"));
             const QString matricola = a.atleta.matricola;
             const bool casa = m_casa;

@@ -1,5 +1,6 @@
 #include "features/imposta_gara/selezione_arbitro_dialog.h"
 
+#include "core/theme/icone.h"
 #include "core/utils/fire_and_forget.h"
 #include "core/theme/app_theme.h"
 #include "providers/auth_provider.h"
@@ -245,7 +246,7 @@ QWidget* SelezioneArbitroDialog::riga(const std::optional<Persona>& persona, int
         }
         auto* elimina = new QToolButton(r);
         elimina->setObjectName(QStringLiteral("elimina"));
-        elimina->setText(QStringLiteral("✖"));
+        elimina->setIcon(Icone::icona(QStringLiteral("delete"), Qt::white));
         elimina->setAccessibleName(QStringLiteral("Elimina ") + persona->nome);
         elimina->setToolTip(QStringLiteral("Elimina"));
         elimina->setStyleSheet(QStringLiteral("QToolButton { color: white; background: %1; border-radius: 4px; padding: %2px; }")

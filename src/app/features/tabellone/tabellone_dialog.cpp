@@ -1,5 +1,6 @@
 #include "tabellone_dialog.h"
 
+#include "core/theme/icone.h"
 #include "core/responsive/responsive.h"
 #include "features/tabellone/qr_code.h"
 #include "providers/provider_scope.h"
@@ -334,8 +335,8 @@ QWidget* TabelloneDialog::vistaAttivo()
     auto* c = new QVBoxLayout;
     c->setSpacing(10);
     auto* stato = new QHBoxLayout;
-    auto* punto = new QLabel(QStringLiteral("●"), corpo);
-    punto->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(kVerde)));
+    auto* punto = new QLabel(corpo);
+    Icone::suEtichetta(punto, QStringLiteral("fiber_manual_record"), 16, QColor(QLatin1String(kVerde)));
     stato->addWidget(punto);
     stato->addWidget(testo(QStringLiteral("Tabellone attivo"), corpo, QStringLiteral("font-weight: bold;")), 1);
     const QString colore = QLatin1String(s.schermi == 0 ? kGrigio : kVerde);

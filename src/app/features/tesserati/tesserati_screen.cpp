@@ -1,5 +1,6 @@
 #include "features/tesserati/tesserati_screen.h"
 
+#include "core/theme/icone.h"
 #include "features/tesserati/tesserato_dialog.h"
 #include "providers/auth_provider.h"
 #include "providers/gara_provider.h"
@@ -113,9 +114,8 @@ QWidget* TesseratiScreen::costruisciContenuto()
     const auto& gara = m_scope.get<CurrentGaraProvider>().state();
     if (!gara) {
         col->addStretch(1);
-        auto* icona = new QLabel(QStringLiteral("⚐"), w);
-        icona->setAlignment(Qt::AlignCenter);
-        icona->setStyleSheet(QStringLiteral("font-size: 64px; color: #9E9E9E;"));
+        auto* icona = new QLabel(w);
+        Icone::suEtichetta(icona, QStringLiteral("flag"), 72, QColor(0x9E, 0x9E, 0x9E));
         auto* testo = new QLabel(QStringLiteral("Nessuna gara selezionata"), w);
         testo->setAlignment(Qt::AlignCenter);
         testo->setStyleSheet(QStringLiteral("color: #757575; font-size: 18px;"));
