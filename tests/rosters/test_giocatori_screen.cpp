@@ -10,7 +10,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -186,6 +188,59 @@ private Q_SLOTS:
         q.show();
         QTRY_VERIFY(q.findChild<QWidget*>(QStringLiteral("listaDisponibili")));
         QVERIFY(q.findChild<QWidget*>(QStringLiteral("listaAReferto")));
+    }
+
+    // The screen follows the window: a window made narrow and tall gets the one-list layout, made
+    // wide again both lists; the lists always fill the window's width.
+    void segueLaFinestra()
+    {
+        GiocatoriFixture f;
+        f.exec(QStringLiteral("INSERT INTO tblAtleta (AtletaMatricola, AtletaRifGara, AtletaCasa, AtletaNumeroMaglia, AtletaCapitano, "
+                              "AtletaLibero1, AtletaLibero2, AtletaInfortunato) VALUES ('H2', ?, 1, 9, 1, 0, 0, 0)"),
+               {f.kGara});
+        scegliGara(*f.ts, f.gara());
+        QWidget finestra;
+        auto* l = new QVBoxLayout(&finestra);
+        l->setContentsMargins(0, 0, 0, 0);
+        auto* s = new GiocatoriScreen(*f.ts, &finestra);
+        l->addWidget(s);
+        finestra.resize(1280, 800);
+        finestra.show();
+        QTRY_VERIFY(s->findChild<QWidget*>(QStringLiteral("aReferto_H2")));
+        const QString dir = qEnvironmentVariable("ORVENTO_SHOTS");
+        for (const QSize size : {QSize(1280, 800), QSize(1920, 1080), QSize(420, 800), QSize(1280, 800)}) {
+            finestra.resize(size);
+            QCoreApplication::processEvents();
+            const bool compatta = size.width() < 600;
+            QTRY_COMPARE(!s->findChild<QWidget*>(QStringLiteral("listaDisponibili")) || !s->findChild<QWidget*>(QStringLiteral("listaAReferto")),
+                         compatta);
+            QCOMPARE(s->width(), size.width());
+            auto* referto = s->findChild<QWidget*>(QStringLiteral("listaAReferto"));
+            if (referto && !compatta)
+                QVERIFY(referto->mapTo(s, QPoint(referto->width(), 0)).x() > size.width() - 40);
+            if (!dir.isEmpty())
+                finestra.grab().save(dir + QStringLiteral("/giocatori_%1x%2.png").arg(size.width()).arg(size.height()));
+        }
+        // The dialogs are as big as their content: nothing squashed, nothing to scroll.
+        auto guarda = [&](const QString& nome) {
+            QTRY_VERIFY(s->dialogAperto());
+            AtletaDialog* d = s->dialogAperto();
+            QCoreApplication::processEvents();
+            for (QWidget* w : d->findChildren<QWidget*>())
+                if (w->isVisible() && (qobject_cast<QLineEdit*>(w) || qobject_cast<QPushButton*>(w)))
+                    QVERIFY2(w->height() >= w->minimumSizeHint().height(), qPrintable(w->objectName()));
+            for (QScrollArea* a : d->findChildren<QScrollArea*>())
+                QVERIFY(!a->verticalScrollBar()->isVisible());
+            QVERIFY(d->height() >= d->sizeHint().height());
+            if (!dir.isEmpty())
+                d->grab().save(dir + QStringLiteral("/giocatori_%1.png").arg(nome));
+            d->reject();
+            QTRY_VERIFY(!s->dialogAperto());
+        };
+        tocca(s->findChild<QWidget*>(QStringLiteral("aReferto_H2")));
+        guarda(QStringLiteral("modifica"));
+        s->findChild<QPushButton*>(QStringLiteral("nuovoAtletaSJ"))->click();
+        guarda(QStringLiteral("subjudice"));
     }
 
     void ordineAReferto()

@@ -274,6 +274,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("requiredText");
         QTest::newRow("399") << 399 << true << QStringLiteral("Richiesto");
         QTest::newRow("400") << 400 << false << QStringLiteral("Inserire username");
+        QTest::newRow("300") << 300 << true << QStringLiteral("Richiesto");
+        QTest::newRow("220") << 220 << true << QStringLiteral("Richiesto");
     }
 
     void compactLayout()
@@ -300,6 +302,15 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->loginButton(), Qt::LeftButton);
         QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("usernameError"))->text(), requiredText);
         QVERIFY(!scope->get<AuthNotifier>().state().isLoading);
+        // With its messages shown the whole form stays inside the window, nothing squashed.
+        shown(&w.window, QStringLiteral("login_%1").arg(height));
+        const QRect inWindow(dialog->mapTo(&w.window, QPoint()), dialog->size());
+        QVERIFY2(QRect(QPoint(), w.window.size()).contains(inWindow), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(inWindow.x()).arg(inWindow.y()).arg(inWindow.width()).arg(inWindow.height())));
+        for (QWidget* field : {static_cast<QWidget*>(dialog->usernameField()), static_cast<QWidget*>(dialog->passwordField()),
+                               static_cast<QWidget*>(dialog->loginButton())}) {
+            QVERIFY(field->isVisible());
+            QVERIFY(field->height() >= field->sizeHint().height());
+        }
     }
 
     void loginGuard()

@@ -156,6 +156,8 @@ void LoginDialog::build()
     m_eye = new QToolButton(m_content);
     m_eye->setObjectName(QStringLiteral("mostraPassword"));
     m_eye->setIconSize(QSize(20, 20));
+    // As tall as the field it sits by: the two columns of the compact row stay level.
+    m_eye->setFixedHeight(m_password->sizeHint().height());
     auto eyeName = [this] {
         const QString name = m_hidePassword ? QStringLiteral("Mostra password") : QStringLiteral("Nascondi password");
         m_eye->setIcon(Icone::icona(m_hidePassword ? QStringLiteral("visibility") : QStringLiteral("visibility_off"),

@@ -6,10 +6,12 @@
 #include "features/giocatori/atleti_helpers.h"
 #include "widgets/dialog_header.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -96,6 +98,7 @@ AtletaDialog::AtletaDialog(AtletaDialogArgs args, QWidget* parent)
         const auto maglia = m_args.atletaEsistente->magliaEffettiva();
         m_numero->setText(maglia ? QString::number(*maglia) : QString());
     }
+    m_testiIniziali = {m_nome->text(), m_matricola->text(), m_data->text(), m_numero->text()};
     aggiorna();
 }
 
@@ -246,6 +249,9 @@ void AtletaDialog::costruisciCampi()
             m_numero->setFocus();
     });
     connect(m_data, &QLineEdit::returnPressed, this, [this] { m_numero->setFocus(); });
+    // On the shirt number Enter saves a form that passes every check; otherwise it only ends the
+    // input, without a burst of errors while the scorer is still typing.
+    connect(m_numero, &QLineEdit::returnPressed, this, [this] { salvaSeValido(); });
 
     QWidget::setTabOrder(m_nome, m_matricola);
     QWidget::setTabOrder(m_matricola, m_data);
@@ -745,63 +751,58 @@ std::optional<QString> AtletaDialog::verificaMatricolaDuplicata(const QString& m
     return std::nullopt;
 }
 
-void AtletaDialog::salva()
+std::optional<AtletaDialogResult> AtletaDialog::controlla(ErroriAtleta& e) const
 {
-    m_errNome.reset();
-    m_errMatricola.reset();
-    m_errData.reset();
-    m_errNumero.reset();
+    e = {};
     bool fallito = false;
     QString matricolaSJ;
 
     if (isSJ()) {
         const QString nome = m_nome->text().trimmed();
         if (nome.isEmpty())
-            m_errNome = QStringLiteral("Inserire il nome");
+            e.nome = QStringLiteral("Inserire il nome");
         else if (!AtletiHelpers::nomeCompleto(nome))
-            m_errNome = QStringLiteral("Inserire Cognome e Nome");
+            e.nome = QStringLiteral("Inserire Cognome e Nome");
 
         const QString scritta = m_matricola->text().trimmed();
         matricolaSJ = AtletiHelpers::normalizzaMatricola(scritta);
         if (scritta.isEmpty()) {
-            m_errMatricola = QStringLiteral("Inserire ") + m_args.nomeMatricola.toLower();
+            e.matricola = QStringLiteral("Inserire ") + m_args.nomeMatricola.toLower();
         } else if (!AtletiHelpers::patternMatricola(m_args.regexpMatricola).match(scritta).hasMatch()
                    || matricolaSJ.isEmpty()) {
             // The platform's pattern judges the number as typed (a pattern may require the zeros);
             // only the stored result loses them. All zeros would leave no number at all.
-            m_errMatricola = m_args.nomeMatricola + QStringLiteral(" non valida");
+            e.matricola = m_args.nomeMatricola + QStringLiteral(" non valida");
         } else {
-            m_errMatricola = verificaMatricolaDuplicata(scritta);
+            e.matricola = verificaMatricolaDuplicata(scritta);
         }
 
         if (haRegoleEta()) {
             const QString data = m_data->text().trimmed();
             if (data.isEmpty())
-                m_errData = QStringLiteral("Data di nascita obbligatoria");
+                e.data = QStringLiteral("Data di nascita obbligatoria");
             else if (!AtletiHelpers::validaData(data, m_args.oggi))
-                m_errData = QStringLiteral("Formato non valido (gg/mm/aaaa)");
+                e.data = QStringLiteral("Formato non valido (gg/mm/aaaa)");
         }
         if (isMisto() && (!m_sesso || m_sesso->isEmpty())) {
-            m_errNome = m_errNome ? *m_errNome + QStringLiteral(" - Selezionare il sesso") : QStringLiteral("Selezionare il sesso");
+            e.nome = e.nome ? *e.nome + QStringLiteral(" - Selezionare il sesso") : QStringLiteral("Selezionare il sesso");
         }
-        fallito = m_errNome || m_errMatricola || m_errData;
+        fallito = e.nome || e.matricola || e.data;
     }
 
     const auto numero = AtletiHelpers::leggiNumeroMaglia(m_numero->text());
     if (!numero) {
-        m_errNumero = QStringLiteral("Inserire un numero maglia valido (1-99)");
+        e.numero = QStringLiteral("Inserire un numero maglia valido (1-99)");
     } else {
         std::optional<QString> escludi;
         if (isModifica())
             escludi = m_args.atletaEsistente->atleta.matricola;
         if (m_args.magliaDuplicata && m_args.magliaDuplicata(*numero, escludi))
-            m_errNumero = QStringLiteral("Numero maglia già presente");
+            e.numero = QStringLiteral("Numero maglia già presente");
     }
 
-    if (fallito || m_errNumero) {
-        aggiorna();
-        return;
-    }
+    if (fallito || e.numero)
+        return std::nullopt;
 
     AtletaDialogResult r;
     if (isModifica()) {
@@ -830,7 +831,86 @@ void AtletaDialog::salva()
             r.dataNascita = d ? d->toString(QStringLiteral("yyyy-MM-dd")) : data;
         }
     }
-    chiudiCon(r);
+    return r;
+}
+
+void AtletaDialog::salva()
+{
+    ErroriAtleta e;
+    const std::optional<AtletaDialogResult> r = controlla(e);
+    m_errNome = e.nome;
+    m_errMatricola = e.matricola;
+    m_errData = e.data;
+    m_errNumero = e.numero;
+    if (!r) {
+        aggiorna();
+        return;
+    }
+    chiudiCon(*r);
+}
+
+bool AtletaDialog::salvaSeValido()
+{
+    ErroriAtleta e;
+    const std::optional<AtletaDialogResult> r = controlla(e);
+    if (!r)
+        return false;
+    chiudiCon(*r);
+    return true;
+}
+
+bool AtletaDialog::datiDigitati() const
+{
+    const QStringList ora {m_nome->text(), m_matricola->text(), m_data->text(), m_numero->text()};
+    return ora != m_testiIniziali;
+}
+
+void AtletaDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (!datiDigitati()) {
+            reject();
+            return;
+        }
+        chiediAbbandono();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        // Enter on an action button presses it; on the rest of the form (chips, the dialog itself)
+        // it saves, or shows what is missing.
+        QWidget* f = focusWidget();
+        auto* b = qobject_cast<QAbstractButton*>(f);
+        if (b && (b == m_annulla || b == m_elimina || b == m_rimuovi || b == m_calendario || b == m_salva)) {
+            b->click();
+            return;
+        }
+        if (!qobject_cast<QLineEdit*>(f) && !qobject_cast<QAbstractItemView*>(f)) {
+            salva();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void AtletaDialog::chiediAbbandono()
+{
+    auto* box = new QMessageBox(this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(QStringLiteral("confermaAbbandono"));
+    box->setWindowTitle(QStringLiteral("Dati non salvati"));
+    box->setAccessibleName(QStringLiteral("Dati non salvati"));
+    box->setText(QStringLiteral("Chiudere senza salvare? I dati inseriti andranno persi."));
+    QPushButton* resta = box->addButton(QStringLiteral("Continua"), QMessageBox::RejectRole);
+    QPushButton* esci = box->addButton(QStringLiteral("Chiudi senza salvare"), QMessageBox::AcceptRole);
+    AppTheme::bottoneTesto(esci, AppTheme::Tono::Errore);
+    box->setDefaultButton(resta);
+    box->setEscapeButton(resta);
+    connect(box, &QMessageBox::finished, this, [this, box, esci] {
+        if (box->clickedButton() == esci && isVisible())
+            reject();
+    });
+    box->open();
+    Q_EMIT confermaAbbandonoMostrata(box);
 }
 
 AtletaDialog* mostraAtletaDialog(QWidget* parent, AtletaDialogArgs args,

@@ -150,6 +150,19 @@ void GiocatoriScreen::showEvent(QShowEvent* event)
     }
 }
 
+void GiocatoriScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (compatta() != m_compattaCostruita)
+        ricostruisci();
+}
+
+bool GiocatoriScreen::compatta() const
+{
+    const ResponsiveSize r(this);
+    return r.isMobile() && r.isPortrait();
+}
+
 std::optional<Gara> GiocatoriScreen::gara() const
 {
     return m_scope.get<CurrentGaraProvider>().state();
@@ -345,8 +358,8 @@ QWidget* GiocatoriScreen::costruisciContenuto(const Gara& g)
     root->addLayout(intest);
 
     // Lists.
-    const bool compatta = ResponsiveSize(this).isMobile() && ResponsiveSize(this).isPortrait();
-    if (compatta) {
+    m_compattaCostruita = compatta();
+    if (m_compattaCostruita) {
         auto* toggles = new QHBoxLayout;
         auto* tDisp = new QPushButton(QStringLiteral("Disponibili (%1)").arg(s.disponibili(m_casa).size()), w);
         auto* tRef = new QPushButton(QStringLiteral("A referto (%1)").arg(s.atleti(m_casa).size()), w);
