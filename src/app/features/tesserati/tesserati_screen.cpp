@@ -9,6 +9,7 @@
 #include "providers/tesserati_provider.h"
 #include "router/app_router.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -19,6 +20,48 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// A slot: its text cut with "…" at the width the row gives it, measured with the font its style
+// sheet sets, and cut again whenever that width changes.
+class SlotTesserato : public QPushButton {
+public:
+    explicit SlotTesserato(QWidget* parent)
+        : QPushButton(parent)
+    {
+        // The row shares its width between the two slots; the text never widens a slot.
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+    void setTestoPieno(const QString& testo)
+    {
+        m_testo = testo;
+        aggiornaTesto();
+    }
+    // The width the text may take: the slot less its padding (8 px each side) and a small margin.
+    int larghezzaTesto() const { return qMax(0, contentsRect().width() - 2 * kPadding - 4); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QPushButton::resizeEvent(event);
+        aggiornaTesto();
+    }
+    void changeEvent(QEvent* event) override
+    {
+        QPushButton::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            aggiornaTesto();
+    }
+
+private:
+    static constexpr int kPadding = 8;
+    void aggiornaTesto()
+    {
+        const QString cut = fontMetrics().elidedText(m_testo, Qt::ElideRight, larghezzaTesto());
+        if (cut != text())
+            setText(cut);
+    }
+    QString m_testo;
+};
 
 QString nomeSquadra(const std::optional<QString>& nome, const QString& fallback)
 {
@@ -175,10 +218,8 @@ QWidget* TesseratiScreen::costruisciContenuto()
                 stile = coach ? QStringLiteral("color: #CC8888; background: #8B1A1A;")
                               : QStringLiteral("color: #CF964D; background: #C17900;");
             }
-            auto* slot = new QPushButton(w);
+            auto* slot = new SlotTesserato(w);
             slot->setObjectName(QStringLiteral("slot_%1_%2").arg(casa ? QStringLiteral("casa") : QStringLiteral("ospite"), ruolo));
-            const QFontMetrics fm(slot->font());
-            slot->setText(fm.elidedText(testo, Qt::ElideRight, 320));
             slot->setToolTip(testo);
             slot->setAccessibleName(RuoliStaff::nome(ruolo) + QStringLiteral(" ")
                                     + (casa ? QStringLiteral("casa") : QStringLiteral("ospite")) + QStringLiteral(": ") + testo);
@@ -186,6 +227,7 @@ QWidget* TesseratiScreen::costruisciContenuto()
                                                "text-align: left; }")
                                     .arg(stile));
             slot->setMinimumHeight(40);
+            slot->setTestoPieno(testo);
             // A coach who has signed before the match can no longer be changed.
             const bool bloccato = coach
                 && firmato(casa ? gara->squadraCasaFirmaAllenatore : gara->squadraOspiteFirmaAllenatore);
