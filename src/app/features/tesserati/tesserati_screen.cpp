@@ -189,7 +189,7 @@ QWidget* TesseratiScreen::costruisciContenuto()
     };
     auto* heading = new QHBoxLayout;
     heading->addWidget(etichetta(nomeSquadra(gara->squadraCasaNome, QStringLiteral("Squadra Casa"))), 1);
-    heading->addSpacing(56);
+    heading->addSpacing(54); // level with the role codes between the slots
     heading->addWidget(etichetta(nomeSquadra(gara->squadraOspiteNome, QStringLiteral("Squadra Ospite"))), 1);
     col->addLayout(heading);
 
@@ -198,6 +198,8 @@ QWidget* TesseratiScreen::costruisciContenuto()
     scroll->setFrameShape(QFrame::NoFrame);
     auto* righe = new QWidget(scroll);
     auto* rcol = new QVBoxLayout(righe);
+    // Level with the team headings above.
+    rcol->setContentsMargins(0, 0, 0, 0);
     scroll->setWidget(righe);
 
     const auto& auth = m_scope.get<AuthNotifier>().state();
