@@ -645,6 +645,7 @@ void AppTopBar::_showAccountInfo()
     dlg->setObjectName(QStringLiteral("accountDialog"));
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     dlg->setWindowTitle(QStringLiteral("Profilo Utente"));
+    dlg->setAccessibleName(QStringLiteral("Profilo Utente"));
     dlg->setMaximumWidth(360);
     dlg->setMinimumWidth(300);
     m_accountDialog = dlg;

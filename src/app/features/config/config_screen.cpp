@@ -61,6 +61,7 @@ void ColorPickerService::pick(QWidget* parent, const QString& title, const QColo
     dlg->setOption(QColorDialog::DontUseNativeDialog);
     dlg->setOption(QColorDialog::NoButtons, false);
     dlg->setWindowTitle(title);
+    dlg->setAccessibleName(title);
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dlg, &QColorDialog::finished, dlg, [dlg, done](int r) {
         if (r == QDialog::Accepted)
@@ -245,6 +246,7 @@ QDialog* conferma(QWidget* parent, const QString& objectName, const QString& tit
     auto* dlg = new QDialog(parent);
     dlg->setObjectName(objectName);
     dlg->setWindowTitle(title);
+    dlg->setAccessibleName(title);
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     auto* col = new QVBoxLayout(dlg);
     auto* t = new QLabel(title, dlg);

@@ -602,6 +602,7 @@ QCoro::Task<> ImportGareDialog::_onGaraSelected(GaraRemota gara)
     if (guardia.haMessaggio()) {
         auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Attenzione"), guardia.testo(),
                                     QMessageBox::Ok, this);
+        box->setAccessibleName(QStringLiteral("Attenzione"));
         box->setTextFormat(Qt::PlainText);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();

@@ -361,6 +361,7 @@ void AtletaDialog::costruisciStandard()
         titolo = QStringLiteral("Nuovo Atleta Sub Judice per ");
     titolo += nomeSquadra(m_args.isCasa);
     setWindowTitle(titolo);
+    setAccessibleName(titolo);
     v->addWidget(draggableHeader(new DialogHeader({.title = titolo, .onClose = [this] { reject(); }}, this)));
 
     auto* area = new QScrollArea(this);
@@ -450,6 +451,7 @@ void AtletaDialog::costruisciArchivio()
     v->setContentsMargins(0, 0, 0, 8);
     const QString titolo = QStringLiteral("Nuovo Atleta Sub Judice per ") + nomeSquadra(m_args.isCasa);
     setWindowTitle(titolo);
+    setAccessibleName(titolo);
     v->addWidget(draggableHeader(new DialogHeader({.title = titolo, .compact = piccolo, .onClose = [this] { reject(); }}, this)));
 
     auto* h = new QHBoxLayout;
@@ -676,6 +678,7 @@ void AtletaDialog::apriDatePicker()
     auto* d = new QDialog(this);
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setWindowTitle(QStringLiteral("Seleziona data di nascita"));
+    d->setAccessibleName(QStringLiteral("Seleziona data di nascita"));
     auto* v = new QVBoxLayout(d);
     auto* help = new QLabel(QStringLiteral("Seleziona data di nascita"), d);
     v->addWidget(help);
@@ -710,6 +713,7 @@ void AtletaDialog::chiediElimina()
     auto* box = new QMessageBox(this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowTitle(QStringLiteral("Elimina atleta"));
+    box->setAccessibleName(QStringLiteral("Elimina atleta"));
     box->setText(QStringLiteral("Verrà tolto dal referto ed ELIMINATO l'atleta [%1] %2.\nContinuare?").arg(matricola, nome));
     box->addButton(QStringLiteral("Annulla"), QMessageBox::RejectRole);
     QPushButton* si = box->addButton(QStringLiteral("Elimina"), QMessageBox::AcceptRole);

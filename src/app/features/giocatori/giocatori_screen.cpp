@@ -592,6 +592,7 @@ void GiocatoriScreen::mostraRegole(const Gara& g)
     d->setObjectName(QStringLiteral("regoleGiocatori"));
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setWindowTitle(QStringLiteral("Regole Giocatori"));
+    d->setAccessibleName(QStringLiteral("Regole Giocatori"));
     auto* lay = new QVBoxLayout(d);
     auto* titolo = new QLabel(statoIcona(v) + QStringLiteral(" <b>Regole Giocatori</b>"), d);
     titolo->setTextFormat(Qt::RichText);
@@ -664,6 +665,7 @@ void GiocatoriScreen::confermaElimina(const Gara& g, const Persona& p)
     box->setObjectName(QStringLiteral("confermaElimina"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowTitle(QStringLiteral("Elimina atleta"));
+    box->setAccessibleName(QStringLiteral("Elimina atleta"));
     box->setText(QStringLiteral("Verrà ELIMINATO l'atleta [%1] %2.\nContinuare?").arg(p.matricola, p.nome));
     box->addButton(QStringLiteral("Annulla"), QMessageBox::RejectRole);
     QPushButton* si = box->addButton(QStringLiteral("Elimina"), QMessageBox::AcceptRole);
@@ -712,6 +714,7 @@ QCoro::Task<void> GiocatoriScreen::eseguiEMostra(QCoro::Task<void> scrittura)
     } else {
         auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Errore"), *errore, QMessageBox::Ok, self);
         box->setObjectName(QStringLiteral("erroreScrittura"));
+        box->setAccessibleName(QStringLiteral("Errore"));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
     }

@@ -43,6 +43,7 @@ public:
         : QDialog(parent)
     {
         setObjectName(QStringLiteral("progressoDistinta"));
+        setAccessibleName(QStringLiteral("Lettura del file"));
         setWindowModality(Qt::WindowModal);
         setWindowFlag(Qt::FramelessWindowHint);
         auto* l = new QVBoxLayout(this);
@@ -187,6 +188,7 @@ DatiMancantiDialog::DatiMancantiDialog(const QString& nome, const QString& matri
 {
     setObjectName(QStringLiteral("DatiMancantiDialog"));
     setWindowTitle(QStringLiteral("Dati mancanti per"));
+    setAccessibleName(QStringLiteral("Dati mancanti per"));
     setModal(true);
     auto* col = new QVBoxLayout(this);
     col->addWidget(cella(QStringLiteral("Dati mancanti per"), this, QStringLiteral("font-size: 16px;")));
@@ -599,6 +601,7 @@ void ImportaDistintaDialog::mostraInfo(const QStringList& messaggi)
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(QStringLiteral("informazioni"));
     box->setWindowTitle(QStringLiteral("Informazioni"));
+    box->setAccessibleName(QStringLiteral("Informazioni"));
     box->setIcon(QMessageBox::Information);
     box->setTextFormat(Qt::PlainText);
     box->setText(messaggi.join(QLatin1Char('\n')));

@@ -356,6 +356,7 @@ QCoro::Task<void> SelezioneArbitroDialog::_eliminaPersona(Persona persona)
     QPointer<QMessageBox> box = new QMessageBox(this);
     box->setObjectName(QStringLiteral("confermaEliminazione"));
     box->setWindowTitle(QStringLiteral("Conferma eliminazione"));
+    box->setAccessibleName(QStringLiteral("Conferma eliminazione"));
     box->setIcon(QMessageBox::Warning);
     box->setTextFormat(Qt::PlainText);
     box->setText(QStringLiteral("Vuoi eliminare ") + persona.nome + QStringLiteral(" dalla lista?"));

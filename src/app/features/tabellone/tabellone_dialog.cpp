@@ -109,6 +109,7 @@ TabelloneDialog::TabelloneDialog(ProviderScope& scope, QWidget* parent)
     setModal(true);
     setObjectName(QStringLiteral("TabelloneDialog"));
     setWindowTitle(QStringLiteral("Tabellone risultato"));
+    setAccessibleName(QStringLiteral("Tabellone risultato"));
     const QSize finestra = Responsive::windowSize(parent ? parent : this);
     const int larghezza = std::min(isCompatto() ? 680 : 640, std::max(200, finestra.width() - 16));
     setMaximumWidth(larghezza);

@@ -371,6 +371,7 @@ void TesseratoDialog::chiediEliminazione(const Persona& p)
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(QStringLiteral("confermaEliminazione"));
     box->setWindowTitle(QStringLiteral("Elimina tesserato"));
+    box->setAccessibleName(QStringLiteral("Elimina tesserato"));
     box->setIcon(QMessageBox::Warning);
     box->setTextFormat(Qt::PlainText);
     box->setText(QStringLiteral("Verrà eliminato il tesserato\n") + p.nome + QStringLiteral(" [") + p.matricola
