@@ -146,6 +146,11 @@ QFont font(int pixel)
     return f;
 }
 
+QStringList nomi()
+{
+    return tabella().keys();
+}
+
 QString glifo(const QString& nome)
 {
     const auto it = tabella().constFind(nome);

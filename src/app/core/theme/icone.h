@@ -17,6 +17,8 @@ namespace Icone {
 QString famiglia();
 // The icon font at `pixel` pixels.
 QFont font(int pixel);
+// The names of the icons available.
+QStringList nomi();
 // The character of the icon `nome` ("warning", "person", "close", ...); empty for an unknown name.
 QString glifo(const QString& nome);
 // The icon painted on a transparent square of `lato` pixels (for the screen's pixel ratio).
