@@ -6,6 +6,7 @@
 #include "giocatori_fixture.h"
 #include "providers/gara_provider.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -241,6 +242,41 @@ private Q_SLOTS:
         guarda(QStringLiteral("modifica"));
         s->findChild<QPushButton*>(QStringLiteral("nuovoAtletaSJ"))->click();
         guarda(QStringLiteral("subjudice"));
+    }
+
+    // Keyboard alone: Tab reaches every row that opens the athlete, Enter opens it, Escape (nothing
+    // typed) closes it and the focus comes back to the screen.
+    void tastiera()
+    {
+        GiocatoriFixture f;
+        f.exec(QStringLiteral("INSERT INTO tblAtleta (AtletaMatricola, AtletaRifGara, AtletaCasa, AtletaNumeroMaglia, AtletaCapitano, "
+                              "AtletaLibero1, AtletaLibero2, AtletaInfortunato) VALUES ('H2', ?, 1, 9, 1, 0, 0, 0)"),
+               {f.kGara});
+        scegliGara(*f.ts, f.gara());
+        GiocatoriScreen s(*f.ts);
+        s.resize(1280, 800);
+        s.show();
+        QApplication::setActiveWindow(&s);
+        QVERIFY(QTest::qWaitForWindowActive(&s));
+        QTRY_VERIFY(s.findChild<QWidget*>(QStringLiteral("aReferto_H2")));
+        QStringList raggiunte;
+        for (int i = 0; i < 30; ++i) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &s, Qt::Key_Tab);
+            if (auto* riga = qobject_cast<QFrame*>(QApplication::focusWidget()); riga && !riga->accessibleName().isEmpty())
+                raggiunte << riga->accessibleName();
+        }
+        for (const char* n : {"ALBERTI ANNA", "ROSSI MARIO", "BIANCHI LUCA"})
+            QVERIFY2(raggiunte.contains(QLatin1String(n)), qPrintable(raggiunte.join(QLatin1Char(','))));
+        for (int i = 0; i < 30 && QApplication::focusWidget()->accessibleName() != QLatin1String("BIANCHI LUCA"); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(s.dialogAperto());
+        QCOMPARE(s.dialogAperto()->windowTitle(), QStringLiteral("Modifica Giocatore per Casa"));
+        QTRY_COMPARE(QApplication::activeWindow(), s.dialogAperto());
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("numeroMaglia"));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : s.dialogAperto(), Qt::Key_Escape);
+        QTRY_VERIFY(!s.dialogAperto());
+        QVERIFY(f.atleti(true) == QStringList{QStringLiteral("H2:9C")});
     }
 
     void ordineAReferto()

@@ -242,6 +242,11 @@ private Q_SLOTS:
             if (!dir.isEmpty())
                 finestra.grab().save(dir + QStringLiteral("/tesserati_%1.png").arg(larghezza));
         }
+        // Keyboard alone: Enter on a slot opens its dialog, as Space does.
+        slot()->setFocus();
+        QTest::keyClick(slot(), Qt::Key_Return);
+        QTRY_VERIFY(screen->dialogAperto());
+        screen->dialogAperto()->reject();
     }
 
     void noMatchAndReadyBand()

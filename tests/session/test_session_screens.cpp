@@ -513,6 +513,55 @@ private Q_SLOTS:
         QVERIFY(scope->get<AuthNotifier>().state().isAnonimo());
         QCOMPARE(scope->get<DatabaseHelper>().platformDatabaseName(), QStringLiteral("dbOZ_Locale"));
     }
+
+    // Keyboard alone from the platform choice to a screen: Tab reaches the cards, Enter chooses
+    // and confirms, the login takes the user name, Tab, the password and Enter, and on the home
+    // screen Tab reaches the tiles and Enter opens one.
+    void keyboardAlone()
+    {
+        SessionServers servers;
+        TestScope scope;
+        servers.pointAt(*scope);
+        RoutedWindow w(*scope, QSize(1280, 800));
+        QApplication::setActiveWindow(&w.window);
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        QTRY_VERIFY(card(&w.window, QStringLiteral("Volley Nord")));
+        auto tab = [&] {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w.window, Qt::Key_Tab);
+        };
+        auto tabFinoA = [&](const std::function<bool(QWidget*)>& cercato) {
+            for (int i = 0; i < 40; ++i) {
+                if (QApplication::focusWidget() && cercato(QApplication::focusWidget()))
+                    return true;
+                tab();
+            }
+            return false;
+        };
+        auto nome = [](const QString& n) { return [n](QWidget* f) { return f->accessibleName() == n; }; };
+
+        QVERIFY(tabFinoA(nome(QStringLiteral("Volley Nord"))));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QDialog* conferma = overlay(&w.window, QStringLiteral("Conferma Piattaforma"));
+        QVERIFY(conferma);
+        QVERIFY(conferma->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        LoginDialog* login = nullptr;
+        QTRY_VERIFY((login = scope->get<AppRouter>().shell() ? scope->get<AppRouter>().shell()->loginDialog() : nullptr));
+        QTRY_COMPARE(QApplication::focusWidget(), login->usernameField());
+        QTest::keyClicks(login->usernameField(), QStringLiteral("segnapunti"));
+        tab();
+        QCOMPARE(QApplication::focusWidget(), login->passwordField());
+        QTest::keyClicks(login->passwordField(), QStringLiteral("p@ss w"));
+        QTest::keyClick(login->passwordField(), Qt::Key_Return);
+        QTRY_VERIFY(scope->get<AuthNotifier>().state().puoUsareApp());
+
+        QTRY_VERIFY(qobject_cast<HomeScreen*>(scope->get<AppRouter>().currentPage()));
+        QVERIFY(tabFinoA(nome(QStringLiteral("CONFIG"))));
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("homeTile7"));
+        shown(&w.window, QStringLiteral("home_focus"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(scope->get<AppRouter>().location(), QStringLiteral("/config"));
+    }
 };
 
 QTEST_MAIN(TestSessionScreens)

@@ -76,8 +76,11 @@ PiattaformaCard::PiattaformaCard(ProviderScope& scope, const PiattaformaRemota& 
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_StyledBackground, true);
     const QString color = m_color.name();
-    setStyleSheet(QStringLiteral("QFrame#piattaformaCard { background: white; border-radius: 12px; border: %1; }")
-                      .arg(inUso ? QStringLiteral("3px solid ") + color : QStringLiteral("1px solid #e0e0e0")));
+    // The card with the keyboard focus has the application's blue round it.
+    setStyleSheet(QStringLiteral("QFrame#piattaformaCard { background: white; border-radius: 12px; border: %1; }"
+                                 "QFrame#piattaformaCard:focus { border: 3px solid %2; }")
+                      .arg(inUso ? QStringLiteral("3px solid ") + color : QStringLiteral("1px solid #e0e0e0"),
+                           ColorManager::appBlue().darker(130).name()));
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 12, 0);

@@ -21,7 +21,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -44,8 +46,11 @@ public:
         : QFrame(parent)
         , m_onTap(std::move(onTap))
     {
-        if (m_onTap)
+        if (m_onTap) {
             setCursor(Qt::PointingHandCursor);
+            // Reached with Tab and opened with Enter or Space, like a button.
+            setFocusPolicy(Qt::StrongFocus);
+        }
     }
 
 protected:
@@ -70,6 +75,37 @@ protected:
         if (m_onTap && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
             m_onTap();
         QFrame::mouseReleaseEvent(e);
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (m_onTap && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)) {
+            e->accept();
+            auto tap = m_onTap; // the tap may rebuild the list and delete this row
+            tap();
+            return;
+        }
+        QFrame::keyPressEvent(e);
+    }
+    void focusInEvent(QFocusEvent* e) override
+    {
+        QFrame::focusInEvent(e);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* e) override
+    {
+        QFrame::focusOutEvent(e);
+        update();
+    }
+    void paintEvent(QPaintEvent* e) override
+    {
+        QFrame::paintEvent(e);
+        if (!hasFocus())
+            return;
+        // Where the keyboard is: a blue outline round the row.
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0x1E, 0x88, 0xE5), 2));
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
     }
 
 private:

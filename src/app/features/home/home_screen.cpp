@@ -14,6 +14,7 @@
 #include "router/app_router.h"
 
 #include <QAbstractButton>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -45,6 +46,7 @@ public:
     {
         m_item = item;
         m_window = window;
+        setObjectName(QStringLiteral("homeTile%1").arg(item.place));
         setEnabled(item.attivo(disabled));
         setAccessibleName(item.label);
         update();
@@ -77,6 +79,22 @@ protected:
         p.setFont(f);
         p.drawText(QRect(4, mid + 6, width() - 8, s.label * 2), Qt::AlignHCenter | Qt::AlignTop, m_item.label);
         drawBadge(p, s);
+        if (hasFocus()) {
+            // Where the keyboard is: a white ring inside the tile.
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(Qt::white, 3));
+            p.drawRoundedRect(QRectF(rect()).adjusted(4, 4, -4, -4), 11, 11);
+        }
+    }
+    // Enter opens the tile as Space does.
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            e->accept();
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(e);
     }
 
 private:

@@ -11,6 +11,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -44,6 +45,16 @@ protected:
     {
         QPushButton::resizeEvent(event);
         aggiornaTesto();
+    }
+    // Enter chooses the slot as Space does.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            event->accept();
+            click();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
     }
     void changeEvent(QEvent* event) override
     {
