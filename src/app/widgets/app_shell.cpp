@@ -1,7 +1,7 @@
 #include "widgets/app_shell.h"
 
-#include "core/theme/icone.h"
 #include "core/theme/color_manager.h"
+#include "core/theme/icone.h"
 #include "features/auth/login_dialog.h"
 #include "providers/auth_provider.h"
 #include "providers/gara_provider.h"

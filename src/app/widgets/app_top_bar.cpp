@@ -19,6 +19,7 @@
 #include "providers/tabellone_provider/tabellone_provider.h"
 #include "router/app_router.h"
 #include "widgets/messenger.h"
+#include "widgets/tastiera.h"
 
 #include <QDialog>
 #include <QDir>
@@ -307,6 +308,7 @@ AppTopBar::AppTopBar(ProviderScope& scope, const QString& path, QWidget* parent)
     , m_scope(scope)
     , m_path(path)
 {
+    Tastiera::invioPremeIlBottone(this);
     setObjectName(QStringLiteral("appTopBar"));
     setFixedHeight(52);
     auto* row = new QHBoxLayout(this);

@@ -1,13 +1,14 @@
 #include "features/config/config_screen.h"
 
-#include "core/theme/icone.h"
 #include "core/theme/color_manager.h"
+#include "core/theme/icone.h"
 #include "core/utils/fire_and_forget.h"
 #include "models/color_preset.h"
 #include "providers/color_preset_provider.h"
 #include "providers/gare_provider.h"
 #include "providers/provider_scope.h"
 #include "widgets/login_guard.h"
+#include "widgets/tastiera.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -273,6 +274,7 @@ ConfigScreen::ConfigScreen(ProviderScope& scope, QWidget* parent)
     : QWidget(parent)
     , m_scope(scope)
 {
+    Tastiera::invioPremeIlBottone(this);
     setObjectName(QStringLiteral("ConfigScreen"));
     m_stack = new QStackedLayout(this);
     m_status = new QLabel(this);

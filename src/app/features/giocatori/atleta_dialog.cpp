@@ -1,7 +1,7 @@
 #include "features/giocatori/atleta_dialog.h"
 
-#include "core/theme/icone.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/icone.h"
 
 #include "features/giocatori/atleti_helpers.h"
 #include "widgets/dialog_header.h"

@@ -1,20 +1,21 @@
 #include "features/giocatori/giocatori_screen.h"
 
 
-#include "core/theme/icone.h"
 #include "core/responsive/responsive.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/icone.h"
 #include "core/utils/fire_and_forget.h"
 #include "features/giocatori/atleta_dialog.h"
 #include "features/giocatori/atleti_helpers.h"
-#include "features/giocatori/validazione_giocatori_check.h"
 #include "features/giocatori/importa_distinta_dialog.h"
+#include "features/giocatori/validazione_giocatori_check.h"
 #include "providers/auth_provider.h"
 #include "providers/gara_provider.h"
 #include "providers/giocatori_provider.h"
 #include "providers/provider_scope.h"
 #include "router/app_router.h"
 #include "widgets/messenger.h"
+#include "widgets/tastiera.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -156,6 +157,7 @@ GiocatoriScreen::GiocatoriScreen(ProviderScope& scope, QWidget* parent)
     , m_scope(scope)
     , m_giocatori(scope.get<GiocatoriNotifier>())
 {
+    Tastiera::invioPremeIlBottone(this);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(8, 8, 8, 8);
     // The window decides the size; narrow windows get the compact layout rather than a wider window.

@@ -12,9 +12,9 @@
 #include "providers/provider_scope.h"
 #include "providers/tesserati_provider.h"
 #include "router/app_router.h"
+#include "widgets/tastiera.h"
 
 #include <QAbstractButton>
-#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -85,16 +85,6 @@ protected:
             p.setPen(QPen(Qt::white, 3));
             p.drawRoundedRect(QRectF(rect()).adjusted(4, 4, -4, -4), 11, 11);
         }
-    }
-    // Enter opens the tile as Space does.
-    void keyPressEvent(QKeyEvent* e) override
-    {
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-            e->accept();
-            click();
-            return;
-        }
-        QAbstractButton::keyPressEvent(e);
     }
 
 private:
@@ -219,6 +209,7 @@ HomeScreen::HomeScreen(ProviderScope& scope, QWidget* parent)
     : QWidget(parent)
     , m_scope(scope)
 {
+    Tastiera::invioPremeIlBottone(this);
     setObjectName(QStringLiteral("HomeScreen"));
     for (int i = 0; i < 8; ++i) {
         auto* b = new MenuButton(_MenuItem{}, this);

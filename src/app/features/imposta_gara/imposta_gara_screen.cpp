@@ -11,6 +11,7 @@
 #include "widgets/dialog_header.h"
 #include "widgets/draggable_dialog.h"
 #include "widgets/messenger.h"
+#include "widgets/tastiera.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
@@ -118,6 +119,7 @@ ImpostaGaraScreen::ImpostaGaraScreen(ProviderScope& scope, int garaId, QWidget* 
     , m_scope(scope)
     , m_garaId(garaId)
 {
+    Tastiera::invioPremeIlBottone(this);
     setObjectName(QStringLiteral("ImpostaGaraScreen"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);

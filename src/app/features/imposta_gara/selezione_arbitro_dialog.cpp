@@ -1,8 +1,8 @@
 #include "features/imposta_gara/selezione_arbitro_dialog.h"
 
+#include "core/theme/app_theme.h"
 #include "core/theme/icone.h"
 #include "core/utils/fire_and_forget.h"
-#include "core/theme/app_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/imposta_gara_provider.h"
 #include "providers/provider_scope.h"

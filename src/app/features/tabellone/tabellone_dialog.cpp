@@ -1,13 +1,13 @@
 #include "tabellone_dialog.h"
 
-#include "core/theme/icone.h"
 #include "core/responsive/responsive.h"
+#include "core/theme/icone.h"
+#include "core/utils/fire_and_forget.h"
 #include "features/tabellone/qr_code.h"
 #include "providers/provider_scope.h"
 #include "providers/tabellone_provider/tabellone_provider.h"
 #include "widgets/dialog_header.h"
 #include "widgets/messenger.h"
-#include "core/utils/fire_and_forget.h"
 
 #include <QApplication>
 #include <QButtonGroup>

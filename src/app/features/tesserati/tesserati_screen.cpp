@@ -8,10 +8,10 @@
 #include "providers/provider_scope.h"
 #include "providers/tesserati_provider.h"
 #include "router/app_router.h"
+#include "widgets/tastiera.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -45,16 +45,6 @@ protected:
     {
         QPushButton::resizeEvent(event);
         aggiornaTesto();
-    }
-    // Enter chooses the slot as Space does.
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            event->accept();
-            click();
-            return;
-        }
-        QPushButton::keyPressEvent(event);
     }
     void changeEvent(QEvent* event) override
     {
@@ -114,6 +104,7 @@ TesseratiScreen::TesseratiScreen(ProviderScope& scope, QWidget* parent)
     : QWidget(parent)
     , m_scope(scope)
 {
+    Tastiera::invioPremeIlBottone(this);
     setObjectName(QStringLiteral("TesseratiScreen"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
