@@ -354,13 +354,19 @@ private Q_SLOTS:
         PlatformSelectionScreen screen(*scope);
         screen.resize(900, 700);
         screen.show();
-        QTRY_VERIFY(screen.findChild<QFrame*>(QStringLiteral("piattaformeErrore")));
-        auto* message = screen.findChild<QLabel*>(QStringLiteral("piattaformeErroreMessaggio"));
+        // The view shown (a fetch started again meanwhile replaces it with a new one).
+        QTRY_VERIFY(button(&screen, QStringLiteral("Dettagli tecnici")));
+        QFrame* view = nullptr;
+        for (QFrame* v : screen.findChildren<QFrame*>(QStringLiteral("piattaformeErrore")))
+            if (v->isVisible())
+                view = v;
+        QVERIFY(view);
+        auto* message = view->findChild<QLabel*>(QStringLiteral("piattaformeErroreMessaggio"));
         QCOMPARE(message->text(), QStringLiteral("Errore HTTP: Il server ha risposto 503"));
         // The anonymous card stays usable.
         QVERIFY(card(&screen, QStringLiteral("Utilizzo Anonimo"))->isEnabled());
 
-        auto* details = screen.findChild<QPlainTextEdit*>(QStringLiteral("dettagliTesto"));
+        auto* details = view->findChild<QPlainTextEdit*>(QStringLiteral("dettagliTesto"));
         QVERIFY(!details->isVisible());
         QTest::mouseClick(button(&screen, QStringLiteral("Dettagli tecnici")), Qt::LeftButton);
         QVERIFY(details->isVisible());
