@@ -13,6 +13,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -151,7 +152,12 @@ QCoro::Task<void> mostraImportDistintaDialog(QWidget* context, ProviderScope& sc
             lettura = DistintaParser::parsePdf(file->contenuto);
         else
             lettura = DistintaParser::parseTextAsync(file->contenuto);
-        const DistintaEsito esito = co_await lettura;
+        // Resumed through the event loop even when the reading is already over: the window has had
+        // its turn (the progress shows) before the result is taken up, however fast the thread ran.
+        QFutureWatcher<DistintaEsito> attesa;
+        attesa.setFuture(lettura);
+        co_await qCoro(&attesa, &QFutureWatcherBase::finished);
+        const DistintaEsito esito = lettura.result();
         if (!esito.ok())
             throw std::runtime_error(esito.errore.toStdString());
         DistintaDati dati = *esito.dati;
