@@ -77,6 +77,17 @@ struct Portal {
     Gara gara;
 };
 
+// The timed part of a drain: from the kick to the last completion written (kept out of line so
+// that a profiler can be told to count it alone).
+[[gnu::noinline]] double sendQueue(Portal& p)
+{
+    QElapsedTimer t;
+    t.start();
+    p.sync->updatePendingCount(1);
+    spinUntil([&] { return !p.sync->isProcessing() && *p.db->countSincronizzazioniPendenti(1) == 0; });
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
 // One drain: 1,000 items queued (untimed, in one transaction), then sent; returns the wall-clock
 // milliseconds from the kick to the last completion written.
 double drain(Portal& p, int round, QStringList& addresses)
@@ -91,11 +102,7 @@ double drain(Portal& p, int round, QStringList& addresses)
     });
     QCoreApplication::processEvents();
     const qsizetype before = p.server.requestsTo(QStringLiteral("/Orvento/Sync.asp")).size();
-    QElapsedTimer t;
-    t.start();
-    p.sync->updatePendingCount(1);
-    spinUntil([&] { return !p.sync->isProcessing() && *p.db->countSincronizzazioniPendenti(1) == 0; });
-    const double ms = double(t.nsecsElapsed()) / 1e6;
+    const double ms = sendQueue(p);
     const auto reqs = p.server.requestsTo(QStringLiteral("/Orvento/Sync.asp"));
     addresses.clear();
     for (qsizetype i = before; i < reqs.size(); ++i)
@@ -104,7 +111,7 @@ double drain(Portal& p, int round, QStringList& addresses)
 }
 
 // The same addresses, one after the other, through one shared plain client.
-double bare(QNetworkAccessManager& nam, const QStringList& addresses, const QByteArray& userAgent)
+[[gnu::noinline]] double bare(QNetworkAccessManager& nam, const QStringList& addresses, const QByteArray& userAgent)
 {
     int sent = 0;
     bool finished = false;
