@@ -46,7 +46,7 @@ void spinUntil(F done)
 
 struct Portal {
     Portal()
-        : ts(0.01)
+        : ts(1.0) // the production time limits
     {
         server.on(QStringLiteral("/Orvento/Sync.asp"), [](const FakeRequest& r) {
             return FakeResponse::json(QByteArray(R"({"SincroId":")") + r.queryValue(QStringLiteral("SincroId")).toUtf8()
