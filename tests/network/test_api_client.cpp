@@ -422,6 +422,8 @@ private Q_SLOTS:
         QTest::newRow("utf8 alias") << QByteArray("text/plain;charset=utf8") << utf8 << QStringLiteral("perché");
         QTest::newRow("no charset, utf-8") << QByteArray("application/json") << utf8 << QStringLiteral("perché");
         QTest::newRow("no charset, invalid utf-8") << QByteArray() << latin1 << QStringLiteral("perché");
+        QTest::newRow("the first charset with a name") << QByteArray("text/html; charset=; CHARSET=ISO-8859-1") << latin1
+                                                       << QStringLiteral("perché");
     }
     void bodyDecoding()
     {

@@ -263,17 +263,36 @@ QByteArray HttpResponse::header(const QByteArray& name) const
     return {};
 }
 
+namespace {
+
+// The charset a content type declares (the first "charset=" followed by letters, digits, "_" or
+// "-", in any case), lower-cased; empty when none.
+QByteArray declaredCharset(QByteArrayView contentType)
+{
+    static constexpr QByteArrayView kKey("charset=");
+    for (qsizetype at = 0; at + kKey.size() <= contentType.size(); ++at) {
+        if (contentType.sliced(at, kKey.size()).compare(kKey, Qt::CaseInsensitive) != 0)
+            continue;
+        qsizetype end = at + kKey.size();
+        while (end < contentType.size()) {
+            const char c = contentType[end];
+            if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
+                break;
+            ++end;
+        }
+        if (end > at + kKey.size())
+            return contentType.sliced(at + kKey.size(), end - at - kKey.size()).toByteArray().toLower();
+    }
+    return {};
+}
+
+} // namespace
+
 QString HttpResponse::testo() const
 {
-    const QString contentType = QString::fromLatin1(header("content-type"));
-    static const QRegularExpression charsetRe(QStringLiteral("charset=([A-Za-z0-9_-]+)"),
-                                              QRegularExpression::CaseInsensitiveOption);
-    const auto m = charsetRe.match(contentType);
-    if (m.hasMatch()) {
-        const QString charset = m.captured(1).toLower();
-        if (charset != QLatin1String("utf-8") && charset != QLatin1String("utf8"))
-            return QString::fromLatin1(body);
-    }
+    const QByteArray charset = declaredCharset(header("content-type"));
+    if (!charset.isEmpty() && charset != "utf-8" && charset != "utf8")
+        return QString::fromLatin1(body);
     QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = strict(body);
     if (strict.hasError())
