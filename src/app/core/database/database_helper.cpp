@@ -127,10 +127,40 @@ DbResult<Sincro> sincroDellaRiga(const QSqlQuery& query)
         QStringLiteral("SincroTentativo"), QStringLiteral("SincroError"),
         QStringLiteral("SincroProgressivo"), QStringLiteral("SincroCompletata"),
     };
-    QVariantMap row;
+    QVariant v[std::size(nomi)];
     for (int i = 0; i < int(std::size(nomi)); ++i) {
         if (!query.isNull(i)) // SQL NULL is a missing value, as in rowToMap
-            row.insert(nomi[i], query.value(i));
+            v[i] = query.value(i);
+    }
+    // The row as the queue writes it (whole numbers, texts, a time as a number) is taken as it is;
+    // any other row goes through the model's own checks, which name what is wrong.
+    const auto intero = [](const QVariant& x) { return RowReader::isWholeNumber(x); };
+    const auto testo = [](const QVariant& x) { return !RowReader::present(x) || RowReader::isText(x); };
+    const auto facoltativo = [](const QVariant& x) { return !RowReader::present(x) || RowReader::isWholeNumber(x); };
+    const auto semplice = [](const QVariant& x) { // asText without the real-number case
+        return !RowReader::present(x) || RowReader::isWholeNumber(x) || RowReader::isText(x);
+    };
+    if (facoltativo(v[0]) && intero(v[1]) && semplice(v[2]) && testo(v[3]) && intero(v[4]) && semplice(v[5])
+        && intero(v[6]) && testo(v[7]) && facoltativo(v[8]) && facoltativo(v[9])) {
+        Sincro s;
+        if (RowReader::present(v[0]))
+            s.id = v[0].toLongLong();
+        s.rifGara = v[1].toLongLong();
+        s.dataOra = RowReader::present(v[2]) ? v[2].toString() : QString();
+        if (RowReader::present(v[3]))
+            s.dati = v[3].toString();
+        if (RowReader::present(v[5]))
+            s.dataOraFineElaborazione = v[5].toString();
+        s.tentativo = v[6].toLongLong();
+        if (RowReader::present(v[7]))
+            s.error = v[7].toString();
+        s.completata = RowReader::present(v[9]) && v[9].toLongLong() == 1;
+        return s;
+    }
+    QVariantMap row;
+    for (int i = 0; i < int(std::size(nomi)); ++i) {
+        if (RowReader::present(v[i]))
+            row.insert(nomi[i], v[i]);
     }
     return Sincro::fromMap(row);
 }
