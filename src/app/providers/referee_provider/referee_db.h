@@ -103,4 +103,5 @@ public:
 private:
     QSqlDatabase& m_db;
     bool m_aperta = false;
+    bool m_dentroAltra = false;
 };
