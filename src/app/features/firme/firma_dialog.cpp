@@ -81,7 +81,8 @@ void FirmaDialog::reset()
 
 void FirmaDialog::conferma()
 {
-    if (m_salvataggio)
+    // Once stored the dialog is done: a second press that arrives late stores nothing more.
+    if (m_salvataggio || result() == QDialog::Accepted)
         return;
     m_salvataggio = true;
     m_conferma->setEnabled(false);

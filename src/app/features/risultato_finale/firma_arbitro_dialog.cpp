@@ -87,7 +87,7 @@ QString FirmaArbitroDialog::messaggioAnnullaFirma(const FirmaArbitroInput& in)
 
 QCoro::Task<void> FirmaArbitroDialog::conferma()
 {
-    if (m_salvataggio)
+    if (m_salvataggio || result() == QDialog::Accepted)
         co_return;
     QPointer<FirmaArbitroDialog> self(this);
     m_salvataggio = true;
