@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -54,6 +55,20 @@ T* visibile(QWidget* dentro, const QString& nome)
         if (w->isVisible())
             return w;
     return nullptr;
+}
+
+// The text of a visible label or button of that name; empty when there is none.
+inline QString testoDi(QWidget* dentro, const QString& nome)
+{
+    for (QWidget* w : dentro->findChildren<QWidget*>(nome)) {
+        if (!w->isVisible())
+            continue;
+        if (auto* l = qobject_cast<QLabel*>(w))
+            return l->text();
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            return b->text();
+    }
+    return {};
 }
 
 inline QAbstractButton* bottone(QWidget* dentro, const QString& testo)

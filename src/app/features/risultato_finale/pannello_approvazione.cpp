@@ -172,7 +172,7 @@ PannelloApprovazione::PannelloApprovazione(ProviderScope& scope, const Risultato
             b->setObjectName(QStringLiteral("firma") + ruolo);
             b->setEnabled(abilitato && haUfficiale && puoFirmare(gara, m_data.ufficiali, gs, ruolo));
             b->setStyleSheet(QStringLiteral("QPushButton { background: #2E7D32; color: white; font-weight: bold; border: none; "
-                                            "border-radius: 4px; padding: 6px; } "
+                                            "border-radius: 4px; padding: 6px 2px; font-size: 11px; } "
                                             "QPushButton:disabled { background: #BDBDBD; color: #F5F5F5; }"));
             connect(b, &QPushButton::clicked, this, [this, ruolo] { apriFirma(ruolo); });
             firma = b;

@@ -85,6 +85,9 @@ QScrollArea* scorrevole(QWidget* contenuto, QWidget* parent)
     s->setWidgetResizable(true);
     s->setFrameShape(QFrame::NoFrame);
     s->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Always there: a bar that appears after the content was sized (word-wrapped texts) would
+    // leave the content wider than the view, cut at the right.
+    s->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     s->setWidget(contenuto);
     return s;
 }
