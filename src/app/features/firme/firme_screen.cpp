@@ -317,6 +317,9 @@ void FirmeScreen::ricostruisci()
     m_tuttiRuoli = finestra && finestra->width() >= 600 && finestra->height() >= 500;
     m_contenuto = costruisci();
     layout()->addWidget(m_contenuto);
+    // Shown now, not at the layout's next turn: a rebuild under an open dialog must not leave
+    // the screen blank.
+    m_contenuto->show();
 }
 
 QWidget* FirmeScreen::intestazioni(const Gara& gara, bool conCellaRuolo)

@@ -137,7 +137,9 @@ QCoro::Task<void> FirmaArbitroDialog::annullaFirma()
     if (m_salvataggio)
         co_return;
     m_salvataggio = true;
-    const auto si = co_await SetDialogs::conferma(this, QStringLiteral("ATTENZIONE"), messaggioAnnullaFirma(m_in),
+    // Named first: a temporary inside a co_await expression is destroyed twice by this compiler.
+    const QString testo = messaggioAnnullaFirma(m_in);
+    const auto si = co_await SetDialogs::conferma(this, QStringLiteral("ATTENZIONE"), testo,
                                                   QStringLiteral("No"), QStringLiteral("Sì"));
     if (!self)
         co_return;

@@ -366,10 +366,12 @@ QCoro::Task<bool> eseguiFirmaDigitale(QString matricola, QString nome, QWidget* 
         switch (r.azione) {
         case FirmaDigitaleAzione::elaboraGaraTerminata:
             co_return true;
-        case FirmaDigitaleAzione::errore:
-            co_await avviso(contesto, r.messaggio && !r.messaggio->isEmpty() ? *r.messaggio
-                                                                             : QStringLiteral("Errore firma digitale"));
+        case FirmaDigitaleAzione::errore: {
+            // Named first: a temporary inside a co_await expression is destroyed twice by this compiler.
+            const QString testo = r.messaggio && !r.messaggio->isEmpty() ? *r.messaggio : QStringLiteral("Errore firma digitale");
+            co_await avviso(contesto, testo);
             co_return false;
+        }
         case FirmaDigitaleAzione::richiestaOtp: {
             const auto codice = co_await chiediOtp(contesto.data(), r.messaggio);
             if (!codice || !contesto)

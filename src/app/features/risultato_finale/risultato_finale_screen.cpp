@@ -169,6 +169,9 @@ void RisultatoFinaleScreen::ricostruisci()
     m_ampio = width() >= 1000;
     m_contenuto = costruisci();
     layout()->addWidget(m_contenuto);
+    // Shown now, not at the layout's next turn: a rebuild under an open dialog must not leave
+    // the screen blank.
+    m_contenuto->show();
     for (QScrollArea* a : m_contenuto->findChildren<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly)) {
         const int v = a->objectName() == QLatin1String("colonnaDestra") ? m_scrollDestra : m_scrollSinistra;
         QTimer::singleShot(0, a, [a, v] { a->verticalScrollBar()->setValue(v); });
@@ -238,9 +241,6 @@ QWidget* RisultatoFinaleScreen::costruisci()
         riga->addWidget(sx, 1);
         riga->addWidget(dx, 1);
         v->addLayout(riga, 1);
-        // The scroll areas are the content's direct children for the position kept on rebuilds.
-        sx->setParent(w);
-        dx->setParent(w);
     } else {
         auto* colonna = new QWidget(w);
         auto* cv = new QVBoxLayout(colonna);
@@ -651,7 +651,9 @@ QCoro::Task<void> RisultatoFinaleScreen::mostraAlertElabora(Gara gara, ElaboraRe
     m_alertMostrato = true;
     QPointer<RisultatoFinaleScreen> self(this);
     if (r.esito == ElaboraEsito::blocco) {
-        co_await SetDialogs::avviso(self.data(), QStringLiteral("Elaborazione bloccata"), r.messaggio.value_or(QString()));
+        // Named first: a temporary inside a co_await expression is destroyed twice by this compiler.
+        const QString testo = r.messaggio.value_or(QString());
+        co_await SetDialogs::avviso(self.data(), QStringLiteral("Elaborazione bloccata"), testo);
         co_return;
     }
     const auto riprova = co_await SetDialogs::conferma(self.data(), QStringLiteral("Errore"),
@@ -735,7 +737,8 @@ QCoro::Task<void> RisultatoFinaleScreen::apriSanzioni(RisultatoFinaleData data)
     ensureDepsLoaded(data);
     RefereeNotifier& engine = m_scope.get<RefereeNotifier>();
     const auto eventi = engine.loadAllScouts();
-    co_await RevisioneGara::showRiepilogoSanzioniDialog(this, eventi ? *eventi : QList<Scout>(), data.gara,
+    const QList<Scout> lista = eventi ? *eventi : QList<Scout>();
+    co_await RevisioneGara::showRiepilogoSanzioniDialog(this, lista, data.gara,
                                                         engine.state().sets);
 }
 
@@ -760,11 +763,13 @@ QCoro::Task<void> RisultatoFinaleScreen::apriCronologia(RisultatoFinaleData data
 QCoro::Task<void> RisultatoFinaleScreen::apriOsservazioni(RisultatoFinaleData data, bool gs)
 {
     ensureDepsLoaded(data);
-    co_await RevisioneGara::showOsservazioneDialog(this, data.gara, gs, haFirme(data, gs));
+    const bool readOnly = haFirme(data, gs);
+    co_await RevisioneGara::showOsservazioneDialog(this, data.gara, gs, readOnly);
 }
 
 QCoro::Task<void> RisultatoFinaleScreen::apriPdf()
 {
     auto presenter = m_presenter;
-    co_await presenter->showRefertoPdf(this, m_garaId, m_scope.get<AuthNotifier>().state().isAnonimo());
+    const bool anonimo = m_scope.get<AuthNotifier>().state().isAnonimo();
+    co_await presenter->showRefertoPdf(this, m_garaId, anonimo);
 }
