@@ -6,6 +6,9 @@
 #include "fake_server.h"
 #include "firme_test_utils.h"
 
+#include "net_log_capture.h"
+#include "features/firme/firme_operazioni.h"
+#include "features/risultato_finale/firma_arbitro_dialog.h"
 #include "features/risultato_finale/firma_digitale.h"
 #include "features/risultato_finale/risultato_finale_screen.h"
 #include "providers/auth_provider.h"
@@ -287,6 +290,42 @@ private Q_SLOTS:
         QVERIFY(!FirmaDigitale::inCorso());
     }
 
+    // The first referee's hand-drawn signature on a platform with the digital signature: once
+    // the signature's item has reached the server the dialogue starts by itself, and its success
+    // starts the processing.
+    void firmaDigitaleAutomatica()
+    {
+        FineGara t(true);
+        QVERIFY(t.ok);
+        t.f.sql(QStringLiteral("UPDATE tblGara SET GaraFirmaPrimoArbitro = NULL WHERE GaraId = ?"), {G});
+        t.elabora(FakeResponse::json("{}"));
+        t.server.on(QStringLiteral("/Orvento/FirmaDigitale.asp"),
+                    [](const FakeRequest&) { return FakeResponse::json(R"({"act":"ElaboraGaraTerminata"})"); });
+        Finestra fin(*t.f.scope);
+        QTRY_VERIFY(visibile<QPushButton>(fin.screen, QStringLiteral("firma1")));
+        visibile<QPushButton>(fin.screen, QStringLiteral("firma1"))->click();
+        QTRY_VERIFY(dialogAperto(QStringLiteral("firmaArbitroDialog")));
+        auto* d = qobject_cast<FirmaArbitroDialog*>(dialogAperto(QStringLiteral("firmaArbitroDialog")));
+        QVERIFY(d);
+        disegna(d->pad());
+        bottone(d, QStringLiteral("Conferma"))->click();
+        QTRY_VERIFY(testoAvvisi().contains(QStringLiteral("FIRMA DIGITALE")));
+        QVERIFY(rispondi(QStringLiteral("Sì")));
+        QTRY_COMPARE(fin.screen->fase(), std::optional<ElaboraFaseUI>(ElaboraFaseUI::ok));
+        QCOMPARE(t.server.count(QStringLiteral("/Orvento/FirmaDigitale.asp")), 1);
+        QCOMPARE(t.server.count(QStringLiteral("/Orvento/ElaboraGaraTerminata.asp")), 1);
+        // The signature's item went first.
+        const auto richieste = t.server.requests();
+        int firma = -1, digitale = -1;
+        for (int i = 0; i < richieste.size(); ++i) {
+            if (richieste[i].formFields().value(QStringLiteral("quale")) == QLatin1String("GaraFirmaPrimoArbitro"))
+                firma = i;
+            if (richieste[i].path == QLatin1String("/Orvento/FirmaDigitale.asp"))
+                digitale = i;
+        }
+        QVERIFY(firma >= 0 && firma < digitale);
+    }
+
     void firmaDigitaleRifiutata()
     {
         FineGara t(true);
@@ -333,6 +372,23 @@ private Q_SLOTS:
         QTRY_VERIFY(testoAvvisi().contains(QStringLiteral("necessario attendere che tutte le sincronizzazioni")));
         QVERIFY(rispondi(QStringLiteral("OK")));
         QCOMPARE(t.server.count(QStringLiteral("/Orvento/FirmaDigitale.asp")), 2);
+    }
+
+    // A signature is personal data: sent to the server, never written to the log.
+    void firmaNonNelLog()
+    {
+        FineGara t;
+        QVERIFY(t.ok);
+        const QString valore = SignatureUtils::svgToDataUrl(*SignatureUtils::signatureToSvg(
+            {{QPointF(11, 17), PuntoFirma::Tipo::tap}, {QPointF(93, 41), PuntoFirma::Tipo::move}, {QPointF(211, 23), PuntoFirma::Tipo::tap}}));
+        LogCapture log(*t.f.scope);
+        QVERIFY(FirmeOperazioni::salvaFirma(*t.f.scope, t.f.gara(), QStringLiteral("FirmaGsSegnapunti"), valore).isFatto());
+        QTRY_COMPARE(t.f.scope->get<DatabaseHelper>().countSincronizzazioniPendenti(G).valueOr(-1), 0);
+        const auto inviati = t.server.requestsTo(QStringLiteral("/Orvento/Sync.asp"));
+        QVERIFY(std::any_of(inviati.begin(), inviati.end(),
+                            [&](const FakeRequest& r) { return r.formFields().value(QStringLiteral("valore")) == valore; }));
+        QVERIFY(!log.lines.isEmpty());
+        QVERIFY(!log.joined().contains(valore.section(QLatin1Char(','), 1).left(40)));
     }
 
     void messaggioServer_data()

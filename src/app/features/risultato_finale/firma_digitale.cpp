@@ -10,6 +10,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -59,9 +62,12 @@ public:
         const int m = p ? 12 : 20;
         corpoLayout->setContentsMargins(m, m, m, 0);
         corpoLayout->setSpacing(0);
-        auto* scroll = new QScrollArea(panel());
+        corpo->setObjectName(QStringLiteral("corpoFirmaDigitale"));
+        corpo->setStyleSheet(QStringLiteral("QWidget#corpoFirmaDigitale { background: white; }"));
+        scroll = new QScrollArea(panel());
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidget(corpo);
         panelLayout()->addWidget(scroll, 1);
         azioni = new QHBoxLayout();
@@ -100,11 +106,34 @@ public:
     {
         corpoLayout->addWidget(errore);
         corpoLayout->addStretch(1);
+        // The body asks for its whole height (the error line included); the window's height
+        // bounds it and the body scrolls.
+        const int altezza = corpoLayout->parentWidget()->sizeHint().height() + errore->sizeHint().height() + 12;
+        scroll->setMinimumHeight(std::min(altezza, 360));
     }
+    QScrollArea* scroll = nullptr;
     QVBoxLayout* corpoLayout = nullptr;
     QHBoxLayout* azioni = nullptr;
     QLabel* errore = nullptr;
 };
+
+// An eye, drawn here (the style has none).
+QIcon iconaOcchio()
+{
+    QPixmap pm(40, 40);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x42, 0x42, 0x42), 3));
+    QPainterPath occhio;
+    occhio.moveTo(4, 20);
+    occhio.quadTo(20, 4, 36, 20);
+    occhio.quadTo(20, 36, 4, 20);
+    p.drawPath(occhio);
+    p.setBrush(QColor(0x42, 0x42, 0x42));
+    p.drawEllipse(QPointF(20, 20), 6, 6);
+    return QIcon(pm);
+}
 
 QLineEdit* campoCifre(QWidget* parent, const QString& nome)
 {
@@ -236,7 +265,7 @@ QCoro::Task<std::optional<AliasPin>> chiediAliasPin(QWidget* contesto, std::opti
     campoPin->setText(pin.value_or(QString()));
     campoPin->setEchoMode(QLineEdit::Password);
     auto* occhio = new QToolButton(corpo);
-    occhio->setText(QStringLiteral("👁"));
+    occhio->setIcon(iconaOcchio());
     occhio->setToolTip(QStringLiteral("Mostra PIN"));
     occhio->setAccessibleName(QStringLiteral("Mostra PIN"));
     QObject::connect(occhio, &QToolButton::clicked, campoPin, [campoPin, occhio] {
