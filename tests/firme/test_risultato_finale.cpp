@@ -10,6 +10,7 @@
 #include "features/risultato_finale/risultato_finale_data.h"
 #include "features/risultato_finale/risultato_finale_screen.h"
 #include "features/risultato_finale/tabella_risultato_finale.h"
+#include "providers/gara_provider.h"
 #include "router/app_router.h"
 #include "widgets/messenger.h"
 
@@ -575,6 +576,37 @@ private Q_SLOTS:
         visibile<QPushButton>(fin.screen, QStringLiteral("cambiaVista"))->click();
         QTRY_COMPARE(testoDi(fin.screen, QStringLiteral("cambiaVista")), QStringLiteral("VAI A RIEPILOGO GOLDEN SET"));
         QCOMPARE(testoDi(fin.screen, QStringLiteral("titoloApprovazione")), QStringLiteral("APPROVAZIONE"));
+    }
+
+    // The review buttons open the match's own dialogs, and the current match becomes this one.
+    void bottoniRevisione()
+    {
+        EngineFixture f;
+        QVERIFY(f.crea());
+        ufficiali(f);
+        giocaPartita(f);
+        f.scope->get<CurrentGaraProvider>().set(std::nullopt);
+        Finestra fin(*f.scope);
+        QTRY_VERIFY(visibile(fin.screen, QStringLiteral("bottoniRiquadri")));
+        // The sanctions summary and the observations: their dialogs, or the notice of what is
+        // coming while they are not there; the chronology is the real one.
+        Messenger* messenger = fin.w.findChild<Messenger*>();
+        for (const char* nome : {"SANZIONI", "OSSERVAZIONI", "CRONOLOGIA"}) {
+            messenger->hideCurrent();
+            bottone(visibile(fin.screen, QStringLiteral("bottoniRiquadri")), QString::fromLatin1(nome))->click();
+            QTRY_VERIFY2(dialogAperto() || !messenger->currentText().isEmpty(), nome);
+            QCOMPARE(f.scope->get<CurrentGaraProvider>().state()->id, G);
+            if (qstrcmp(nome, "CRONOLOGIA") == 0)
+                QVERIFY(dialogAperto());
+            if (QDialog* d = dialogAperto()) {
+                guarda(&fin.w, QStringLiteral("revisione_%1").arg(QString::fromLatin1(nome).toLower()));
+                d->reject();
+                QTRY_VERIFY(!dialogAperto());
+            }
+        }
+        // Closed without an undo: the screen stays and shows the match again.
+        QCOMPARE(f.scope->get<AppRouter>().location(), QStringLiteral("/"));
+        QTRY_VERIFY(visibile(fin.screen, QStringLiteral("pannelloApprovazione")));
     }
 
     void garaInesistente()

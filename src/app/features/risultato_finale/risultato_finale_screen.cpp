@@ -3,6 +3,9 @@
 #include "core/database/database_helper.h"
 #include "core/utils/fire_and_forget.h"
 #include "core/utils/signature_utils.h"
+#include "features/referee/dialogs/cronologia_scout_dialog.h"
+#include "features/referee/dialogs/osservazione_dialog.h"
+#include "features/referee/dialogs/riepilogo_sanzioni_dialog.h"
 #include "features/referee/dialogs/set_dialog_frame.h"
 #include "features/referee/referee_presenter.h"
 #include "features/risultato_finale/firma_digitale.h"
@@ -31,31 +34,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace RevisioneGara {
-
-namespace {
-QCoro::Task<void> inArrivo(QWidget* contesto, QString cosa)
-{
-    const QString testo = RefereeScreenPresenterDefault::testoInArrivo(cosa);
-    if (Messenger* m = Messenger::of(contesto)) {
-        m->showNotice(testo, 4000);
-        co_return;
-    }
-    co_await SetDialogs::avviso(contesto, QStringLiteral("In arrivo"), testo);
-}
-} // namespace
-
-QCoro::Task<void> showOsservazioneDialog(QWidget* contesto, Gara, bool, bool)
-{
-    co_await inArrivo(contesto, QStringLiteral("Osservazioni"));
-}
-
-QCoro::Task<void> showRiepilogoSanzioniDialog(QWidget* contesto, QList<Scout>, Gara, QList<SetGara>)
-{
-    co_await inArrivo(contesto, QStringLiteral("Riepilogo sanzioni"));
-}
-
-} // namespace RevisioneGara
 
 namespace {
 
@@ -286,7 +264,7 @@ QWidget* RisultatoFinaleScreen::bottoniRiquadri(const RisultatoFinaleData& data,
             connect(b, &QPushButton::clicked, this, [this, d, gs] { fireAndForget(apriOsservazioni(d, gs)); });
             break;
         case 1:
-            connect(b, &QPushButton::clicked, this, [this, d] { fireAndForget(apriCronologia(d)); });
+            connect(b, &QPushButton::clicked, this, [this, d, gs] { fireAndForget(apriCronologia(d, gs)); });
             break;
         case 2:
             connect(b, &QPushButton::clicked, this, [this, d] { fireAndForget(apriSanzioni(d)); });
@@ -738,16 +716,16 @@ QCoro::Task<void> RisultatoFinaleScreen::apriSanzioni(RisultatoFinaleData data)
     RefereeNotifier& engine = m_scope.get<RefereeNotifier>();
     const auto eventi = engine.loadAllScouts();
     const QList<Scout> lista = eventi ? *eventi : QList<Scout>();
-    co_await RevisioneGara::showRiepilogoSanzioniDialog(this, lista, data.gara,
-                                                        engine.state().sets);
+    const QList<SetGara> sets = engine.state().sets;
+    co_await ::showRiepilogoSanzioniDialog(this, lista, data.gara, sets);
 }
 
-QCoro::Task<void> RisultatoFinaleScreen::apriCronologia(RisultatoFinaleData data)
+QCoro::Task<void> RisultatoFinaleScreen::apriCronologia(RisultatoFinaleData data, bool gs)
 {
     ensureDepsLoaded(data);
     QPointer<RisultatoFinaleScreen> self(this);
-    auto presenter = m_presenter;
-    co_await presenter->showCronologiaScoutDialog(this);
+    const bool readOnly = haFirme(data, gs);
+    co_await ::showCronologiaScoutDialog(this, m_scope, readOnly, true);
     if (!self)
         co_return;
     const auto set = m_scope.get<RefereeNotifier>().state().currentSet();
@@ -764,7 +742,8 @@ QCoro::Task<void> RisultatoFinaleScreen::apriOsservazioni(RisultatoFinaleData da
 {
     ensureDepsLoaded(data);
     const bool readOnly = haFirme(data, gs);
-    co_await RevisioneGara::showOsservazioneDialog(this, data.gara, gs, readOnly);
+    const RefereeState stato = m_scope.get<RefereeNotifier>().state();
+    co_await ::showOsservazioneDialog(m_scope, this, data.gara, gs, stato, std::nullopt, readOnly);
 }
 
 QCoro::Task<void> RisultatoFinaleScreen::apriPdf()

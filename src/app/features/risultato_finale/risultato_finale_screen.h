@@ -92,7 +92,7 @@ private:
     QCoro::Task<void> avviaFirmaDigitaleAutomatica(Gara gara);
     QCoro::Task<void> apriRiquadriSet(RisultatoFinaleData data);
     QCoro::Task<void> apriSanzioni(RisultatoFinaleData data);
-    QCoro::Task<void> apriCronologia(RisultatoFinaleData data);
+    QCoro::Task<void> apriCronologia(RisultatoFinaleData data, bool mostraGoldenSet);
     QCoro::Task<void> apriOsservazioni(RisultatoFinaleData data, bool mostraGoldenSet);
     QCoro::Task<void> apriPdf();
 
@@ -116,10 +116,3 @@ private:
     int m_scrollSinistra = 0;
     int m_scrollDestra = 0;
 };
-
-// The review dialogs that other parts of the application provide; until they are wired in they
-// show the notice of what is coming.
-namespace RevisioneGara {
-QCoro::Task<void> showOsservazioneDialog(QWidget* contesto, Gara gara, bool goldenSet, bool readOnly);
-QCoro::Task<void> showRiepilogoSanzioniDialog(QWidget* contesto, QList<Scout> eventi, Gara gara, QList<SetGara> sets);
-} // namespace RevisioneGara
