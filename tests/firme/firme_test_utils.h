@@ -71,12 +71,15 @@ inline QString testoDi(QWidget* dentro, const QString& nome)
     return {};
 }
 
+// A visible button with that text, or whose text begins with it when it ends in "*".
 inline QAbstractButton* bottone(QWidget* dentro, const QString& testo)
 {
     if (!dentro)
         return nullptr;
+    const bool prefisso = testo.endsWith(QLatin1Char('*'));
+    const QString base = prefisso ? testo.chopped(1) : testo;
     for (QAbstractButton* b : dentro->findChildren<QAbstractButton*>())
-        if (b->text() == testo && b->isVisible())
+        if ((prefisso ? b->text().startsWith(base) : b->text() == testo) && b->isVisible())
             return b;
     return nullptr;
 }

@@ -5,6 +5,7 @@
 #include "firme_test_utils.h"
 #include "test_events_common.h"
 
+#include "features/referee/dialogs/cronologia_scout_dialog.h"
 #include "features/risultato_finale/firma_arbitro_dialog.h"
 #include "features/risultato_finale/pannello_approvazione.h"
 #include "features/risultato_finale/risultato_finale_data.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -607,6 +609,39 @@ private Q_SLOTS:
         // Closed without an undo: the screen stays and shows the match again.
         QCOMPARE(f.scope->get<AppRouter>().location(), QStringLiteral("/"));
         QTRY_VERIFY(visibile(fin.screen, QStringLiteral("pannelloApprovazione")));
+    }
+
+    // An undo in the chronology that puts the last set back in play closes the chronology and
+    // sends the scorer back to live scoring; the post-match signatures go with it.
+    void cronologiaRiapreLaGara()
+    {
+        EngineFixture f;
+        QVERIFY(f.crea());
+        ufficiali(f);
+        giocaPartita(f);
+        f.sql(QStringLiteral("UPDATE tblGara SET GaraFirmaSegnapunti = ? WHERE GaraId = ?"), {kFirmaLunga, G});
+        f.scope->get<AppRouter>().setSession({true, true});
+        Finestra fin(*f.scope);
+        QTRY_VERIFY(visibile(fin.screen, QStringLiteral("bottoniRiquadri")));
+        bottone(visibile(fin.screen, QStringLiteral("bottoniRiquadri")), QStringLiteral("CRONOLOGIA"))->click();
+        QTRY_VERIFY(dialogAperto<CronologiaScoutDialog>());
+        // A signature exists: the chronology is read-only.
+        QVERIFY(dialogAperto<CronologiaScoutDialog>()->bottoniAnnulla().isEmpty());
+        dialogAperto<CronologiaScoutDialog>()->reject();
+        QTRY_VERIFY(!dialogAperto<CronologiaScoutDialog>());
+
+        f.sql(QStringLiteral("UPDATE tblGara SET GaraFirmaSegnapunti = NULL WHERE GaraId = ?"), {G});
+        f.scope->get<RisultatoFinaleProvider>().invalida(G);
+        QTest::qWait(20);
+        bottone(visibile(fin.screen, QStringLiteral("bottoniRiquadri")), QStringLiteral("CRONOLOGIA"))->click();
+        QTRY_VERIFY(dialogAperto<CronologiaScoutDialog>());
+        auto* c = dialogAperto<CronologiaScoutDialog>();
+        QVERIFY(!c->bottoniAnnulla().isEmpty());
+        c->bottoniAnnulla().first()->click();
+        QVERIFY(rispondi(QStringLiteral("Sì, annulla*")));
+        QTRY_COMPARE(f.scope->get<AppRouter>().location(), QStringLiteral("/referee/4242"));
+        QCOMPARE(f.gara().rifStatoReferto, 2);
+        QVERIFY(!f.engine().state().currentSet()->terminato);
     }
 
     void garaInesistente()
