@@ -941,6 +941,12 @@ bool DatabaseHelper::transazioneAperta() const
     return connection && sqlite3_get_autocommit(connection) == 0;
 }
 
+bool DatabaseHelper::transazioneApertaSu(const QSqlDatabase& db)
+{
+    sqlite3* connection = handleOf(db);
+    return connection && sqlite3_get_autocommit(connection) == 0;
+}
+
 DbStatus DatabaseHelper::atomicamente(const std::function<DbStatus()>& steps)
 {
     auto db = database();

@@ -124,6 +124,8 @@ public:
     DbStatus transaction(const std::function<DbStatus()>& steps);
     // Whether a transaction is open on the platform connection (a caller's action under way).
     bool transazioneAperta() const;
+    // The same for any connection.
+    static bool transazioneApertaSu(const QSqlDatabase& db);
     // Runs `steps` in one transaction of their own, or inside the caller's when one is open (the
     // caller then commits or rolls back the whole).
     DbStatus atomicamente(const std::function<DbStatus()>& steps);

@@ -1,4 +1,5 @@
 #include "providers/referee_provider/referee_db.h"
+#include "core/database/database_helper.h"
 
 #include "core/database/database_helper.h"
 #include "models/row_reader.h"
@@ -248,6 +249,12 @@ Scout RefereeDb::inserisciScout(const Scout& s)
 RefereeTransazione::RefereeTransazione(QSqlDatabase& db)
     : m_db(db)
 {
+    // Inside a caller's transaction (a signature that creates the golden set) the operation's
+    // rows join it: the caller commits or rolls back the whole.
+    if (DatabaseHelper::transazioneApertaSu(m_db)) {
+        m_dentroAltra = true;
+        return;
+    }
     if (!m_db.transaction())
         throw RefereeErrore{m_db.lastError().text()};
     m_aperta = true;
@@ -261,6 +268,8 @@ RefereeTransazione::~RefereeTransazione()
 
 void RefereeTransazione::commit()
 {
+    if (m_dentroAltra)
+        return;
     if (!m_db.commit()) {
         const QString testo = m_db.lastError().text();
         m_db.rollback();

@@ -116,4 +116,5 @@ public:
 private:
     QSqlDatabase& m_db;
     bool m_aperta = false;
+    bool m_dentroAltra = false;
 };
