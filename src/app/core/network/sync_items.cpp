@@ -31,27 +31,49 @@ bool isUnreserved(char c)
     }
 }
 
+enum class Modo { Componente, Valore, Query };
+
 // Our own encoder: QUrl and QUrlQuery leave "+" (and other marks) as they are, which the server
-// would read as a blank.
-QString percentEncode(const QString& text, bool spaceAsPlus)
+// would read as a blank. It appends to `out`, so an item is written into one buffer: every rally
+// queues one, and a string per pair cost more than the rest of the item's bookkeeping.
+// `Valore` also encodes "'" (the portal reads it as a quote); `Query` writes a blank as "+".
+void appendEncoded(QString& out, QStringView text, Modo modo)
 {
     static const char hex[] = "0123456789ABCDEF";
-    const QByteArray utf8 = text.toUtf8();
-    QByteArray out;
-    out.reserve(utf8.size() * 3);
-    for (const char ch : utf8) {
-        if (isUnreserved(ch)) {
-            out.append(ch);
-        } else if (spaceAsPlus && ch == ' ') {
-            out.append('+');
-        } else {
-            const auto b = static_cast<unsigned char>(ch);
-            out.append('%');
-            out.append(hex[b >> 4]);
-            out.append(hex[b & 0x0F]);
+    auto byte = [&out](unsigned char b) {
+        const QChar escape[3] = {QLatin1Char('%'), QLatin1Char(hex[b >> 4]), QLatin1Char(hex[b & 0x0F])};
+        out.append(escape, 3);
+    };
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        const char16_t u = text[i].unicode();
+        if (u < 0x80) {
+            const char c = char(u);
+            if (isUnreserved(c) && !(modo == Modo::Valore && c == '\''))
+                out.append(QLatin1Char(c));
+            else if (modo == Modo::Query && c == ' ')
+                out.append(QLatin1Char('+'));
+            else
+                byte(static_cast<unsigned char>(c));
+            ++i;
+            continue;
         }
+        // A run of non-ASCII text as UTF-8 bytes (a surrogate pair never straddles an ASCII mark).
+        qsizetype j = i;
+        while (j < n && text[j].unicode() >= 0x80)
+            ++j;
+        for (const char b : text.mid(i, j - i).toUtf8())
+            byte(static_cast<unsigned char>(b));
+        i = j;
     }
-    return QString::fromLatin1(out);
+}
+
+QString percentEncode(const QString& text, Modo modo)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    appendEncoded(out, text, modo);
+    return out;
 }
 
 QString chainPair(SyncChain previous)
@@ -65,19 +87,17 @@ QString chainPair(SyncChain previous)
 
 QString encodeComponent(const QString& text)
 {
-    return percentEncode(text, false);
+    return percentEncode(text, Modo::Componente);
 }
 
 QString encodeValue(const QString& text)
 {
-    QString v = percentEncode(text, false);
-    v.replace(QLatin1Char('\''), QLatin1String("%27"));
-    return v;
+    return percentEncode(text, Modo::Valore);
 }
 
 QString encodeQueryComponent(const QString& text)
 {
-    return percentEncode(text, true);
+    return percentEncode(text, Modo::Query);
 }
 
 QString sqlLiteral(const QString& text)
@@ -113,19 +133,28 @@ SyncPairs mergePairs(const SyncPairs& notePairs, const SyncPairs& kindPairs)
 QString buildSincroDati(const QString& csr, qint64 garaIdPortale, const QString& cosa, const SyncPairs& pairs,
                         SyncChain previous, qint64 nowMs)
 {
-    QStringList parts;
-    parts.reserve(pairs.size() + 5);
-    auto add = [&parts](const QString& k, const QString& v) {
-        parts << encodeComponent(k) + QLatin1Char('=') + encodeValue(v);
+    qsizetype stima = 64 + csr.size() + cosa.size();
+    for (const auto& kv : pairs)
+        stima += kv.first.size() + kv.second.size() + 8;
+    QString out;
+    out.reserve(stima + stima / 2);
+    auto add = [&out](QStringView k, QStringView v) {
+        if (!out.isEmpty())
+            out.append(QLatin1Char('&'));
+        appendEncoded(out, k, Modo::Componente);
+        out.append(QLatin1Char('='));
+        appendEncoded(out, v, Modo::Valore);
     };
-    add(QStringLiteral("csr"), csr);
-    add(QStringLiteral("GaraIdPortale"), QString::number(garaIdPortale));
-    add(QStringLiteral("cosa"), cosa);
+    add(u"csr", csr);
+    add(u"GaraIdPortale", QString::number(garaIdPortale));
+    add(u"cosa", cosa);
     for (const auto& kv : pairs)
         add(kv.first, kv.second);
-    parts << chainPair(previous);
-    parts << QStringLiteral("_=") + QString::number(nowMs);
-    return parts.join(QLatin1Char('&'));
+    out.append(QLatin1Char('&'));
+    out.append(chainPair(previous));
+    out.append(QStringLiteral("&_="));
+    out.append(QString::number(nowMs));
+    return out;
 }
 
 namespace {

@@ -327,6 +327,21 @@ void CronologiaScoutDialog::costruisci()
     m_scroll->setWidget(lista);
 }
 
+QCoro::Task<void> CronologiaScoutDialog::ricaricaDopoPasso(QPointer<CronologiaScoutDialog> dialogo)
+{
+    if (dialogo)
+        dialogo->carica();
+    co_return;
+}
+
+QCoro::Task<Esito> CronologiaScoutDialog::annullaFino(RefereeNotifier* motore, qint64 id,
+                                                      std::function<QCoro::Task<void>()> passo)
+{
+    QCoro::Task<EsitoAnnullamento> annullamento = motore->annullaFinoAScout(id, std::move(passo));
+    const EsitoAnnullamento a = co_await std::move(annullamento);
+    co_return a.esito;
+}
+
 QCoro::Task<void> CronologiaScoutDialog::confermaAnnulla(Scout e)
 {
     if (m_annullamentoInCorso || !e.id)
@@ -361,17 +376,15 @@ QCoro::Task<void> CronologiaScoutDialog::confermaAnnulla(Scout e)
     if (singolo) {
         esito = motore->eseguiAzioneUtente([motore]() -> Esito { return motore->annullaUltimoScout(); }).esito;
     } else {
+        // Named function objects moved in, and coroutines with their values as parameters: GCC 12
+        // destroys a converted temporary handed to a coroutine twice, and a capturing coroutine
+        // lambda would outlive its captures.
         const qint64 id = *e.id;
-        auto passo = [self]() -> QCoro::Task<void> {
-            if (self)
-                self->carica();
-            co_return;
+        std::function<QCoro::Task<void>()> passo = [self]() { return ricaricaDopoPasso(self); };
+        std::function<QCoro::Task<Esito>()> azione = [motore, id, passo]() {
+            return annullaFino(motore, id, passo);
         };
-        auto azione = [motore, id, passo]() -> QCoro::Task<Esito> {
-            const EsitoAnnullamento a = co_await motore->annullaFinoAScout(id, passo);
-            co_return a.esito;
-        };
-        QCoro::Task<EsitoAzione> guardata = motore->eseguiAzioneUtente(azione);
+        QCoro::Task<EsitoAzione> guardata = motore->eseguiAzioneUtente(std::move(azione));
         esito = (co_await std::move(guardata)).esito;
     }
     if (!self)

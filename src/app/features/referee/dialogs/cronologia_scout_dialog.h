@@ -8,13 +8,18 @@
 #include "models/scout.h"
 #include "models/set_gara.h"
 
+#include "core/utils/esito.h"
+
 #include <QCoroTask>
+#include <QPointer>
 #include <QList>
 #include <QSet>
 
+#include <functional>
 #include <optional>
 
 class ProviderScope;
+class RefereeNotifier;
 class QLabel;
 class QScrollArea;
 class QToolButton;
@@ -62,6 +67,8 @@ public Q_SLOTS:
     void reject() override;
 
 private:
+    static QCoro::Task<void> ricaricaDopoPasso(QPointer<CronologiaScoutDialog> dialogo);
+    static QCoro::Task<Esito> annullaFino(RefereeNotifier* motore, qint64 id, std::function<QCoro::Task<void>()> passo);
     void carica();
     void costruisci();
     std::optional<Gara> gara() const;
