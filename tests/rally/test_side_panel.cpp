@@ -5,6 +5,8 @@
 #include "presenter_pannello.h"
 
 #include "core/utils/fire_and_forget.h"
+#include "features/referee/dialogs/sostituzione_dialog.h"
+#include "features/referee/dialogs/suggerimento_libero_dialog.h"
 #include "features/referee/referee_screen.h"
 #include "features/referee/referee_widgets.h"
 #include "features/referee/side_panel.h"
@@ -359,6 +361,60 @@ private slots:
                  qMakePair(QStringLiteral("Attenzione!"), QStringLiteral("Esce il capitano della squadra Volley Lago")));
         QVERIFY(!b.motore().state().suggerimentoLibero);
     }
+
+    // Renders the screen with its panels, and the two dialogs, to the folder named by
+    // ORVENTO_GRAB_DIR (for looking at them); skipped without it.
+    void istantanee()
+    {
+        const QString cartella = qEnvironmentVariable("ORVENTO_GRAB_DIR");
+        if (cartella.isEmpty())
+            QSKIP("ORVENTO_GRAB_DIR not set");
+        for (const QSize dim : {QSize(1280, 800), QSize(1920, 1080), QSize(650, 480), QSize(800, 480)}) {
+            Banco b;
+            b.apri(dim);
+            const QString base = QStringLiteral("%1/%2x%3").arg(cartella).arg(dim.width()).arg(dim.height());
+            b.schermo->grab().save(base + QStringLiteral("_prima.png"));
+            b.servizio();
+            b.inizia();
+            QVERIFY(b.motore().registraLiberoIn(10, 5, A, C).isFatto());
+            b.punto(C);
+            QVERIFY(b.motore().registraSostituzioni({{false, 7, 1, QStringLiteral("SO")}}, A, C).isFatto());
+            b.sanzione(O, QStringLiteral("ES"), 30);
+            QTest::qWait(50);
+            b.schermo->grab().save(base + QStringLiteral("_gioco.png"));
+            InputSostituzione in;
+            in.atleti = b.f.scope->get<GiocatoriNotifier>().state().atletiCasa;
+            in.formazioni = b.motore().state().formazioniSquadra(A);
+            in.nomeSquadra = QStringLiteral("Volley Lago");
+            in.squadraAB = A;
+            in.squadraCO = C;
+            in.sostituzioniEffettuate = 1;
+            auto* d = new SostituzioneDialog(b.schermo.get(), in);
+            d->open();
+            d->continua();
+            d->tapCampo(7);
+            QTest::qWait(50);
+            b.schermo->window()->grab().save(base + QStringLiteral("_sostituzione.png"));
+            d->reject();
+            in.forzaTipoSostituzione = QStringLiteral("SZ");
+            in.lockedFieldMaglia = 3;
+            auto* e = new SostituzioneDialog(b.schermo.get(), in);
+            e->open();
+            QTest::qWait(50);
+            b.schermo->window()->grab().save(base + QStringLiteral("_eccezionale.png"));
+            e->reject();
+            const auto proposta = propostaLibero(in.atleti, sestettoB(b), false, 0, 0, {}, 0);
+            QVERIFY(proposta);
+            auto* s = new SuggerimentoLiberoDialog(b.schermo.get(), *proposta, true, true, QStringLiteral("Pallavolo Colle"));
+            s->open();
+            QTest::qWait(50);
+            b.schermo->window()->grab().save(base + QStringLiteral("_suggerimento.png"));
+            s->reject();
+        }
+    }
+
+private:
+    static QList<Formazione> sestettoB(Banco& b) { return b.motore().state().formazioniSquadra(B); }
 };
 
 QTEST_MAIN(TestSidePanel)

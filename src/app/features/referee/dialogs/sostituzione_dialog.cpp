@@ -53,6 +53,8 @@ SostituzioneDialog::SostituzioneDialog(QWidget* context, InputSostituzione input
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: white; border: none; }"));
+    m_scroll->viewport()->setAutoFillBackground(false);
     panelLayout()->addWidget(m_scroll, 1);
     setPanelWidth(750);
     ricostruisci();
@@ -147,6 +149,8 @@ void SostituzioneDialog::ricostruisci()
         vista = vistaConferma();
         break;
     }
+    vista->setObjectName(QStringLiteral("vistaSostituzione"));
+    vista->setStyleSheet(QStringLiteral("QWidget#vistaSostituzione { background: white; }"));
     m_scroll->setWidget(vista);
     // The step's view scrolls below the header; the dialog never exceeds 85% of the window.
     const int altezzaHost = host() ? host()->height() : 800;
