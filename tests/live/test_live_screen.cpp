@@ -76,10 +76,10 @@ public:
         chiamate << QStringLiteral("cronologia");
         co_return;
     }
-    QCoro::Task<void> showStoriaAtletaDialog(QWidget*, int maglia, QString ab) override
+    QCoro::Task<bool> showStoriaAtletaDialog(QWidget*, int maglia, QString ab, bool, bool) override
     {
         chiamate << QStringLiteral("storia:%1:%2").arg(maglia).arg(ab);
-        co_return;
+        co_return false;
     }
     QCoro::Task<void> showCampoPanchinaDialog(QWidget*, QString ab) override
     {

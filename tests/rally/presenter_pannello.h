@@ -55,7 +55,14 @@ public:
     void showFormazioneDialog(QWidget*, QString) override {}
     QCoro::Task<void> showRiassuntoSetDialog(QWidget*, DatiRiassuntoSet) override { co_return; }
     QCoro::Task<void> showCronologiaScoutDialog(QWidget*) override { co_return; }
-    QCoro::Task<void> showStoriaAtletaDialog(QWidget*, int, QString) override { co_return; }
+    QCoro::Task<bool> showStoriaAtletaDialog(QWidget*, int maglia, QString ab, bool ridesignazione,
+                                             bool ricorsivo) override
+    {
+        chiamate << QStringLiteral("storia:%1:%2:%3:%4").arg(maglia).arg(ab).arg(ridesignazione).arg(ricorsivo);
+        if (risposteRidesignazione.isEmpty())
+            co_return false;
+        co_return risposteRidesignazione.takeFirst();
+    }
     QCoro::Task<void> showCampoPanchinaDialog(QWidget*, QString) override { co_return; }
     QCoro::Task<std::optional<RispostaModificaPunteggio>> showModificaPunteggioDialog(QWidget*, bool, QString, QString,
                                                                                      int, int, int) override
@@ -109,12 +116,50 @@ public:
             co_return -1;
         co_return risposteScelta.takeFirst();
     }
-    QCoro::Task<bool> showRidesignazioneLibero(QWidget*, int maglia, QString ab, bool ricorsivo) override
+    // ---- the other rally dialogs ----
+    QList<std::optional<SanzioneResult>> risposteSanzione;
+    QList<std::optional<InfortunioResult>> risposteInfortunio;
+    std::optional<int> rispostaLiberoIn;
+    bool confermaTimeout = true;
+    QCoro::Task<std::optional<SanzioneResult>> showSanzioneDialog(QWidget*, QList<Persona> altri, QList<AtletaConPersona>,
+                                                                  QList<Formazione>, Gara, QString, QString nome,
+                                                                  QList<Scout> scouts, QString ab, QString co) override
     {
-        chiamate << QStringLiteral("ridesignazione:%1:%2:%3").arg(maglia).arg(ab).arg(ricorsivo);
-        if (risposteRidesignazione.isEmpty())
-            co_return false;
-        co_return risposteRidesignazione.takeFirst();
+        chiamate << QStringLiteral("sanzione:%1:%2:%3:%4:%5").arg(nome, ab, co).arg(altri.size()).arg(scouts.size());
+        if (risposteSanzione.isEmpty())
+            co_return std::nullopt;
+        co_return risposteSanzione.takeFirst();
+    }
+    QCoro::Task<std::optional<InfortunioResult>> showInfortunioDialog(QWidget*, QString nome, QList<Formazione>,
+                                                                      QList<AtletaConPersona>, QString, int liberi,
+                                                                      QList<RegolaAtleti>, std::optional<QDate>) override
+    {
+        chiamate << QStringLiteral("infortunio:%1:%2").arg(nome).arg(liberi);
+        if (risposteInfortunio.isEmpty())
+            co_return std::nullopt;
+        co_return risposteInfortunio.takeFirst();
+    }
+    QCoro::Task<std::optional<int>> showLiberoInDialog(QWidget*, QList<AtletaConPersona>, std::optional<QDate>,
+                                                       QList<Formazione>, bool, bool, QString, std::optional<QString>,
+                                                       int numeroLibero, QString, int indice, std::optional<QString>,
+                                                       QString, int, QString servizio, QList<RegolaAtleti>,
+                                                       QString ab) override
+    {
+        chiamate << QStringLiteral("liberoIn:%1:%2:%3:%4").arg(numeroLibero).arg(indice).arg(servizio, ab);
+        co_return rispostaLiberoIn;
+    }
+    QCoro::Task<bool> showTimeoutDialog(QWidget*, QString nome, std::function<void()> onConfermato) override
+    {
+        chiamate << QStringLiteral("timeout:") + nome;
+        if (confermaTimeout && onConfermato)
+            onConfermato();
+        co_return confermaTimeout;
+    }
+    QCoro::Task<bool> showOsservazioneDialog(QWidget*, Gara, bool golden, RefereeState, std::optional<QString> ab,
+                                             bool readOnly) override
+    {
+        chiamate << QStringLiteral("osservazione:%1:%2:%3").arg(golden).arg(ab.value_or(QStringLiteral("-"))).arg(readOnly);
+        co_return false;
     }
 
 private:

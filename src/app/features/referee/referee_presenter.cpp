@@ -2,11 +2,22 @@
 
 #include "core/documents/gara_json_export.h"
 #include "core/utils/fire_and_forget.h"
+#include "features/referee/dialogs/campo_panchina_dialog.h"
+#include "features/referee/dialogs/cronologia_scout_dialog.h"
+#include "features/referee/dialogs/infortunio_dialog.h"
+#include "features/referee/dialogs/libero_in_dialog.h"
+#include "features/referee/dialogs/modifica_punteggio_dialog.h"
+#include "features/referee/dialogs/osservazione_dialog.h"
+#include "features/referee/dialogs/riassunto_set_dialog.h"
+#include "features/referee/dialogs/riepilogo_sanzioni_dialog.h"
+#include "features/referee/dialogs/sanzione_dialog.h"
 #include "features/referee/dialogs/set_dialogs_live.h"
 #include "features/referee/dialogs/sostituzione_dialog.h"
 #include "features/referee/dialogs/suggerimento_libero_dialog.h"
 #include "features/referee/side_panel_flows.h"
 #include "features/referee/dialogs/set_dialogs_presenter.h"
+#include "features/referee/dialogs/storia_atleta_dialog.h"
+#include "features/referee/dialogs/timeout_dialog.h"
 #include "features/referee/referee_azioni.h"
 #include "features/utility/referto_pdf_generator/referto_pdf_generator.h"
 #include "providers/provider_scope.h"
@@ -80,15 +91,58 @@ QCoro::Task<int> RefereeScreenPresenter::showScelta(QWidget* contesto, QString t
                                     std::move(opzioni), chiudibileFuori);
 }
 
-QCoro::Task<bool> RefereeScreenPresenter::showRidesignazioneLibero(QWidget* contesto, int maglia, QString ab, bool)
+QCoro::Task<std::optional<SanzioneResult>>
+RefereeScreenPresenter::showSanzioneDialog(QWidget* contesto, QList<Persona> altriTesserati,
+                                           QList<AtletaConPersona> atleti, QList<Formazione> formazioni, Gara gara,
+                                           QString letteraCapitano, QString nomeSquadra, QList<Scout> scouts,
+                                           QString squadraAB, QString squadraCO)
 {
-    // The athlete's history is not part of the application yet: nothing is designated.
-    QList<OpzioneScelta> opzioni;
-    opzioni << OpzioneScelta{QStringLiteral("OK"), QString()};
-    const QString testo = RefereeScreenPresenterDefault::testoInArrivo(
-        QStringLiteral("Ridesignazione del libero n. %1 (squadra %2)").arg(maglia).arg(ab));
-    co_await ::showScelta(QPointer<QWidget>(contesto), QStringLiteral("In arrivo"), testo, opzioni, true);
-    co_return false;
+    co_return co_await ::showSanzioneDialog(contesto, std::move(altriTesserati), std::move(atleti),
+                                            std::move(formazioni), std::move(gara), std::move(letteraCapitano),
+                                            std::move(nomeSquadra), std::move(scouts), std::move(squadraAB),
+                                            std::move(squadraCO));
+}
+
+QCoro::Task<bool> RefereeScreenPresenter::showOsservazioneDialog(QWidget* contesto, Gara gara, bool goldenSet,
+                                                                 RefereeState state,
+                                                                 std::optional<QString> preselectedSquadraAB,
+                                                                 bool readOnly)
+{
+    co_return co_await ::showOsservazioneDialog(contesto, std::move(gara), goldenSet, std::move(state),
+                                                std::move(preselectedSquadraAB), readOnly);
+}
+
+QCoro::Task<bool> RefereeScreenPresenter::showTimeoutDialog(QWidget* contesto, QString nomeSquadra,
+                                                            std::function<void()> onConfermato)
+{
+    co_return co_await ::showTimeoutDialog(contesto, std::move(nomeSquadra), std::move(onConfermato));
+}
+
+QCoro::Task<std::optional<int>>
+RefereeScreenPresenter::showLiberoInDialog(QWidget* contesto, QList<AtletaConPersona> atleti,
+                                           std::optional<QDate> dataGara, QList<Formazione> formazione, bool misto,
+                                           bool aSinistra, QString letteraCapitano,
+                                           std::optional<QString> dataNascitaLibero, int numeroLibero,
+                                           QString nomeLibero, int indiceLibero, std::optional<QString> sessoLibero,
+                                           QString nomeSquadra, int offset, QString possessoPallaAB,
+                                           QList<RegolaAtleti> regole, QString squadraAB)
+{
+    co_return co_await ::showLiberoInDialog(contesto, std::move(atleti), dataGara, std::move(formazione), misto,
+                                            aSinistra, std::move(letteraCapitano), std::move(dataNascitaLibero),
+                                            numeroLibero, std::move(nomeLibero), indiceLibero,
+                                            std::move(sessoLibero), std::move(nomeSquadra), offset,
+                                            std::move(possessoPallaAB), std::move(regole), std::move(squadraAB));
+}
+
+QCoro::Task<std::optional<InfortunioResult>>
+RefereeScreenPresenter::showInfortunioDialog(QWidget* contesto, QString nomeSquadra, QList<Formazione> formazione,
+                                             QList<AtletaConPersona> atleti, QString letteraCapitano,
+                                             int liberiUtilizzabili, QList<RegolaAtleti> regole,
+                                             std::optional<QDate> dataGara)
+{
+    co_return co_await ::showInfortunioDialog(contesto, std::move(nomeSquadra), std::move(formazione),
+                                              std::move(atleti), std::move(letteraCapitano), liberiUtilizzabili,
+                                              std::move(regole), dataGara);
 }
 
 RefereeScreenPresenterDefault::RefereeScreenPresenterDefault(ProviderScope& scope)
@@ -156,17 +210,25 @@ void RefereeScreenPresenterDefault::showFormazioneDialog(QWidget* contesto, QStr
 
 QCoro::Task<void> RefereeScreenPresenterDefault::showRiassuntoSetDialog(QWidget* contesto, DatiRiassuntoSet dati)
 {
-    co_await inArrivo(contesto, QStringLiteral("Riassunto del set %1").arg(dati.numeroSet));
+    QCoro::Task<void> mostra =
+        ::showRiassuntoSetDialog(contesto, std::move(dati.eventi), std::move(dati.atletiCasa),
+                                 std::move(dati.atletiOspite), std::move(dati.formazioni), std::move(dati.gara),
+                                 dati.numeroSet, std::move(dati.sets));
+    co_await std::move(mostra);
 }
 
 QCoro::Task<void> RefereeScreenPresenterDefault::showCronologiaScoutDialog(QWidget* contesto)
 {
-    co_await inArrivo(contesto, QStringLiteral("Cronologia"));
+    QCoro::Task<void> mostra = ::showCronologiaScoutDialog(contesto, m_scope);
+    co_await std::move(mostra);
 }
 
-QCoro::Task<void> RefereeScreenPresenterDefault::showStoriaAtletaDialog(QWidget* contesto, int maglia, QString ab)
+QCoro::Task<bool> RefereeScreenPresenterDefault::showStoriaAtletaDialog(QWidget* contesto, int maglia, QString ab,
+                                                                        bool apriRidesignazione, bool ricorsivo)
 {
-    co_await inArrivo(contesto, QStringLiteral("Storia dell'atleta n. %1 (squadra %2)").arg(maglia).arg(ab));
+    QCoro::Task<bool> mostra =
+        ::showStoriaAtletaDialog(contesto, m_scope, maglia, std::move(ab), apriRidesignazione, ricorsivo);
+    co_return co_await std::move(mostra);
 }
 
 QCoro::Task<void> RefereeScreenPresenterDefault::showCampoPanchinaDialog(QWidget* contesto, QString ab)
@@ -175,10 +237,11 @@ QCoro::Task<void> RefereeScreenPresenterDefault::showCampoPanchinaDialog(QWidget
 }
 
 QCoro::Task<std::optional<RispostaModificaPunteggio>>
-RefereeScreenPresenterDefault::showModificaPunteggioDialog(QWidget* contesto, bool, QString, QString, int, int, int)
+RefereeScreenPresenterDefault::showModificaPunteggioDialog(QWidget* contesto, bool casaSx, QString sxAB,
+                                                           QString dxAB, int puntiSx, int puntiDx, int numeroSet)
 {
-    co_await inArrivo(contesto, QStringLiteral("Correzione del punteggio"));
-    co_return std::nullopt;
+    co_return co_await ::showModificaPunteggioDialog(contesto, casaSx, std::move(sxAB), std::move(dxAB), puntiSx,
+                                                     puntiDx, numeroSet);
 }
 
 QCoro::Task<void> RefereeScreenPresenterDefault::showRiepilogoSanzioniDialog(QWidget* contesto, QList<Scout>, Gara,
@@ -194,6 +257,15 @@ QCoro::Task<void> RefereeScreenPresenterDefault::showRefertoPdf(QWidget* contest
     EsportaGaraJson esporta = [&scope](qint64 g) { return esportaGaraJson(scope, g); };
     QCoro::Task<void> mostra = ::showRefertoPdf(contesto, garaId, anonimo, std::move(esporta));
     co_await std::move(mostra);
+}
+
+QCoro::Task<bool> RefereeScreenPresenterDefault::showOsservazioneDialog(QWidget* contesto, Gara gara, bool goldenSet,
+                                                                        RefereeState state,
+                                                                        std::optional<QString> preselectedSquadraAB,
+                                                                        bool readOnly)
+{
+    co_return co_await ::showOsservazioneDialog(m_scope, contesto, std::move(gara), goldenSet, std::move(state),
+                                                std::move(preselectedSquadraAB), readOnly);
 }
 
 QCoro::Task<void> RefereeScreenPresenterDefault::sanzioneTraSet(QWidget* contesto, QString squadraCO)

@@ -445,10 +445,19 @@ void RefereeScreen::azionePannello(bool sinistra, int indice)
         fireAndForget(avvia(presenter, FlussiPannello::sostituzione(c, d)));
         return;
     case AzioneLaterale::LiberoIn:
+        fireAndForget(avvia(presenter, FlussiPannello::_handleLiberoIn(c, d, libero)));
+        return;
     case AzioneLaterale::Timeout:
+        fireAndForget(avvia(presenter, FlussiPannello::timeout(c, d)));
+        return;
     case AzioneLaterale::Infortunio:
+        fireAndForget(avvia(presenter, FlussiPannello::_handleInfortunio(c, d)));
+        return;
     case AzioneLaterale::Osservazione:
+        fireAndForget(avvia(presenter, FlussiPannello::osservazione(c, d)));
+        return;
     case AzioneLaterale::Sanzione:
+        fireAndForget(avvia(presenter, FlussiPannello::_handleSanzione(c, d)));
         return;
     }
 }

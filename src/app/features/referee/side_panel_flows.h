@@ -59,6 +59,16 @@ QCoro::Task<void> liberoOut(Contesto c, DatiPannello d, int indice);
 QCoro::Task<void> scambioLibero(Contesto c, DatiPannello d, int indice);
 QCoro::Task<void> sostituzione(Contesto c, DatiPannello d);
 
+QCoro::Task<void> timeout(Contesto c, DatiPannello d);
+QCoro::Task<void> osservazione(Contesto c, DatiPannello d);
+// The libero entry of libero 1 or 2.
+QCoro::Task<void> _handleLiberoIn(Contesto c, DatiPannello d, int indice);
+// A sanction and what it forces: the libero out or exchange, the forced substitution (which the
+// scorer may back out of, taking the sanction back) or the set lost by an incomplete team.
+QCoro::Task<void> _handleSanzione(Contesto c, DatiPannello d);
+// An injury and what the scorer asks to follow it.
+QCoro::Task<void> _handleInfortunio(Contesto c, DatiPannello d);
+
 // The captain alert of a libero move: "Entra in campo..." (`entra`) or "Esce..." when the player
 // with shirt `maglia` is the captain and the setting `AvvisoCapitantoInCampo` is on.
 QCoro::Task<void> _avvisoCapitanoLibero(Contesto c, QList<AtletaConPersona> atleti, bool entra, int maglia,

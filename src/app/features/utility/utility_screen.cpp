@@ -1,12 +1,761 @@
 #include "features/utility/utility_screen.h"
 
-#include "widgets/placeholder_page.h"
+#include "core/database/database_helper.h"
+#include "core/documents/gara_json_export.h"
+#include "core/utils/error_logger.h"
+#include "core/utils/fire_and_forget.h"
+#include "features/auth/piattaforme_provider.h"
+#include "providers/auth_provider.h"
+#include "providers/gara_provider.h"
+#include "providers/gare_provider.h"
+#include "providers/provider_scope.h"
+#include "core/constants/app_constants.h"
+#include "core/network/endpoints.h"
+#include "features/auth/overlay_dialog.h"
+#include "features/referee/dialogs/set_dialog_frame.h"
+#include "providers/config_provider.h"
+#include "router/app_router.h"
+#include "widgets/messenger.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <qcorotimer.h>
+
+#include <stdexcept>
+
+namespace {
+
+const QColor kRosso(0xC6, 0x28, 0x28);
+const QColor kVerde(0x2E, 0x7D, 0x32);
+const QColor kArancio(0xEF, 0x6C, 0x00);
+
+QPushButton* bottone(const QString& testo, QWidget* parent, const QString& nome)
+{
+    auto* b = new QPushButton(testo, parent);
+    b->setObjectName(nome);
+    b->setAccessibleName(testo);
+    b->setMinimumHeight(36);
+    return b;
+}
+
+QLabel* testoMono(const QString& t, QWidget* parent)
+{
+    auto* l = new QLabel(t, parent);
+    l->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    l->setWordWrap(true);
+    return l;
+}
+
+QString valore(const QVariantMap& riga, const char* colonna)
+{
+    const QVariant v = riga.value(QLatin1String(colonna));
+    return v.isNull() ? QString() : v.toString();
+}
+
+QCoro::Task<void> eccezioneSimulata(QString ts)
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    throw std::runtime_error(QStringLiteral("Eccezione async simulata da UTILITY [%1]").arg(ts).toStdString());
+}
+
+} // namespace
 
 UtilityScreen::UtilityScreen(ProviderScope& scope, bool sincro, QWidget* parent)
     : QWidget(parent)
+    , m_scope(scope)
     , m_sincro(sincro)
 {
-    (void)scope;
     setObjectName(QStringLiteral("UtilityScreen"));
-    PlaceholderPage::build(this, QStringLiteral("Utility"), sincro ? QStringLiteral("Coda di sincronizzazione") : QString());
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(16, 12, 16, 12);
+    connect(&m_scope.get<CurrentGaraProvider>(), &CurrentGaraProvider::changed, this, &UtilityScreen::costruisci);
+    connect(&m_scope.get<TamboModeProvider>(), &TamboModeProvider::changed, this, &UtilityScreen::costruisci);
+    costruisci();
+}
+
+std::optional<qint64> UtilityScreen::garaId() const
+{
+    const std::optional<Gara>& g = m_scope.get<CurrentGaraProvider>().state();
+    return g ? std::optional<qint64>(g->id) : std::nullopt;
+}
+
+void UtilityScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_contato)
+        return;
+    m_contato = true;
+    // The counts come after the first frame, so opening the screen is never held up by them.
+    QTimer::singleShot(0, this, &UtilityScreen::contaIniziali);
+}
+
+void UtilityScreen::contaIniziali()
+{
+    DatabaseHelper& db = m_scope.get<DatabaseHelper>();
+    if (const std::optional<qint64> id = garaId()) {
+        const auto coda = db.select(QStringLiteral("SELECT COUNT(*) AS n FROM tblSincro WHERE SincroRifGara = ?"), {*id});
+        m_haCoda = coda && !coda->isEmpty() && coda->first().value(QStringLiteral("n")).toLongLong() > 0;
+        const DbResult<qint64> note = db.countNoteGara(*id);
+        m_haNote = note && *note > 0;
+        if (m_sincro)
+            caricaSincronizzazioni();
+    }
+    const auto errori = db.select(QStringLiteral("SELECT COUNT(*) AS n FROM tblErroreDb"));
+    m_haErrori = errori && !errori->isEmpty() && errori->first().value(QStringLiteral("n")).toLongLong() > 0;
+    costruisci();
+}
+
+void UtilityScreen::avviso(const QString& testo, int ms, const QColor& colore)
+{
+    if (Messenger* m = Messenger::of(this))
+        m->showNotice(testo, ms, colore);
+}
+
+QString UtilityScreen::testoConferma(const QString& riferimento)
+{
+    return QStringLiteral("elimina gara ") + riferimento;
+}
+
+bool UtilityScreen::confermaValida(const QString& digitato, const QString& riferimento)
+{
+    // Both sides trimmed: a match without a reference must still be deletable by typing the words.
+    return digitato.trimmed().compare(testoConferma(riferimento).trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+void UtilityScreen::costruisci()
+{
+    if (m_contenuto) {
+        // The old content may hold the button whose press rebuilds the screen: it goes later.
+        m_layout->removeWidget(m_contenuto);
+        m_contenuto->hide();
+        m_contenuto->setParent(nullptr);
+        m_contenuto->deleteLater();
+    }
+    m_campoConferma = nullptr;
+    m_contenuto = new QWidget(this);
+    auto* v = new QVBoxLayout(m_contenuto);
+    v->setContentsMargins(0, 0, 0, 0);
+    m_layout->addWidget(m_contenuto);
+
+    const std::optional<Gara>& g = m_scope.get<CurrentGaraProvider>().state();
+    const bool anonimo = m_scope.get<AuthNotifier>().state().isAnonimo();
+    const bool tambo = m_scope.get<TamboModeProvider>().state();
+
+    auto* riga = new QHBoxLayout();
+    auto* json = bottone(m_jsonInCaricamento ? QStringLiteral("JSON Gara…") : QStringLiteral("JSON Gara"), m_contenuto,
+                         QStringLiteral("jsonGara"));
+    json->setEnabled(g && !m_jsonInCaricamento);
+    connect(json, &QPushButton::clicked, this, [this] { fireAndForget(mostraJsonGara()); });
+    riga->addWidget(json);
+    auto* sincronizzazioni = bottone(QStringLiteral("Sincronizzazioni"), m_contenuto, QStringLiteral("sincronizzazioni"));
+    sincronizzazioni->setEnabled(g.has_value());
+    connect(sincronizzazioni, &QPushButton::clicked, this, &UtilityScreen::caricaSincronizzazioni);
+    riga->addWidget(sincronizzazioni);
+    if (g && m_haCoda) {
+        auto* invia = bottone(QStringLiteral("Invia Sincronizzazioni"), m_contenuto, QStringLiteral("inviaSincronizzazioni"));
+        connect(invia, &QPushButton::clicked, this, [this] {
+            avviso(QStringLiteral("Invio di tutte le sincronizzazioni: disponibile in una prossima versione."), 4000,
+                   kArancio);
+        });
+        riga->addWidget(invia);
+    }
+    if (g && m_haNote) {
+        auto* note = bottone(QStringLiteral("Note Gara"), m_contenuto, QStringLiteral("noteGara"));
+        connect(note, &QPushButton::clicked, this, [this] {
+            avviso(QStringLiteral("Note gara: disponibile in una prossima versione."), 4000, kArancio);
+        });
+        riga->addWidget(note);
+    }
+    if (g) {
+        auto* elimina = bottone(QStringLiteral("Elimina Gara ") + g->riferimento(), m_contenuto, QStringLiteral("eliminaGara"));
+        connect(elimina, &QPushButton::clicked, this, &UtilityScreen::toggleEliminazione);
+        riga->addWidget(elimina);
+    }
+    if (tambo) {
+        auto* simula = bottone(QStringLiteral("Simula errore"), m_contenuto, QStringLiteral("simulaErrore"));
+        connect(simula, &QPushButton::clicked, this, [this] { fireAndForget(simulaErrore()); });
+        riga->addWidget(simula);
+    }
+    if (m_haErrori && !anonimo) {
+        const QString conta = m_errori.isEmpty() ? QStringLiteral("...") : QString::number(m_errori.size());
+        auto* errori = bottone(QStringLiteral("Errori App (%1)").arg(conta), m_contenuto, QStringLiteral("erroriApp"));
+        connect(errori, &QPushButton::clicked, this, &UtilityScreen::caricaErrori);
+        riga->addWidget(errori);
+    }
+    if (m_json) {
+        auto* copia = new QToolButton(m_contenuto);
+        copia->setObjectName(QStringLiteral("copiaJson"));
+        copia->setText(QStringLiteral("Copia"));
+        copia->setToolTip(QStringLiteral("Copia negli appunti"));
+        copia->setAccessibleName(QStringLiteral("Copia negli appunti"));
+        connect(copia, &QToolButton::clicked, this, [this] {
+            QApplication::clipboard()->setText(m_json.value_or(QString()));
+            avviso(QStringLiteral("JSON copiato negli appunti"), 2000, kVerde);
+        });
+        riga->addWidget(copia);
+        auto* chiudi = new QToolButton(m_contenuto);
+        chiudi->setObjectName(QStringLiteral("chiudiJson"));
+        chiudi->setText(QStringLiteral("Chiudi"));
+        chiudi->setToolTip(QStringLiteral("Chiudi"));
+        chiudi->setAccessibleName(QStringLiteral("Chiudi JSON"));
+        connect(chiudi, &QToolButton::clicked, this, [this] {
+            m_json.reset();
+            costruisci();
+        });
+        riga->addWidget(chiudi);
+    }
+    riga->addStretch(1);
+    v->addLayout(riga);
+
+    // The open panels share the height that is left.
+    if (m_json)
+        v->addWidget(pannelloJson(), 1);
+    if (m_codaAperta)
+        v->addWidget(pannelloCoda(), 1);
+    if (m_eliminazioneAperta && g)
+        v->addWidget(sezioneEliminazione(), 1);
+    if (m_erroriAperti && !anonimo)
+        v->addWidget(pannelloErrori(), 1);
+    v->addStretch(0);
+    m_contenuto->show();
+}
+
+QWidget* UtilityScreen::pannelloJson()
+{
+    auto* testo = new QPlainTextEdit(m_contenuto);
+    testo->setObjectName(QStringLiteral("testoJson"));
+    testo->setAccessibleName(QStringLiteral("JSON della gara"));
+    testo->setReadOnly(true);
+    testo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    testo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    testo->setPlainText(m_json.value_or(QString()));
+    return testo;
+}
+
+QWidget* UtilityScreen::sezioneEliminazione()
+{
+    const std::optional<Gara>& g = m_scope.get<CurrentGaraProvider>().state();
+    const QString rif = g ? g->riferimento() : QString();
+    auto* w = new QFrame(m_contenuto);
+    w->setObjectName(QStringLiteral("sezioneEliminazione"));
+    auto* v = new QVBoxLayout(w);
+    auto* riga = new QHBoxLayout();
+    riga->addWidget(new QLabel(QStringLiteral("Richiesta eliminazione"), w));
+    m_campoConferma = new QLineEdit(m_testoCampo, w);
+    m_campoConferma->setObjectName(QStringLiteral("campoConferma"));
+    m_campoConferma->setAccessibleName(QStringLiteral("Richiesta eliminazione"));
+    connect(m_campoConferma, &QLineEdit::textChanged, this, [this](const QString& t) { m_testoCampo = t; });
+    riga->addWidget(m_campoConferma, 1);
+    auto* conferma = bottone(QStringLiteral("CONFERMA ELIMINAZIONE"), w, QStringLiteral("confermaEliminazione"));
+    conferma->setStyleSheet(QStringLiteral("QPushButton { background: #C62828; color: white; font-weight: bold; "
+                                           "border-radius: 6px; padding: 6px 14px; }"));
+    connect(conferma, &QPushButton::clicked, this, [this] { fireAndForget(eseguiEliminazioneGara()); });
+    connect(m_campoConferma, &QLineEdit::returnPressed, conferma, &QPushButton::click);
+    riga->addWidget(conferma);
+    v->addLayout(riga);
+    auto* spiega = new QLabel(w);
+    spiega->setAlignment(Qt::AlignCenter);
+    spiega->setTextFormat(Qt::RichText);
+    spiega->setText(QStringLiteral("Nel caso non sia possibile eliminare la gara %1 dall'elenco gare,<br>è possibile farlo "
+                                   "da qui, scrivendo esplicitamente nel campo <b>Richiesta eliminazione</b>:<br><b>%2</b>"
+                                   "<br>e cliccando il tasto \"CONFERMA ELIMINAZIONE\"")
+                        .arg(rif.toHtmlEscaped(), testoConferma(rif).toHtmlEscaped()));
+    v->addWidget(spiega);
+    auto* attenzione = new QLabel(QStringLiteral("ATTENZIONE!!"), w);
+    attenzione->setAlignment(Qt::AlignCenter);
+    attenzione->setStyleSheet(QStringLiteral("color: #C62828; font-weight: bold;"));
+    v->addWidget(attenzione);
+    auto* avvertenza = new QLabel(QStringLiteral("Se si procede con l'eliminazione, verranno cancellati definitivamente\n"
+                                                 "tutti i dati relativi alla gara presenti in questo dispositivo."),
+                                  w);
+    avvertenza->setAlignment(Qt::AlignCenter);
+    v->addWidget(avvertenza);
+    v->addStretch(1);
+    return w;
+}
+
+QWidget* UtilityScreen::pannelloErrori()
+{
+    auto* w = new QFrame(m_contenuto);
+    w->setObjectName(QStringLiteral("pannelloErrori"));
+    auto* v = new QVBoxLayout(w);
+    auto* testa = new QHBoxLayout();
+    auto* titolo = new QLabel(QStringLiteral("Errori in coda: %1").arg(m_errori.size()), w);
+    titolo->setObjectName(QStringLiteral("titoloErrori"));
+    titolo->setStyleSheet(QStringLiteral("font-weight: bold; color: #EF6C00;"));
+    testa->addWidget(titolo);
+    testa->addStretch(1);
+    auto* invia = bottone(QStringLiteral("Invia ora al server"), w, QStringLiteral("inviaErrori"));
+    connect(invia, &QPushButton::clicked, this, [this] { fireAndForget(inviaErroriOra()); });
+    auto* aggiorna = bottone(QStringLiteral("Aggiorna"), w, QStringLiteral("aggiornaErrori"));
+    connect(aggiorna, &QPushButton::clicked, this, &UtilityScreen::caricaErrori);
+    auto* chiudi = bottone(QStringLiteral("Chiudi"), w, QStringLiteral("chiudiErrori"));
+    connect(chiudi, &QPushButton::clicked, this, [this] {
+        m_erroriAperti = false;
+        costruisci();
+    });
+    testa->addWidget(invia);
+    testa->addWidget(aggiorna);
+    testa->addWidget(chiudi);
+    v->addLayout(testa);
+    if (m_errori.isEmpty()) {
+        v->addWidget(new QLabel(QStringLiteral("Nessun errore in coda."), w));
+        v->addStretch(1);
+        return w;
+    }
+    auto* scroll = new QScrollArea(w);
+    scroll->setWidgetResizable(true);
+    auto* lista = new QWidget();
+    auto* lv = new QVBoxLayout(lista);
+    for (const QVariantMap& r : m_errori) {
+        const QString modulo = valore(r, "ErroreDbModulo");
+        auto* scheda = new QToolButton(lista);
+        scheda->setObjectName(QStringLiteral("schedaErrore"));
+        scheda->setCheckable(true);
+        scheda->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        scheda->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        scheda->setText(QStringLiteral("[%1] %2\n%3")
+                            .arg(valore(r, "ErroreDbTipoErrore"),
+                                 modulo.isEmpty() ? QStringLiteral("(senza modulo)") : modulo,
+                                 valore(r, "ErroreDbDataOra")));
+        scheda->setStyleSheet(QStringLiteral("QToolButton { text-align: left; padding: 6px; background: #FAFAFA; "
+                                             "border: 1px solid #E0E0E0; border-radius: 4px; }"));
+        lv->addWidget(scheda);
+        auto* dettagli = new QWidget(lista);
+        auto* dv = new QVBoxLayout(dettagli);
+        auto* messaggio = new QLabel(valore(r, "ErroreDbMessaggio"), dettagli);
+        messaggio->setWordWrap(true);
+        messaggio->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        dv->addWidget(messaggio);
+        for (const auto& [titoloCampo, colonna] : {std::pair{"Widget", "ErroreDbWidget"},
+                                                   std::pair{"Stack trace", "ErroreDbStackTrace"},
+                                                   std::pair{"Contesto", "ErroreDbDatiContesto"}}) {
+            const QString t = valore(r, colonna);
+            if (t.isEmpty())
+                continue;
+            auto* h = new QLabel(QString::fromLatin1(titoloCampo), dettagli);
+            h->setStyleSheet(QStringLiteral("font-weight: bold;"));
+            dv->addWidget(h);
+            dv->addWidget(testoMono(t, dettagli));
+        }
+        auto coppia = [](const QString& etichetta, const QString& v) {
+            return etichetta + QStringLiteral(": ") + (v.isEmpty() ? QStringLiteral("-") : v);
+        };
+        QStringList chip{coppia(QStringLiteral("Versione"), valore(r, "ErroreDbVersioneApp")),
+                         coppia(QStringLiteral("Device"), QStringLiteral("%1 (%2)").arg(valore(r, "ErroreDbModelloDevice"),
+                                                                                       valore(r, "ErroreDbPiattaformaOS"))),
+                         coppia(QStringLiteral("Hash"), valore(r, "ErroreDbHashErrore"))};
+        if (!valore(r, "ErroreDbRifGara").isEmpty())
+            chip << coppia(QStringLiteral("Gara"), valore(r, "ErroreDbRifGara"));
+        if (!valore(r, "ErroreDbUtenteId").isEmpty())
+            chip << coppia(QStringLiteral("Utente"), valore(r, "ErroreDbUtenteId"));
+        auto* chips = new QLabel(chip.join(QStringLiteral("   ")), dettagli);
+        chips->setWordWrap(true);
+        chips->setStyleSheet(QStringLiteral("color: #546E7A;"));
+        dv->addWidget(chips);
+        dettagli->setVisible(false);
+        connect(scheda, &QToolButton::toggled, dettagli, &QWidget::setVisible);
+        lv->addWidget(dettagli);
+    }
+    lv->addStretch(1);
+    scroll->setWidget(lista);
+    v->addWidget(scroll, 1);
+    return w;
+}
+
+void UtilityScreen::toggleEliminazione()
+{
+    m_json.reset();
+    m_codaAperta = false;
+    m_eliminazioneAperta = !m_eliminazioneAperta;
+    m_testoCampo.clear();
+    costruisci();
+}
+
+QCoro::Task<void> UtilityScreen::mostraJsonGara()
+{
+    const std::optional<qint64> id = garaId();
+    if (!id || m_jsonInCaricamento)
+        co_return;
+    m_jsonInCaricamento = true;
+    m_json.reset();
+    m_codaAperta = false;
+    costruisci();
+    const EsitoDi<QString> r = esportaGaraJson(m_scope, *id);
+    m_jsonInCaricamento = false;
+    if (r.isFatto()) {
+        m_json = r.valore();
+    } else {
+        avviso(QStringLiteral("Errore: ") + r.testo(), 4000, kRosso);
+    }
+    costruisci();
+}
+
+QCoro::Task<void> UtilityScreen::eseguiEliminazioneGara()
+{
+    const std::optional<Gara> g = m_scope.get<CurrentGaraProvider>().state();
+    if (!g)
+        co_return;
+    const QString rif = g->riferimento();
+    if (!confermaValida(m_testoCampo, rif)) {
+        avviso(QStringLiteral("Scrivi esattamente \"%1\" per confermare").arg(testoConferma(rif)), 4000, kRosso);
+        co_return;
+    }
+    const Esito e = m_scope.get<GareNotifier>().eliminaGara(g->id);
+    m_eliminazioneAperta = false;
+    m_testoCampo.clear();
+    if (!e.isFatto() && e.haMessaggio()) {
+        // The scorer must not read "Gara eliminata" when the match is still on this device.
+        avviso(e.testo(), 6000, kRosso);
+        costruisci();
+        co_return;
+    }
+    avviso(QStringLiteral("Gara eliminata"), 4000, kVerde);
+    m_scope.get<AppRouter>().go(QStringLiteral("/"));
+}
+
+void UtilityScreen::caricaErrori()
+{
+    const auto righe = m_scope.get<DatabaseHelper>().select(
+        QStringLiteral("SELECT * FROM tblErroreDb ORDER BY ErroreDbId DESC"));
+    if (!righe)
+        return;
+    m_errori = *righe;
+    m_json.reset();
+    m_codaAperta = false;
+    m_eliminazioneAperta = false;
+    m_erroriAperti = true;
+    costruisci();
+}
+
+QCoro::Task<void> UtilityScreen::inviaErroriOra()
+{
+    QPointer<UtilityScreen> self(this);
+    QCoro::Task<SincroErroriResult> invio = m_scope.get<ErrorLogger>().sincronizzaErrori();
+    const SincroErroriResult r = co_await std::move(invio);
+    if (!self)
+        co_return;
+    caricaErrori();
+    const int restano = int(m_errori.size());
+    QString testo;
+    QColor colore;
+    if (r.inviati > 0 && r.falliti == 0) {
+        testo = QStringLiteral("Inviati %1 errori, ne restano %2").arg(r.inviati).arg(restano);
+        colore = kVerde;
+    } else if (r.inviati == 0) {
+        testo = r.errore.value_or(QStringLiteral("Nessun errore inviato"));
+        colore = kRosso;
+    } else {
+        testo = QStringLiteral("Inviati %1, fallito al %2: %3")
+                    .arg(r.inviati)
+                    .arg(r.inviati + 1)
+                    .arg(r.errore.value_or(QStringLiteral("?")));
+        colore = kArancio;
+    }
+    if (r.url)
+        testo += QStringLiteral("\nEndpoint: ") + *r.url;
+    avviso(testo, 8000, colore);
+}
+
+QCoro::Task<void> UtilityScreen::simulaErrore()
+{
+    QPointer<UtilityScreen> self(this);
+    const QString ts = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+    ErrorLogOptions o;
+    o.modulo = QStringLiteral("UtilityScreen._simulaErrore");
+    o.gareId = garaId();
+    o.datiContesto = QJsonObject{{QStringLiteral("origine"), QStringLiteral("modalita_tambo")},
+                                 {QStringLiteral("timestamp"), ts}};
+    m_scope.get<ErrorLogger>().logError(QStringLiteral("Errore simulato manualmente da UTILITY [%1]").arg(ts),
+                                        QStringLiteral("UtilityScreen::simulaErrore"), TipoErrore::unhandled, o);
+    fireAndForget(eccezioneSimulata(ts));
+    co_await QCoro::sleepFor(std::chrono::milliseconds(200));
+    if (!self)
+        co_return;
+    const auto errori = m_scope.get<DatabaseHelper>().select(QStringLiteral("SELECT COUNT(*) AS n FROM tblErroreDb"));
+    m_haErrori = errori && !errori->isEmpty() && errori->first().value(QStringLiteral("n")).toLongLong() > 0;
+    costruisci();
+    avviso(QStringLiteral("Errori simulati: 1 manuale + 1 async non gestito. Verranno inviati al server alla prossima "
+                          "sync."),
+           4000, kRosso);
+}
+
+// ---- the queue panel ------------------------------------------------------------------------------
+
+void UtilityScreen::caricaSincronizzazioni()
+{
+    const std::optional<qint64> id = garaId();
+    if (!id)
+        return;
+    m_codaAperta = true;
+    m_json.reset();
+    const DbResult<QList<Sincro>> items = m_scope.get<DatabaseHelper>().getAllSincronizzazioniForGara(*id);
+    if (!items) {
+        avviso(QStringLiteral("Errore: ") + items.errorMessage(), 4000, kRosso);
+        costruisci();
+        return;
+    }
+    const std::optional<Gara>& g = m_scope.get<CurrentGaraProvider>().state();
+    const QString capitano =
+        ConfigHelpers::getString(m_scope.get<ConfigNotifier>().vars(), QStringLiteral("LetteraCapitano"), QStringLiteral("C"));
+    m_righe = CodaSincro::parseSincroRows(*items, g ? g->squadraCasaAB : std::nullopt, capitano);
+    costruisci();
+}
+
+void UtilityScreen::handleDettagliTap(qint64 oraMs)
+{
+    if (m_ultimoTocco && oraMs - *m_ultimoTocco > 1500)
+        m_tocchi = 0;
+    m_ultimoTocco = oraMs;
+    if (++m_tocchi < 10)
+        return;
+    m_tocchi = 0;
+    m_dettagliCompleti = !m_dettagliCompleti;
+    avviso(m_dettagliCompleti ? QStringLiteral("Dettagli completi attivati") : QStringLiteral("Dettagli completi disattivati"),
+           1000, kVerde);
+    costruisci();
+}
+
+QWidget* UtilityScreen::pannelloCoda()
+{
+    auto* w = new QFrame(m_contenuto);
+    w->setObjectName(QStringLiteral("pannelloCoda"));
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    if (m_righe.isEmpty()) {
+        auto* vuoto = new QLabel(QStringLiteral("Nessuna sincronizzazione presente per questa gara"), w);
+        vuoto->setObjectName(QStringLiteral("codaVuota"));
+        vuoto->setAlignment(Qt::AlignCenter);
+        vuoto->setStyleSheet(QStringLiteral("QLabel { border: 1px solid #BDBDBD; border-radius: 6px; padding: 16px; }"));
+        v->addWidget(vuoto);
+        v->addStretch(1);
+        return w;
+    }
+    int completate = 0;
+    int errori = 0;
+    for (const SincroRowData& r : m_righe) {
+        if (r.item.completata)
+            ++completate;
+        else if (r.item.error && !r.item.error->isEmpty())
+            ++errori;
+    }
+    const int pendenti = int(m_righe.size()) - completate;
+    auto* barra = new QPushButton(w);
+    barra->setObjectName(QStringLiteral("statisticheCoda"));
+    barra->setFlat(true);
+    barra->setFocusPolicy(Qt::NoFocus);
+    QString testo = QStringLiteral("Totale: %1     \u25CF Pendenti: %2     \u25CF Completate: %3")
+                        .arg(m_righe.size())
+                        .arg(pendenti)
+                        .arg(completate);
+    if (errori > 0)
+        testo += QStringLiteral("     \u25CF Errori: %1").arg(errori);
+    barra->setText(testo);
+    barra->setAccessibleName(testo);
+    barra->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 6px; background: #ECEFF1; border: none; "
+                                        "font-weight: bold; color: #37474F; }"));
+    connect(barra, &QPushButton::clicked, this, [this] { handleDettagliTap(QDateTime::currentMSecsSinceEpoch()); });
+    v->addWidget(barra);
+
+    const bool tambo = m_scope.get<TamboModeProvider>().state();
+    const bool cliccabile = tambo || m_dettagliCompleti;
+    auto riga = [&](QWidget* parent, const QStringList& celle, const QColor& colore, const QColor& sfondo, bool grassetto) {
+        auto* r = new QFrame(parent);
+        r->setAutoFillBackground(true);
+        QPalette pal = r->palette();
+        pal.setColor(QPalette::Window, sfondo);
+        r->setPalette(pal);
+        auto* h = new QHBoxLayout(r);
+        h->setContentsMargins(6, 2, 6, 2);
+        static const int kLarghezze[] = {14, 36, 68, 30, 46, -2, 26, 26, -3};
+        int k = 0;
+        for (int i = 0; i < 9; ++i) {
+            if (i == 1 && !tambo)
+                continue;
+            auto* l = new QLabel(celle.value(k++), r);
+            QPalette lp = l->palette();
+            lp.setColor(QPalette::WindowText, colore);
+            l->setPalette(lp);
+            if (grassetto)
+                l->setStyleSheet(QStringLiteral("font-weight: bold;"));
+            if (kLarghezze[i] > 0) {
+                l->setFixedWidth(kLarghezze[i]);
+                h->addWidget(l);
+            } else {
+                l->setWordWrap(i == 8);
+                l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+                h->addWidget(l, -kLarghezze[i]);
+            }
+        }
+        return r;
+    };
+    QStringList intestazione{QString()};
+    if (tambo)
+        intestazione << QStringLiteral("#");
+    intestazione << QStringLiteral("Orario") << QStringLiteral("Set") << QStringLiteral("Pun.") << QStringLiteral("Cosa")
+                 << QStringLiteral("CO") << QStringLiteral("AB") << QStringLiteral("Dettaglio");
+    v->addWidget(riga(w, intestazione, QColor(0x37, 0x47, 0x4F), QColor(0xFA, 0xFA, 0xFA), true));
+
+    auto* scroll = new QScrollArea(w);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* lista = new QWidget();
+    auto* lv = new QVBoxLayout(lista);
+    lv->setContentsMargins(0, 0, 0, 0);
+    lv->setSpacing(1);
+    for (const SincroRowData& r : m_righe) {
+        const bool errore = !r.item.completata && r.item.error && !r.item.error->isEmpty();
+        const QString pallino = r.item.completata ? QStringLiteral("<span style='color:#2E7D32'>\u25CF</span>")
+                                : errore          ? QStringLiteral("<span style='color:#C62828'>\u25CF</span>")
+                                                  : QStringLiteral("<span style='color:#EF6C00'>\u25CF</span>");
+        QString orario = r.pendente ? QStringLiteral("<i>%1</i>").arg(r.orario.toHtmlEscaped()) : r.orario.toHtmlEscaped();
+        if (r.orarioFine)
+            orario += QStringLiteral("<br><small style='color:#2E7D32'>%1</small>").arg(r.orarioFine->toHtmlEscaped());
+        QStringList celle{pallino};
+        if (tambo)
+            celle << QStringLiteral("<small style='color:#757575'>#%1</small>").arg(r.item.id.value_or(0));
+        celle << orario << r.set.toHtmlEscaped() << r.punteggio.toHtmlEscaped()
+              << (errore ? QStringLiteral("<span style='color:#C62828'>\u26A0</span> ") : QString()) + r.etichetta.toHtmlEscaped()
+              << r.co << r.ab.toHtmlEscaped() << r.dettaglio.toHtmlEscaped();
+        QFrame* f = riga(lista, celle, r.colore, r.sfondo, false);
+        f->setObjectName(QStringLiteral("rigaCoda"));
+        for (QLabel* l : f->findChildren<QLabel*>())
+            l->setTextFormat(Qt::RichText);
+        if (cliccabile) {
+            auto* apri = new QPushButton(QStringLiteral("Dettagli"), f);
+            apri->setObjectName(QStringLiteral("apriSincro"));
+            apri->setAccessibleName(QStringLiteral("Dettagli della sincronizzazione %1").arg(r.item.id.value_or(0)));
+            connect(apri, &QPushButton::clicked, this, [this, r] { fireAndForget(mostraDettaglioSincro(r)); });
+            f->layout()->addWidget(apri);
+        }
+        lv->addWidget(f);
+    }
+    lv->addStretch(1);
+    scroll->setWidget(lista);
+    v->addWidget(scroll, 1);
+    return w;
+}
+
+QString UtilityScreen::ricostruisciUrl(const Sincro& item) const
+{
+    const AuthState& auth = m_scope.get<AuthNotifier>().state();
+    const QString dominio = auth.piattaforma && auth.piattaforma->dominio && !auth.piattaforma->dominio->isEmpty()
+                                ? *auth.piattaforma->dominio
+                                : QStringLiteral("???");
+    const QString utente = auth.account && auth.account->utenteId ? QString::number(*auth.account->utenteId)
+                                                                  : QStringLiteral("?");
+    const QString dati = item.dati.value_or(QString());
+    const QStringList parti = dati.split(QStringLiteral("|POST|"));
+    const QString carico = parti.value(0);
+    QString url = Endpoints::sync(dominio) + QStringLiteral("?versione=") +
+                  QString::fromLatin1(QUrl::toPercentEncoding(AppConstants::versioneServer())) +
+                  QStringLiteral("&SincroId=%1&UtenteId=%2").arg(item.id.value_or(0)).arg(utente);
+    if (!carico.isEmpty())
+        url += QLatin1Char('&') + carico;
+    if (parti.size() >= 2)
+        url += QStringLiteral("\n\n[POST BODY]\n") + parti.value(1);
+    return CodaSincro::maschera(url);
+}
+
+QCoro::Task<void> UtilityScreen::mostraDettaglioSincro(SincroRowData riga)
+{
+    QPointer<UtilityScreen> self(this);
+    const bool tambo = m_scope.get<TamboModeProvider>().state();
+    const bool puoEliminare = tambo || m_dettagliCompleti;
+    const Sincro& s = riga.item;
+    QPointer<OverlayDialog> d = new OverlayDialog(this, true);
+    const QString titolo = QStringLiteral("%1 (ID: %2)").arg(riga.etichetta).arg(s.id.value_or(0));
+    d->setAccessibleName(titolo);
+    d->setPanelMaxWidth(640);
+    auto* t = new QLabel(titolo, d->panel());
+    t->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px;"));
+    d->panelLayout()->addWidget(t);
+    auto linea = [&](const QString& etichetta, const QString& valore, const QString& colore = QString()) {
+        auto* l = new QLabel(QStringLiteral("<b>%1:</b>&nbsp;&nbsp;<span style='color:%3'>%2</span>")
+                                 .arg(etichetta.toHtmlEscaped(), valore.toHtmlEscaped(),
+                                      colore.isEmpty() ? QStringLiteral("#212121") : colore),
+                             d->panel());
+        l->setWordWrap(true);
+        d->panelLayout()->addWidget(l);
+    };
+    linea(QStringLiteral("Stato"), s.completata ? QStringLiteral("Completata") : QStringLiteral("In attesa"));
+    linea(QStringLiteral("Tentativo"), QString::number(s.tentativo));
+    if (s.error && !s.error->isEmpty())
+        linea(QStringLiteral("Errore"), *s.error, QStringLiteral("#C62828"));
+    linea(QStringLiteral("DataOra"), s.dataOra);
+    if (s.dataOraFineElaborazione)
+        linea(QStringLiteral("Fine elab."), *s.dataOraFineElaborazione);
+    if (!riga.dettaglio.isEmpty())
+        linea(QStringLiteral("Dettaglio"), riga.dettaglio);
+    auto blocco = [&](const QString& titoloBlocco, const QString& testo, const char* nome) {
+        auto* h = new QLabel(titoloBlocco, d->panel());
+        h->setStyleSheet(QStringLiteral("font-weight: bold; padding-top: 6px;"));
+        d->panelLayout()->addWidget(h);
+        QLabel* m = testoMono(testo, d->panel());
+        m->setObjectName(QLatin1String(nome));
+        d->panelLayout()->addWidget(m);
+    };
+    if (tambo)
+        blocco(QStringLiteral("URL:"), ricostruisciUrl(s), "urlSincro");
+    if (m_dettagliCompleti)
+        blocco(QStringLiteral("Dati grezzi:"), CodaSincro::formatSincroDati(s.dati.value_or(QString())), "datiGrezzi");
+    auto* azioni = new QHBoxLayout();
+    azioni->addStretch(1);
+    bool elimina = false;
+    if (puoEliminare) {
+        auto* e = new QPushButton(QStringLiteral("Elimina"), d->panel());
+        e->setObjectName(QStringLiteral("eliminaSincro"));
+        e->setStyleSheet(QStringLiteral("QPushButton { background: #C62828; color: white; border-radius: 6px; "
+                                        "padding: 6px 14px; font-weight: bold; }"));
+        connect(e, &QPushButton::clicked, d.data(), [d, &elimina] {
+            elimina = true;
+            d->accept();
+        });
+        azioni->addWidget(e);
+    }
+    auto* chiudi = new QPushButton(QStringLiteral("Chiudi"), d->panel());
+    chiudi->setObjectName(QStringLiteral("chiudiSincro"));
+    connect(chiudi, &QPushButton::clicked, d.data(), &QDialog::reject);
+    azioni->addWidget(chiudi);
+    d->panelLayout()->addLayout(azioni);
+    d->open();
+    co_await SetDialogs::attendiChiusura(QPointer<QDialog>(d.data()));
+    if (d)
+        d->deleteLater();
+    if (self && elimina)
+        co_await self->eliminaSincro(s);
+}
+
+QCoro::Task<void> UtilityScreen::eliminaSincro(Sincro item)
+{
+    if (!item.id)
+        co_return;
+    QPointer<UtilityScreen> self(this);
+    const std::optional<bool> si = co_await SetDialogs::conferma(
+        QPointer<QWidget>(this), QStringLiteral("Elimina sincronizzazione"),
+        QStringLiteral("Eliminare la sincronizzazione #%1?").arg(*item.id), QStringLiteral("Annulla"),
+        QStringLiteral("Elimina"), QStringLiteral("#C62828"));
+    if (!self || si != true)
+        co_return;
+    const DbStatus st = m_scope.get<DatabaseHelper>().deleteSincronizzazione(*item.id);
+    if (!st) {
+        avviso(QStringLiteral("Errore: ") + st.errorMessage(), 4000, kRosso);
+        co_return;
+    }
+    if (garaId())
+        caricaSincronizzazioni();
 }

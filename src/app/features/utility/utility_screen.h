@@ -1,9 +1,23 @@
 #pragma once
-// The page of the route; for now a placeholder with its title.
+// Diagnostics and maintenance of the current match and of the error log: the match's JSON
+// document, the deletion of the match from this device when the match list will not do it, the
+// error reports and their upload, and (in the hidden operator mode) simulated errors.
 
+#include "features/utility/coda_sincro_decodifica.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QVariantMap>
 #include <QWidget>
 
+#include <optional>
+
 class ProviderScope;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QVBoxLayout;
 
 class UtilityScreen : public QWidget {
     Q_OBJECT
@@ -12,6 +26,67 @@ public:
     // Opened on the synchronisation queue.
     bool sincro() const { return m_sincro; }
 
+    // The operations of the buttons.
+    QCoro::Task<void> mostraJsonGara();
+    QCoro::Task<void> eseguiEliminazioneGara();
+    void caricaErrori();
+    QCoro::Task<void> inviaErroriOra();
+    QCoro::Task<void> simulaErrore();
+    void toggleEliminazione();
+
+    // ---- the queue panel ----
+    void caricaSincronizzazioni();
+    // One tap on the statistics bar at `oraMs` (ten quick ones switch the full details).
+    void handleDettagliTap(qint64 oraMs);
+    QCoro::Task<void> mostraDettaglioSincro(SincroRowData riga);
+    QCoro::Task<void> eliminaSincro(Sincro item);
+    // The address the synchroniser sends the item to, secrets masked.
+    QString ricostruisciUrl(const Sincro& item) const;
+    bool codaAperta() const { return m_codaAperta; }
+    bool dettagliCompleti() const { return m_dettagliCompleti; }
+    const QList<SincroRowData>& righeCoda() const { return m_righe; }
+
+    bool jsonAperto() const { return m_json.has_value(); }
+    bool eliminazioneAperta() const { return m_eliminazioneAperta; }
+    bool erroriAperti() const { return m_erroriAperti; }
+    const QList<QVariantMap>& errori() const { return m_errori; }
+    QLineEdit* campoConferma() const { return m_campoConferma; }
+
+    // "elimina gara <reference>": the text to type before a match is deleted from here.
+    static QString testoConferma(const QString& riferimento);
+    static bool confermaValida(const QString& digitato, const QString& riferimento);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
-    bool m_sincro;
+    void costruisci();
+    void contaIniziali();
+    void avviso(const QString& testo, int ms, const QColor& colore);
+    QWidget* pannelloJson();
+    QWidget* sezioneEliminazione();
+    QWidget* pannelloErrori();
+    QWidget* pannelloCoda();
+    std::optional<qint64> garaId() const;
+
+    ProviderScope& m_scope;
+    bool m_sincro = false;
+    bool m_contato = false;
+    bool m_jsonInCaricamento = false;
+    std::optional<QString> m_json;
+    bool m_haCoda = false;
+    bool m_haNote = false;
+    bool m_haErrori = false;
+    bool m_eliminazioneAperta = false;
+    bool m_erroriAperti = false;
+    QList<QVariantMap> m_errori;
+    bool m_codaAperta = false;
+    QList<SincroRowData> m_righe;
+    bool m_dettagliCompleti = false;
+    int m_tocchi = 0;
+    std::optional<qint64> m_ultimoTocco;
+    QString m_testoCampo;
+    QLineEdit* m_campoConferma = nullptr;
+    QVBoxLayout* m_layout = nullptr;
+    QWidget* m_contenuto = nullptr;
 };

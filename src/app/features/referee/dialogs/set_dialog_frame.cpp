@@ -53,6 +53,18 @@ SetDialogFrame::SetDialogFrame(QWidget* context, bool dismissible, Forma forma)
     wrapDraggable(m_panel);
 }
 
+void SetDialogFrame::setPanelHeight(int height)
+{
+    m_altezza = height;
+    posiziona();
+}
+
+void SetDialogFrame::setPanelFrazione(double larghezza, double altezza)
+{
+    m_frazione = std::make_pair(larghezza, altezza);
+    posiziona();
+}
+
 void SetDialogFrame::setPanelWidth(int width)
 {
     m_larghezza = width;
@@ -70,13 +82,19 @@ void SetDialogFrame::posiziona()
         setGeometry(m_host->rect());
     const QRect area = rect().adjusted(kMargine, kMargine, -kMargine, -kMargine);
     QRect r;
-    if (m_forma == Forma::riempie) {
+    if (m_frazione) {
+        r = QRect(0, 0, std::min(area.width(), int(rect().width() * m_frazione->first)),
+                  std::min(area.height(), int(rect().height() * m_frazione->second)));
+        r.moveCenter(area.center());
+    } else if (m_forma == Forma::riempie) {
         r = area;
     } else {
         const int w = std::min(m_larghezza, area.width());
         m_panelLayout->activate();
         int h = m_panelLayout->hasHeightForWidth() ? m_panelLayout->totalHeightForWidth(w)
                                                    : m_panelLayout->totalSizeHint().height();
+        if (m_altezza)
+            h = *m_altezza;
         h = std::min(h, area.height());
         r = QRect(0, 0, w, h);
         r.moveCenter(area.center());
@@ -189,7 +207,7 @@ QCoro::Task<void> avviso(QPointer<QWidget> context, QString titolo, QString test
 }
 
 QCoro::Task<std::optional<bool>> conferma(QPointer<QWidget> context, QString titolo, QString testo, QString no,
-                                          QString si)
+                                          QString si, QString coloreSi)
 {
     if (!context)
         co_return std::nullopt;
@@ -199,6 +217,11 @@ QCoro::Task<std::optional<bool>> conferma(QPointer<QWidget> context, QString tit
     for (QPushButton* b : d->panel()->findChildren<QPushButton*>()) {
         if (b->text() == no)
             QObject::connect(b, &QPushButton::clicked, d.data(), [risposta] { *risposta = false; });
+        if (b->text() == si && !coloreSi.isEmpty()) {
+            b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                                            "border-radius: 6px; padding: 6px 14px; font-weight: bold; }")
+                                 .arg(coloreSi));
+        }
     }
     co_await attendiChiusura(QPointer<QDialog>(d.data()));
     co_return *risposta;

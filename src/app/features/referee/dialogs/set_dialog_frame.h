@@ -29,6 +29,10 @@ public:
     QVBoxLayout* panelLayout() const { return m_panelLayout; }
     // The panel's width in the centred form (it never exceeds the window less the margins).
     void setPanelWidth(int width);
+    // The panel's height in the centred form (none: as its content asks).
+    void setPanelHeight(int height);
+    // The panel takes these fractions of the window's width and height, centred.
+    void setPanelFrazione(double larghezza, double altezza);
     // The window is lower than 500 pixels.
     bool isCompact() const;
     // The window the dialog lies over.
@@ -51,6 +55,8 @@ private:
     bool m_dismissible = false;
     Forma m_forma = Forma::centrata;
     int m_larghezza = 420;
+    std::optional<std::pair<double, double>> m_frazione;
+    std::optional<int> m_altezza;
 };
 
 namespace SetDialogs {
@@ -62,8 +68,9 @@ QCoro::Task<std::optional<int>> attendiChiusura(QPointer<QDialog> dialog);
 QCoro::Task<void> avviso(QPointer<QWidget> context, QString titolo, QString testo);
 // A question with two buttons, closed without an answer by a click outside: true for `si`, false
 // for `no`, none without an answer.
+// `coloreSi`, when given, paints the `si` button (red for what cannot be taken back).
 QCoro::Task<std::optional<bool>> conferma(QPointer<QWidget> context, QString titolo, QString testo, QString no,
-                                          QString si);
+                                          QString si, QString coloreSi = QString());
 // The 24-hour time picker, starting at `iniziale`; none when cancelled.
 QCoro::Task<std::optional<QTime>> scegliOrario(QPointer<QWidget> context, QTime iniziale, QString titolo);
 

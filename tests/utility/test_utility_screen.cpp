@@ -1,0 +1,194 @@
+// The utility screen on a real platform database: which buttons show, the match's JSON, the
+// deletion of the match guarded by its typed confirmation, and the error reports.
+#include "../engine/test_events_common.h"
+
+#include "features/auth/overlay_dialog.h"
+
+#include "features/utility/utility_screen.h"
+#include "providers/gara_provider.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+QPushButton* bottone(QWidget* w, const char* nome)
+{
+    auto* b = w->findChild<QPushButton*>(QString::fromLatin1(nome));
+    return b && b->isVisibleTo(w) ? b : nullptr;
+}
+
+} // namespace
+
+class TestUtilityScreen : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void confirmationText_data()
+    {
+        QTest::addColumn<QString>("digitato");
+        QTest::addColumn<bool>("valida");
+        QTest::newRow("exact") << QStringLiteral("elimina gara AB12") << true;
+        QTest::newRow("other case and blanks") << QStringLiteral("  ELIMINA Gara ab12 ") << true;
+        QTest::newRow("one character off") << QStringLiteral("elimina gara AB13") << false;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("match without reference") << QStringLiteral("Elimina gara ") << true;
+    }
+    void confirmationText()
+    {
+        QFETCH(QString, digitato);
+        QFETCH(bool, valida);
+        const QString rif = QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("match without reference")
+                                ? QString()
+                                : QStringLiteral("AB12");
+        QCOMPARE(UtilityScreen::confermaValida(digitato, rif), valida);
+    }
+
+    void withoutAMatch()
+    {
+        EngineFixture f;
+        QVERIFY(f.crea());
+        f.scope->get<CurrentGaraProvider>().set(std::nullopt);
+        UtilityScreen s(*f.scope, false);
+        s.resize(1280, 800);
+        s.show();
+        QTest::qWait(10);
+        QVERIFY(bottone(&s, "jsonGara"));
+        QVERIFY(!bottone(&s, "jsonGara")->isEnabled());
+        QVERIFY(!bottone(&s, "sincronizzazioni")->isEnabled());
+        QVERIFY(!bottone(&s, "eliminaGara"));
+        QVERIFY(!bottone(&s, "simulaErrore"));
+    }
+
+    void jsonAndDeletion()
+    {
+        EngineFixture f;
+        QVERIFY(f.crea());
+        f.rendiCorrente();
+        UtilityScreen s(*f.scope, false);
+        s.resize(1280, 800);
+        s.show();
+        QTest::qWait(10);
+
+        bottone(&s, "jsonGara")->click();
+        QTRY_VERIFY(s.jsonAperto());
+        auto* testo = s.findChild<QPlainTextEdit*>(QStringLiteral("testoJson"));
+        QVERIFY(testo);
+        QVERIFY(testo->toPlainText().contains(QString::number(EngineFixture::kGaraId)));
+
+        // The deletion section closes the JSON panel; a wrong text deletes nothing.
+        QPushButton* elimina = bottone(&s, "eliminaGara");
+        QVERIFY(elimina);
+        elimina->click();
+        QVERIFY(s.eliminazioneAperta());
+        QVERIFY(!s.jsonAperto());
+        const QString rif = f.gara().riferimento();
+        s.campoConferma()->setText(QStringLiteral("elimina gara ") + rif + QStringLiteral("x"));
+        bottone(&s, "confermaEliminazione")->click();
+        QTest::qWait(10);
+        QCOMPARE(f.righe(QStringLiteral("SELECT GaraId FROM tblGara WHERE GaraId = ?"), {EngineFixture::kGaraId}).size(), 1);
+
+        s.campoConferma()->setText(QStringLiteral("  ELIMINA GARA ") + rif.toLower());
+        bottone(&s, "confermaEliminazione")->click();
+        QTRY_COMPARE(f.righe(QStringLiteral("SELECT GaraId FROM tblGara WHERE GaraId = ?"), {EngineFixture::kGaraId}).size(),
+                     0);
+        QVERIFY(!f.scope->get<CurrentGaraProvider>().state());
+    }
+
+    // The queue of a match played through the engine: rows, statistics, the ten-tap switch, the
+    // item dialog and the deletion of an item.
+    void queuePanel()
+    {
+        EngineFixture f;
+        QVERIFY(f.crea());
+        QVERIFY(EventiTest::avviaSet(f));
+        f.rendiCorrente();
+        for (const char* co : {"C", "O"})
+            QCOMPARE(EventiTest::punto(f, co), Esito::fatto());
+        UtilityScreen s(*f.scope, true);
+        s.resize(1280, 800);
+        s.show();
+        QTRY_VERIFY(s.codaAperta());
+        const int righe = int(s.righeCoda().size());
+        QVERIFY(righe >= 3);
+        QCOMPARE(s.righeCoda().first().etichetta, QStringLiteral("PUNTO"));
+        auto* barra = s.findChild<QPushButton*>(QStringLiteral("statisticheCoda"));
+        QVERIFY(barra);
+        QVERIFY(barra->text().startsWith(QStringLiteral("Totale: %1").arg(righe)));
+        QVERIFY(!bottone(&s, "apriSincro"));
+        if (qEnvironmentVariableIsSet("ORVENTO_GRAB"))
+            s.grab().save(QStringLiteral("/tmp/utility_coda.png"));
+
+        // Nine quick taps, a pause, then ten: the switch comes at the last of the ten.
+        qint64 t = 1'000'000;
+        for (int i = 0; i < 9; ++i)
+            s.handleDettagliTap(t += 100);
+        t += 2000;
+        for (int i = 0; i < 9; ++i)
+            s.handleDettagliTap(t += 1500);
+        QVERIFY(!s.dettagliCompleti());
+        s.handleDettagliTap(t += 1500);
+        QVERIFY(s.dettagliCompleti());
+
+        QPushButton* apri = nullptr;
+        QTRY_VERIFY((apri = bottone(&s, "apriSincro")));
+        apri->click();
+        OverlayDialog* d = nullptr;
+        QTRY_VERIFY((d = [&]() -> OverlayDialog* {
+            for (OverlayDialog* o : s.findChildren<OverlayDialog*>())
+                if (o->isVisible() && o->accessibleName().contains(QStringLiteral("(ID: ")))
+                    return o;
+            return nullptr;
+        }()));
+        QVERIFY(d->findChild<QLabel*>(QStringLiteral("datiGrezzi")));
+        QVERIFY(!d->findChild<QLabel*>(QStringLiteral("urlSincro")));
+        QVERIFY(d->findChild<QLabel*>(QStringLiteral("datiGrezzi"))->text().contains(QStringLiteral("csr: ***")));
+        d->findChild<QPushButton*>(QStringLiteral("eliminaSincro"))->click();
+        OverlayDialog* c = nullptr;
+        QTRY_VERIFY((c = [&]() -> OverlayDialog* {
+            for (OverlayDialog* o : s.findChildren<OverlayDialog*>())
+                if (o->isVisible() && o->accessibleName() == QStringLiteral("Elimina sincronizzazione"))
+                    return o;
+            return nullptr;
+        }()));
+        for (QPushButton* b : c->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Elimina"))
+                b->click();
+        QTRY_COMPARE(int(s.righeCoda().size()), righe - 1);
+    }
+
+    void errorReports()
+    {
+        EngineFixture f;
+        QVERIFY(f.crea());
+        QCOMPARE(f.sql(QStringLiteral("INSERT INTO tblErroreDb (ErroreDbDataOra, ErroreDbMessaggio, ErroreDbTipoErrore, "
+                                      "ErroreDbModulo, ErroreDbStackTrace) VALUES ('2026-03-07 18:00:00', 'boom', 'DB', "
+                                      "'', 'riga 1')")),
+                 QString());
+        UtilityScreen s(*f.scope, false);
+        s.resize(1280, 800);
+        s.show();
+        QPushButton* errori = nullptr;
+        QTRY_VERIFY((errori = bottone(&s, "erroriApp")));
+        QCOMPARE(errori->text(), QStringLiteral("Errori App (...)"));
+        errori->click();
+        QVERIFY(s.erroriAperti());
+        QCOMPARE(s.errori().size(), 1);
+        QCOMPARE(bottone(&s, "erroriApp")->text(), QStringLiteral("Errori App (1)"));
+        auto* scheda = s.findChild<QToolButton*>(QStringLiteral("schedaErrore"));
+        QVERIFY(scheda);
+        QVERIFY(scheda->text().startsWith(QStringLiteral("[DB] (senza modulo)")));
+        if (qEnvironmentVariableIsSet("ORVENTO_GRAB")) {
+            scheda->click();
+            QTest::qWait(10);
+            s.grab().save(QStringLiteral("/tmp/utility_errori.png"));
+        }
+    }
+};
+
+QTEST_MAIN(TestUtilityScreen)
+#include "test_utility_screen.moc"
