@@ -26,7 +26,7 @@ public:
         bool chiudibile = false;
     };
     QList<Scelta> scelte;
-    QList<int> risposteScelta; // taken in order; none left: -1
+    QList<int> risposteScelta; // taken in order by alerts with two or more buttons; none left: -1
     QList<InputSostituzione> sostituzioniChieste;
     QList<std::optional<QList<CoppiaSostituzione>>> risposteSostituzione;
     std::optional<SuggerimentoLiberoResult> rispostaSuggerimento;
@@ -112,6 +112,9 @@ public:
             b << o.testo;
         scelte << Scelta{titolo, testo, b, chiudibile};
         chiamate << QStringLiteral("scelta:") + titolo;
+        // A plain alert with one button is acknowledged without taking a scripted answer.
+        if (opzioni.size() == 1)
+            co_return 0;
         if (risposteScelta.isEmpty())
             co_return -1;
         co_return risposteScelta.takeFirst();

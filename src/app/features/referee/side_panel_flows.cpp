@@ -305,11 +305,11 @@ QString nomeDi(const Gara& g, bool casa)
 QCoro::Task<void> timeout(Contesto c, DatiPannello d)
 {
     RefereeNotifier* m = &c.motore();
-    QPointer<QWidget> schermo = c.schermo;
     const QString co = d.co;
-    (void)co_await c.presenter->showTimeoutDialog(c.schermo, d.nome, [m, co, schermo, c] {
-        c.prosegui(m->registraTimeout(co));
-    });
+    // A named function object: a converted temporary handed to a coroutine may be destroyed twice
+    // by this compiler.
+    std::function<void()> suConferma = [m, co, c] { c.prosegui(m->registraTimeout(co)); };
+    (void)co_await c.presenter->showTimeoutDialog(c.schermo, d.nome, std::move(suConferma));
 }
 
 QCoro::Task<void> osservazione(Contesto c, DatiPannello d)
