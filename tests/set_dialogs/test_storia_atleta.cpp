@@ -327,6 +327,8 @@ private Q_SLOTS:
         bottone(d, QStringLiteral("MODIFICA\nFORMAZIONE ERRATA"))->click();
         QPushButton* otto = nullptr;
         QTRY_VERIFY((otto = candidato(d, "candidatoPanchina", 8)));
+        // The rebuilt panel is measured again: it keeps the height of its content.
+        QTRY_VERIFY(d->findChild<QFrame*>(QStringLiteral("setDialogPanel"))->height() > 200);
         if (qEnvironmentVariableIsSet("ORVENTO_GRAB"))
             finestra.grab().save(QStringLiteral("/tmp/storia_modifica.png"));
         otto->click();

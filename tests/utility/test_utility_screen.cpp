@@ -2,7 +2,9 @@
 // deletion of the match guarded by its typed confirmation, and the error reports.
 #include "../engine/test_events_common.h"
 
+#include "fake_server.h"
 #include "features/auth/overlay_dialog.h"
+#include "providers/auth_provider.h"
 
 #include "features/utility/utility_screen.h"
 #include "providers/gara_provider.h"
@@ -12,6 +14,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 namespace {
@@ -159,6 +164,98 @@ private Q_SLOTS:
             if (b->text() == QStringLiteral("Elimina"))
                 b->click();
         QTRY_COMPARE(int(s.righeCoda().size()), righe - 1);
+    }
+
+    void serverAnswerAsText()
+    {
+        QCOMPARE(UtilityScreen::html2text(QStringLiteral("  <p>Ricevute<br/>12 &amp;lt; 13<BR>fine&nbsp;</p>\n")),
+                 QStringLiteral("Ricevute\n12 < 13fine"));
+    }
+
+    void notes_data()
+    {
+        QTest::addColumn<QString>("cosa");
+        QTest::addColumn<QString>("vars");
+        QTest::addColumn<QString>("etichetta");
+        QTest::addColumn<QString>("dettaglio");
+        QTest::newRow("all removed") << "TogliTuttiAtleti" << "" << "Tolti Tutti Atleti" << "";
+        QTest::newRow("unknown") << "Altro" << "a=1&b" << "Altro" << "a=1&b";
+        QTest::newRow("sub judice with date") << "InsertPersonaSJ" << "Nome=Rossi&Matricola=9&DataNascita='20010203 00:00:00'"
+                                              << "Inserito Sub Judice" << "(9) Rossi (03/02/2001)";
+        QTest::newRow("sub judice, short date") << "InsertPersonaSJ" << "Nome=Rossi&Matricola=9&DataNascita=2001-02-03"
+                                                << "Inserito Sub Judice" << "(9) Rossi";
+        QTest::newRow("athlete") << "InsertAtleta" << "Nome=Bianchi&Matricola=5&NumeroMaglia=7" << "Inserito Atleta"
+                                 << "(5) Bianchi [Maglia N.7]";
+        QTest::newRow("coach") << "AssegnaTesseratoVA" << "Nome=Verdi&Matricola=3" << "Inserito Vice Allenatore"
+                               << "Verdi [3]";
+    }
+    void notes()
+    {
+        QFETCH(QString, cosa);
+        QFETCH(QString, vars);
+        QFETCH(QString, etichetta);
+        QFETCH(QString, dettaglio);
+        const UtilityScreen::SpiegazioneNota n = UtilityScreen::spiegaNotaGara(cosa, vars);
+        QCOMPARE(n.etichetta, etichetta);
+        QCOMPARE(n.dettaglio, dettaglio);
+        QCOMPARE(UtilityScreen::formatNotaDataOra(QStringLiteral("ieri sera")), QStringLiteral("ieri sera"));
+    }
+
+    // Every queued item of the match in one form POST, the answer shown as text; the queue stays.
+    void bulkResend()
+    {
+        EngineFixture f;
+        QVERIFY(f.crea());
+        QVERIFY(EventiTest::avviaSet(f));
+        f.rendiCorrente();
+        FakeServer server;
+        server.on(QStringLiteral("/Orvento/Sincronizzazioni.asp"),
+                  [](const FakeRequest&) { return FakeResponse::html("<b>OK</b><br>ricevute"); });
+        AuthState st;
+        Piattaforma p;
+        p.dominio = server.baseUrl();
+        st.piattaforma = p;
+        Account a;
+        a.valido = 1;
+        a.utenteId = 7;
+        st.account = a;
+        f.scope->get<AuthNotifier>().publish(st);
+        const int prima = int(f.righe(QStringLiteral("SELECT SincroId FROM tblSincro")).size());
+        QVERIFY(prima > 0);
+
+        QWidget finestra;
+        finestra.resize(1280, 800);
+        auto* s = new UtilityScreen(*f.scope, false, &finestra);
+        s->resize(1280, 800);
+        finestra.show();
+        QPushButton* invia = nullptr;
+        QTRY_VERIFY((invia = bottone(s, "inviaSincronizzazioni")));
+        invia->click();
+        OverlayDialog* c = nullptr;
+        auto aperta = [&](const QString& nome) -> OverlayDialog* {
+            for (OverlayDialog* o : finestra.findChildren<OverlayDialog*>())
+                if (o->isVisible() && o->accessibleName() == nome)
+                    return o;
+            return nullptr;
+        };
+        QTRY_VERIFY((c = aperta(QStringLiteral("Invia Sincronizzazioni"))));
+        for (QPushButton* b : c->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Conferma"))
+                b->click();
+        OverlayDialog* r = nullptr;
+        QTRY_VERIFY((r = aperta(QStringLiteral("Risposta del server"))));
+        QCOMPARE(r->findChild<QLabel*>(QStringLiteral("rispostaServer"))->text(), QStringLiteral("OK\nricevute"));
+        QCOMPARE(server.count(QStringLiteral("/Orvento/Sincronizzazioni.asp")), 1);
+        const QMap<QString, QString> campi = server.requestsTo(QStringLiteral("/Orvento/Sincronizzazioni.asp")).first().formFields();
+        // The fixture's match is a test match: "0" for the match, its portal id on every row.
+        QVERIFY(f.gara().isTest());
+        QCOMPARE(campi.value(QStringLiteral("GaraId")), QStringLiteral("0"));
+        QCOMPARE(campi.value(QStringLiteral("UtenteId")), QStringLiteral("7"));
+        const QJsonArray elenco = QJsonDocument::fromJson(campi.value(QStringLiteral("json")).toUtf8()).array();
+        QCOMPARE(elenco.size(), prima);
+        QVERIFY(elenco.first().toObject().contains(QStringLiteral("SincroDati")));
+        QCOMPARE(elenco.first().toObject().value(QStringLiteral("SincroRifGara")).toInteger(), *f.gara().idPortale);
+        QCOMPARE(int(f.righe(QStringLiteral("SELECT SincroId FROM tblSincro")).size()), prima);
     }
 
     void errorReports()

@@ -10,7 +10,10 @@
 #include "providers/gare_provider.h"
 #include "providers/provider_scope.h"
 #include "core/constants/app_constants.h"
+#include "core/network/api_client.h"
 #include "core/network/endpoints.h"
+#include "core/network/sync_items.h"
+#include "widgets/login_guard.h"
 #include "features/auth/overlay_dialog.h"
 #include "features/referee/dialogs/set_dialog_frame.h"
 #include "providers/config_provider.h"
@@ -22,6 +25,9 @@
 #include <QDateTime>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -166,18 +172,15 @@ void UtilityScreen::costruisci()
     connect(sincronizzazioni, &QPushButton::clicked, this, &UtilityScreen::caricaSincronizzazioni);
     riga->addWidget(sincronizzazioni);
     if (g && m_haCoda) {
-        auto* invia = bottone(QStringLiteral("Invia Sincronizzazioni"), m_contenuto, QStringLiteral("inviaSincronizzazioni"));
-        connect(invia, &QPushButton::clicked, this, [this] {
-            avviso(QStringLiteral("Invio di tutte le sincronizzazioni: disponibile in una prossima versione."), 4000,
-                   kArancio);
-        });
+        auto* invia = bottone(m_invioInCorso ? QStringLiteral("Invia Sincronizzazioni…") : QStringLiteral("Invia Sincronizzazioni"),
+                              m_contenuto, QStringLiteral("inviaSincronizzazioni"));
+        invia->setEnabled(!m_invioInCorso);
+        connect(invia, &QPushButton::clicked, this, [this] { fireAndForget(inviaSincronizzazioni()); });
         riga->addWidget(invia);
     }
     if (g && m_haNote) {
         auto* note = bottone(QStringLiteral("Note Gara"), m_contenuto, QStringLiteral("noteGara"));
-        connect(note, &QPushButton::clicked, this, [this] {
-            avviso(QStringLiteral("Note gara: disponibile in una prossima versione."), 4000, kArancio);
-        });
+        connect(note, &QPushButton::clicked, this, &UtilityScreen::caricaNoteGara);
         riga->addWidget(note);
     }
     if (g) {
@@ -226,6 +229,8 @@ void UtilityScreen::costruisci()
         v->addWidget(pannelloJson(), 1);
     if (m_codaAperta)
         v->addWidget(pannelloCoda(), 1);
+    if (m_noteAperte && !m_note.isEmpty())
+        v->addWidget(pannelloNote(), 1);
     if (m_eliminazioneAperta && g)
         v->addWidget(sezioneEliminazione(), 1);
     if (m_erroriAperti && !anonimo)
@@ -381,6 +386,7 @@ void UtilityScreen::toggleEliminazione()
 {
     m_json.reset();
     m_codaAperta = false;
+    m_noteAperte = false;
     m_eliminazioneAperta = !m_eliminazioneAperta;
     m_testoCampo.clear();
     costruisci();
@@ -394,6 +400,7 @@ QCoro::Task<void> UtilityScreen::mostraJsonGara()
     m_jsonInCaricamento = true;
     m_json.reset();
     m_codaAperta = false;
+    m_noteAperte = false;
     costruisci();
     const EsitoDi<QString> r = esportaGaraJson(m_scope, *id);
     m_jsonInCaricamento = false;
@@ -437,6 +444,7 @@ void UtilityScreen::caricaErrori()
     m_errori = *righe;
     m_json.reset();
     m_codaAperta = false;
+    m_noteAperte = false;
     m_eliminazioneAperta = false;
     m_erroriAperti = true;
     costruisci();
@@ -503,6 +511,7 @@ void UtilityScreen::caricaSincronizzazioni()
         return;
     m_codaAperta = true;
     m_json.reset();
+    m_noteAperte = false;
     const DbResult<QList<Sincro>> items = m_scope.get<DatabaseHelper>().getAllSincronizzazioniForGara(*id);
     if (!items) {
         avviso(QStringLiteral("Errore: ") + items.errorMessage(), 4000, kRosso);
@@ -662,7 +671,7 @@ QString UtilityScreen::ricostruisciUrl(const Sincro& item) const
     const QStringList parti = dati.split(QStringLiteral("|POST|"));
     const QString carico = parti.value(0);
     QString url = Endpoints::sync(dominio) + QStringLiteral("?versione=") +
-                  QString::fromLatin1(QUrl::toPercentEncoding(AppConstants::versioneServer())) +
+                  SyncItems::encodeComponent(AppConstants::versioneServer()) +
                   QStringLiteral("&SincroId=%1&UtenteId=%2").arg(item.id.value_or(0)).arg(utente);
     if (!carico.isEmpty())
         url += QLatin1Char('&') + carico;
@@ -758,4 +767,247 @@ QCoro::Task<void> UtilityScreen::eliminaSincro(Sincro item)
     }
     if (garaId())
         caricaSincronizzazioni();
+}
+
+// ---- everything at once, and the notes ----------------------------------------------------------
+
+QString UtilityScreen::html2text(const QString& html)
+{
+    static const QRegularExpression br(QStringLiteral("<br\\s*/?>"));
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    QString t = html;
+    t.replace(br, QStringLiteral("\n"));
+    t.remove(tag);
+    t.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "))
+        .replace(QStringLiteral("&amp;"), QStringLiteral("&"))
+        .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+        .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+        .replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+    return t.trimmed();
+}
+
+QCoro::Task<void> UtilityScreen::mostraRispostaServer(QString testo)
+{
+    QPointer<OverlayDialog> d = new OverlayDialog(this, true);
+    d->setAccessibleName(QStringLiteral("Risposta del server"));
+    d->setPanelMaxWidth(560);
+    auto* l = new QLabel(testo, d->panel());
+    l->setObjectName(QStringLiteral("rispostaServer"));
+    l->setAlignment(Qt::AlignCenter);
+    l->setWordWrap(true);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    d->panelLayout()->addWidget(l);
+    auto* ok = new QPushButton(QStringLiteral("OK"), d->panel());
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, d.data(), &QDialog::accept);
+    d->panelLayout()->addWidget(ok, 0, Qt::AlignHCenter);
+    d->open();
+    co_await SetDialogs::attendiChiusura(QPointer<QDialog>(d.data()));
+    if (d)
+        d->deleteLater();
+}
+
+QCoro::Task<void> UtilityScreen::inviaSincronizzazioni()
+{
+    QPointer<UtilityScreen> self(this);
+    const std::optional<Gara> g = m_scope.get<CurrentGaraProvider>().state();
+    if (!g || m_invioInCorso || bloccaSeAnonimo(this, m_scope))
+        co_return;
+    const std::optional<bool> si = co_await SetDialogs::conferma(
+        QPointer<QWidget>(this), QStringLiteral("Invia Sincronizzazioni"),
+        QStringLiteral("Verranno inviate al server tutte le sincronizzazioni della gara %1.\nConfermi?").arg(g->riferimento()),
+        QStringLiteral("Annulla"), QStringLiteral("Conferma"));
+    if (!self || si != true)
+        co_return;
+    m_invioInCorso = true;
+    costruisci();
+    auto fine = [this](const QString& testo) -> QCoro::Task<void> {
+        m_invioInCorso = false;
+        costruisci();
+        co_await mostraRispostaServer(testo);
+    };
+    const AuthState& auth = m_scope.get<AuthNotifier>().state();
+    const QString dominio = auth.piattaforma ? auth.piattaforma->dominio.value_or(QString()) : QString();
+    const qint64 utente = auth.account && auth.account->utenteId ? *auth.account->utenteId : 0;
+    if (dominio.isEmpty()) {
+        co_await fine(QStringLiteral("Errore: nessuna piattaforma selezionata"));
+        co_return;
+    }
+    const auto righe = m_scope.get<DatabaseHelper>().select(
+        QStringLiteral("SELECT * FROM tblSincro WHERE SincroRifGara = ? ORDER BY SincroDataOra"), {g->id});
+    if (!righe) {
+        co_await fine(QStringLiteral("Sincronizzazioni NON inviate\n") + righe.errorMessage());
+        co_return;
+    }
+    if (righe->isEmpty()) {
+        co_await fine(QStringLiteral("Nessuna sincronizzazione da inviare"));
+        co_return;
+    }
+    static const char* const kColonne[] = {"SincroId", "SincroRifGara", "SincroDataOra", "SincroDati",
+                                           "SincroInElaborazione", "SincroDataOraInizioElaborazione",
+                                           "SincroDataOraFineElaborazione", "SincroTentativo", "SincroError",
+                                           "SincroProgressivo", "SincroCompletata"};
+    QJsonArray elenco;
+    for (const QVariantMap& r : *righe) {
+        QJsonObject o;
+        for (const char* c : kColonne)
+            o.insert(QLatin1String(c), QJsonValue::fromVariant(r.value(QLatin1String(c))));
+        if (g->isTest())
+            o.insert(QStringLiteral("SincroRifGara"), g->idPortale ? QJsonValue(*g->idPortale) : QJsonValue());
+        elenco.append(o);
+    }
+    FormFields campi{{QStringLiteral("GaraId"), g->isTest() ? QStringLiteral("0") : QString::number(g->id)},
+                     {QStringLiteral("UtenteId"), QString::number(utente)},
+                     {QStringLiteral("CSR"), g->codiceSbloccoReferto.value_or(QString())},
+                     {QStringLiteral("json"), QString::fromUtf8(QJsonDocument(elenco).toJson(QJsonDocument::Compact))}};
+    const QUrl indirizzo(Endpoints::sincronizzazioni(dominio));
+    QCoro::Task<ApiResult> invio = m_scope.get<ApiClient>().post(indirizzo, campi);
+    const ApiResult risposta = co_await std::move(invio);
+    if (!self)
+        co_return;
+    if (!risposta.ok()) {
+        co_await fine(QStringLiteral("Sincronizzazioni NON inviate\n") + risposta.error->text());
+        co_return;
+    }
+    co_await fine(html2text(risposta.response.testo()));
+}
+
+void UtilityScreen::caricaNoteGara()
+{
+    const std::optional<qint64> id = garaId();
+    if (!id)
+        return;
+    const auto righe = m_scope.get<DatabaseHelper>().select(
+        QStringLiteral("SELECT * FROM tblNoteGara WHERE NoteGaraRifGara = ? ORDER BY NoteGaraId"), {*id});
+    if (!righe)
+        return;
+    QList<NotaGara> note;
+    for (const QVariantMap& r : *righe) {
+        if (const auto n = NotaGara::fromMap(r))
+            note.append(*n);
+    }
+    m_note = note;
+    m_noteAperte = true;
+    m_json.reset();
+    m_codaAperta = false;
+    m_eliminazioneAperta = false;
+    costruisci();
+}
+
+QString UtilityScreen::formatNotaDataOra(const std::optional<QString>& dataOra)
+{
+    if (!dataOra || dataOra->isEmpty())
+        return QString();
+    QDateTime d = QDateTime::fromString(*dataOra, Qt::ISODateWithMs);
+    if (!d.isValid())
+        d = QDateTime::fromString(*dataOra, Qt::ISODate);
+    return d.isValid() ? d.toString(QStringLiteral("HH:mm:ss")) : *dataOra;
+}
+
+UtilityScreen::SpiegazioneNota UtilityScreen::spiegaNotaGara(const std::optional<QString>& cosa,
+                                                             const std::optional<QString>& vars)
+{
+    QHash<QString, QString> p;
+    for (const QString& pezzo : vars.value_or(QString()).split(QLatin1Char('&'))) {
+        const qsizetype i = pezzo.indexOf(QLatin1Char('='));
+        if (i > 0)
+            p.insert(pezzo.left(i), pezzo.mid(i + 1));
+    }
+    const QString nome = p.value(QStringLiteral("Nome"));
+    const QString matricola = p.value(QStringLiteral("Matricola"));
+    const QString k = cosa.value_or(QString());
+    const QString maglia = QStringLiteral(" [Maglia N.%1]").arg(p.value(QStringLiteral("NumeroMaglia")));
+    if (k == QLatin1String("InsertPersonaSJ")) {
+        QString d = QStringLiteral("(%1) %2").arg(matricola, nome);
+        QString nascita = p.value(QStringLiteral("DataNascita"));
+        nascita.remove(QLatin1Char('\''));
+        if (!nascita.isEmpty() && nascita != QLatin1String("null") && nascita.size() > 15)
+            d += QStringLiteral(" (%1/%2/%3)").arg(nascita.mid(6, 2), nascita.mid(4, 2), nascita.left(4));
+        return {QStringLiteral("Inserito Sub Judice"), d};
+    }
+    if (k == QLatin1String("InsertAtleta"))
+        return {QStringLiteral("Inserito Atleta"), QStringLiteral("(%1) %2").arg(matricola, nome) + maglia};
+    if (k == QLatin1String("ModificaAtleta"))
+        return {QStringLiteral("Mod. Atleta"), QStringLiteral("Matr. ") + matricola + maglia};
+    if (k == QLatin1String("ModificaFormazioneAtleta"))
+        return {QStringLiteral("Mod. Formazione"), QStringLiteral("N.%1 al posto di N.%2")
+                                                       .arg(p.value(QStringLiteral("AtletaId_In")),
+                                                            p.value(QStringLiteral("AtletaId_Out")))};
+    if (k == QLatin1String("TogliAtleta"))
+        return {QStringLiteral("Tolto Atleta"), QStringLiteral("Matricola ") + p.value(QStringLiteral("AtletaMatricola"))};
+    if (k == QLatin1String("TogliTuttiAtleti"))
+        return {QStringLiteral("Tolti Tutti Atleti"), QString()};
+    if (k == QLatin1String("EliminaAtleta"))
+        return {QStringLiteral("Eliminato Atleta"), QStringLiteral("Matricola ") + p.value(QStringLiteral("AtletaMatricola"))};
+    static const QHash<QString, QString> kTesserati{
+        {QStringLiteral("AssegnaTesseratoA"), QStringLiteral("Inserito Allenatore")},
+        {QStringLiteral("AssegnaTesseratoVA"), QStringLiteral("Inserito Vice Allenatore")},
+        {QStringLiteral("AssegnaTesseratoD"), QStringLiteral("Inserito Dirigente")},
+        {QStringLiteral("AssegnaTesseratoFT"), QStringLiteral("Inserito Fisioterapista")},
+        {QStringLiteral("AssegnaTesseratoM"), QStringLiteral("Inserito Medico")},
+        {QStringLiteral("AssegnaTesseratoAP"), QStringLiteral("Inserito All. Praticante")},
+    };
+    if (kTesserati.contains(k))
+        return {kTesserati.value(k), QStringLiteral("%1 [%2]").arg(nome, matricola)};
+    return {k, vars.value_or(QString())};
+}
+
+QWidget* UtilityScreen::pannelloNote()
+{
+    const std::optional<Gara>& g = m_scope.get<CurrentGaraProvider>().state();
+    const std::optional<QString> casa = g ? g->squadraCasaAB : std::nullopt;
+    auto* w = new QFrame(m_contenuto);
+    w->setObjectName(QStringLiteral("pannelloNote"));
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto riga = [&](QWidget* parent, const QStringList& celle, bool intestazione) {
+        auto* r = new QFrame(parent);
+        r->setObjectName(intestazione ? QStringLiteral("intestazioneNote") : QStringLiteral("rigaNota"));
+        r->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border-bottom: 1px solid #E0E0E0; }")
+                             .arg(r->objectName()));
+        auto* h = new QHBoxLayout(r);
+        h->setContentsMargins(6, 3, 6, 3);
+        static const int kLarghezze[] = {70, 32, 48, 24, 160, -1};
+        for (int i = 0; i < 6; ++i) {
+            auto* l = new QLabel(celle.value(i), r);
+            l->setStyleSheet(intestazione ? QStringLiteral("font-weight: bold; color: #37474F; border: none;")
+                                          : (i >= 3 ? QStringLiteral("color: #1565C0; border: none;")
+                                                    : QStringLiteral("border: none;")));
+            if (kLarghezze[i] > 0) {
+                l->setFixedWidth(kLarghezze[i]);
+                h->addWidget(l);
+            } else {
+                l->setWordWrap(true);
+                h->addWidget(l, 1);
+            }
+        }
+        return r;
+    };
+    v->addWidget(riga(w,
+                      {QStringLiteral("Orario"), QStringLiteral("Set"), QStringLiteral("Pun."), QStringLiteral("CO"),
+                       QStringLiteral("Cosa"), QStringLiteral("Dettaglio")},
+                      true));
+    auto* scroll = new QScrollArea(w);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* lista = new QWidget();
+    auto* lv = new QVBoxLayout(lista);
+    lv->setContentsMargins(0, 0, 0, 0);
+    lv->setSpacing(0);
+    for (const NotaGara& n : m_note) {
+        QString co;
+        if (n.casa)
+            co = *n.casa ? QStringLiteral("C") : QStringLiteral("O");
+        else if (n.ab && !n.ab->isEmpty())
+            co = CodaSincro::ab2co(*n.ab, casa);
+        const SpiegazioneNota s = spiegaNotaGara(n.cosa, n.vars);
+        lv->addWidget(riga(lista,
+                           {formatNotaDataOra(n.dataOra), n.setNumero ? QString::number(*n.setNumero) : QString(),
+                            n.punteggio.value_or(QString()).remove(QLatin1Char('\'')), co, s.etichetta, s.dettaglio},
+                           false));
+    }
+    lv->addStretch(1);
+    scroll->setWidget(lista);
+    v->addWidget(scroll, 1);
+    return w;
 }

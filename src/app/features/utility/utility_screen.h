@@ -4,6 +4,7 @@
 // error reports and their upload, and (in the hidden operator mode) simulated errors.
 
 #include "features/utility/coda_sincro_decodifica.h"
+#include "models/nota_gara.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -43,6 +44,20 @@ public:
     // The address the synchroniser sends the item to, secrets masked.
     QString ricostruisciUrl(const Sincro& item) const;
     bool codaAperta() const { return m_codaAperta; }
+
+    // ---- everything at once, and the notes ----
+    QCoro::Task<void> inviaSincronizzazioni();
+    void caricaNoteGara();
+    bool noteAperte() const { return m_noteAperte; }
+    bool invioInCorso() const { return m_invioInCorso; }
+    // The answer of the server as plain text.
+    static QString html2text(const QString& html);
+    struct SpiegazioneNota {
+        QString etichetta;
+        QString dettaglio;
+    };
+    static SpiegazioneNota spiegaNotaGara(const std::optional<QString>& cosa, const std::optional<QString>& vars);
+    static QString formatNotaDataOra(const std::optional<QString>& dataOra);
     bool dettagliCompleti() const { return m_dettagliCompleti; }
     const QList<SincroRowData>& righeCoda() const { return m_righe; }
 
@@ -67,6 +82,8 @@ private:
     QWidget* sezioneEliminazione();
     QWidget* pannelloErrori();
     QWidget* pannelloCoda();
+    QWidget* pannelloNote();
+    QCoro::Task<void> mostraRispostaServer(QString testo);
     std::optional<qint64> garaId() const;
 
     ProviderScope& m_scope;
@@ -81,6 +98,9 @@ private:
     bool m_erroriAperti = false;
     QList<QVariantMap> m_errori;
     bool m_codaAperta = false;
+    bool m_noteAperte = false;
+    bool m_invioInCorso = false;
+    QList<NotaGara> m_note;
     QList<SincroRowData> m_righe;
     bool m_dettagliCompleti = false;
     int m_tocchi = 0;

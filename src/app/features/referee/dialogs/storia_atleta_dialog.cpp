@@ -242,7 +242,10 @@ void StoriaAtletaDialog::costruisci()
     o.title = c->nome;
     o.compact = c->compatto;
     o.onClose = [this] { reject(); };
-    panelLayout()->addWidget(draggableHeader(new DialogHeader(o, panel())));
+    auto* header = new DialogHeader(o, panel());
+    panelLayout()->addWidget(draggableHeader(header));
+    // Made while the dialog is shown: shown now, so the panel is measured with them.
+    header->show();
 
     auto* contenuto = new QWidget();
     contenuto->setObjectName(QStringLiteral("contenutoStoria"));
