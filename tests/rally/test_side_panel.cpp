@@ -373,6 +373,7 @@ private slots:
             Banco b;
             b.apri(dim);
             const QString base = QStringLiteral("%1/%2x%3").arg(cartella).arg(dim.width()).arg(dim.height());
+            QTest::qWait(50);
             b.schermo->grab().save(base + QStringLiteral("_prima.png"));
             b.servizio();
             b.inizia();
