@@ -1,5 +1,6 @@
 #include "app.h"
 
+#include "core/database/database_helper.h"
 #include "core/network/sync_service.h"
 #include "core/utils/app_log.h"
 #include "core/utils/fire_and_forget.h"
@@ -8,6 +9,8 @@
 #include "providers/auth_provider.h"
 #include "providers/provider_scope.h"
 #include "router/app_router.h"
+#include "features/auth/overlay_dialog.h"
+#include "widgets/avviso_archivio.h"
 #include "widgets/messenger.h"
 
 #include <QApplication>
@@ -98,6 +101,11 @@ void Orvento::deferredStart()
     if (m_started)
         return;
     m_started = true;
+    // The storage first: a folder or a file that cannot be written is found (and said) now, not
+    // at the first action that writes; the files are made private to the user.
+    DatabaseHelper& db = m_scope.get<DatabaseHelper>();
+    connect(&db, &DatabaseHelper::avvisoArchivio, this, &Orvento::mostraAvvisiArchivio, Qt::QueuedConnection);
+    db.controllaArchivio();
     loadSavedSession(m_scope);
     createSynchroniser(m_scope);
 }
@@ -120,6 +128,27 @@ void Orvento::onSplashDone()
     }
     m_scope.get<AppRouter>().attach(host);
     emit ready();
+    mostraAvvisiArchivio();
+}
+
+OverlayDialog* Orvento::avvisoArchivio() const
+{
+    return m_avvisoArchivio;
+}
+
+void Orvento::mostraAvvisiArchivio()
+{
+    if (!m_ready || m_avvisoArchivio || !m_scope.has<DatabaseHelper>())
+        return;
+    const QStringList avvisi = m_scope.get<DatabaseHelper>().prendiAvvisi();
+    if (avvisi.isEmpty())
+        return;
+    m_avvisoArchivio = AvvisoArchivio::mostra(this, avvisi);
+    // Notices that arrived while this one was up follow it.
+    connect(m_avvisoArchivio, &QDialog::finished, this, [this] {
+        m_avvisoArchivio = nullptr;
+        QTimer::singleShot(0, this, &Orvento::mostraAvvisiArchivio);
+    });
 }
 
 void Orvento::handleBack()

@@ -10,6 +10,7 @@
 #include "features/splash/splash_screen.h"
 
 class Messenger;
+class OverlayDialog;
 class ProviderScope;
 class QStackedWidget;
 
@@ -23,6 +24,8 @@ public:
     bool isReady() const { return m_ready; }
     SplashScreen* splash() const { return m_splash; }
     Messenger* messenger() const { return m_messenger; }
+    // The notice about the local storage shown now, if any.
+    OverlayDialog* avvisoArchivio() const;
 
     // The notice shown for the system Back action.
     static QString avvisoIndietro()
@@ -44,11 +47,14 @@ protected:
 private:
     void deferredStart();
     void onSplashDone();
+    // Shows the storage's pending notices once the router is up, one panel at a time.
+    void mostraAvvisiArchivio();
 
     ProviderScope& m_scope;
     QStackedWidget* m_stack = nullptr;
     QPointer<SplashScreen> m_splash;
     Messenger* m_messenger = nullptr;
+    QPointer<OverlayDialog> m_avvisoArchivio;
     bool m_ready = false;
     bool m_started = false;      // the deferred step has run
     bool m_startQueued = false;  // the first frame has been painted

@@ -143,6 +143,14 @@ private Q_SLOTS:
         QCOMPARE(router.location(), QStringLiteral("/"));
         QVERIFY(qobject_cast<HomeScreen*>(router.currentPage()));
         QCOMPARE(host.count(), 1);
+
+        // A path that matches no route: a plain sentence, never the path itself.
+        router.go(QStringLiteral("/referee"));
+        auto* missing = qobject_cast<RouteNotFoundScreen*>(router.currentPage());
+        QVERIFY(missing);
+        for (QLabel* l : missing->findChildren<QLabel*>())
+            QVERIFY2(!l->text().contains(QLatin1Char('/')), qPrintable(l->text()));
+        QCOMPARE(missing->findChild<QLabel*>(QStringLiteral("routeErrorText"))->text(), QStringLiteral("Pagina non trovata"));
     }
 
     void sessionChangeStartsAgainAtHome()

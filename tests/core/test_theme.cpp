@@ -2,10 +2,12 @@
 #include "core/responsive/responsive.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/color_manager.h"
+#include "core/theme/icone.h"
 #include "core/utils/traduzioni_qt.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPushButton>
 #include <QStyle>
@@ -152,6 +154,44 @@ private Q_SLOTS:
         QVERIFY(TraduzioniQt::installa(*qApp));
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annulla"));
         QCOMPARE(QCoreApplication::translate("QFileDialog", "Open"), QStringLiteral("Apri"));
+    }
+
+    // The bundled icon font is loaded and holds every icon the screens ask for: each one paints a
+    // real glyph (some ink, far from a filled box), never the empty box of a missing character.
+    void iconsFromTheBundledFont_data()
+    {
+        QTest::addColumn<QString>("nome");
+        for (const QString& n : Icone::nomi())
+            QTest::newRow(qPrintable(n)) << n;
+    }
+
+    void iconsFromTheBundledFont()
+    {
+        QFETCH(QString, nome);
+        QCOMPARE(Icone::famiglia(), QStringLiteral("Material Icons"));
+        const QString g = Icone::glifo(nome);
+        QCOMPARE(g.size(), 1);
+        QVERIFY(QFontMetrics(Icone::font(32)).inFont(g.at(0)));
+        const QImage img = Icone::pixmap(nome, 32, Qt::black, 1.0).toImage();
+        int ink = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                ink += qAlpha(img.pixel(x, y)) > 128;
+        const int area = img.width() * img.height();
+        QVERIFY2(ink > area / 40 && ink < area * 9 / 10, qPrintable(QString::number(ink)));
+        // The same glyph through QIcon, at the size a button asks for.
+        const QImage viaIcon = Icone::icona(nome, Qt::black).pixmap(QSize(32, 32)).toImage();
+        QCOMPARE(viaIcon.size(), QSize(32, 32));
+    }
+
+    void unknownIconIsEmpty()
+    {
+        QVERIFY(Icone::glifo(QStringLiteral("non-esiste")).isEmpty());
+        const QImage img = Icone::pixmap(QStringLiteral("non-esiste"), 16, Qt::black, 1.0).toImage();
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                QCOMPARE(qAlpha(img.pixel(x, y)), 0);
+        QVERIFY(Icone::html(QStringLiteral("warning"), Qt::red).contains(QStringLiteral("Material Icons")));
     }
 };
 

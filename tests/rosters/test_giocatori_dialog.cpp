@@ -461,6 +461,84 @@ private Q_SLOTS:
         QVERIFY(!ricevuto->has_value());
         QTRY_VERIFY(d.isNull());
     }
+
+    // Enter on the shirt number saves a valid form and leaves an invalid one quiet; Enter on a chip
+    // saves or shows what is missing.
+    void tastoInvio()
+    {
+        auto a = args();
+        a.personaDisponibile = stato().disponibiliCasa.at(0);
+        QWidget finestra;
+        finestra.resize(1280, 800);
+        finestra.show();
+        std::optional<std::optional<AtletaDialogResult>> ricevuto;
+        QPointer<AtletaDialog> d = mostraAtletaDialog(&finestra, a, [&](std::optional<AtletaDialogResult> r) { ricevuto = r; });
+        QLineEdit* numero = input(d, "numeroMaglia");
+        numero->setFocus();
+        QTest::keyClick(numero, Qt::Key_Return); // empty: nothing saved, no error yet
+        QVERIFY(!ricevuto);
+        QVERIFY(erroriVisibili(d).isEmpty());
+        QTest::keyClicks(numero, QStringLiteral("4")); // the shirt of ROSSI MARIO
+        QTest::keyClick(numero, Qt::Key_Return);
+        QVERIFY(!ricevuto);
+        // On a chip Enter tries to save and says why it cannot.
+        QPushButton* c = bottone(d, "C");
+        c->setFocus();
+        QTest::keyClick(c, Qt::Key_Return);
+        QVERIFY(!ricevuto);
+        QCOMPARE(erroriVisibili(d), QStringList{QStringLiteral("Numero maglia già presente")});
+        numero->setFocus();
+        numero->selectAll();
+        QTest::keyClicks(numero, QStringLiteral("11"));
+        QTest::keyClick(numero, Qt::Key_Enter);
+        QVERIFY(ricevuto && ricevuto->has_value());
+        QCOMPARE((*ricevuto)->matricola, QStringLiteral("103"));
+        QCOMPARE((*ricevuto)->numero, 11);
+    }
+
+    // Escape closes at once when nothing was typed; with typed data it asks first, and only
+    // "Chiudi senza salvare" closes.
+    void tastoEsc()
+    {
+        QWidget finestra;
+        finestra.resize(1280, 800);
+        finestra.show();
+        {
+            std::optional<std::optional<AtletaDialogResult>> ricevuto;
+            QPointer<AtletaDialog> d = mostraAtletaDialog(&finestra, args(), [&](auto r) { ricevuto = r; });
+            QSignalSpy chiesto(d.data(), &AtletaDialog::confermaAbbandonoMostrata);
+            QTest::keyClick(d, Qt::Key_Escape);
+            QVERIFY(ricevuto && !ricevuto->has_value());
+            QCOMPARE(chiesto.size(), 0);
+        }
+        std::optional<std::optional<AtletaDialogResult>> ricevuto;
+        QPointer<AtletaDialog> d = mostraAtletaDialog(&finestra, args(), [&](auto r) { ricevuto = r; });
+        QMessageBox* domanda = nullptr;
+        connect(d.data(), &AtletaDialog::confermaAbbandonoMostrata, this,
+                [&](QDialog* q) { domanda = qobject_cast<QMessageBox*>(q); });
+        QLineEdit* nome = input(d, "nome");
+        nome->setFocus();
+        QTest::keyClicks(nome, QStringLiteral("ROSSI"));
+        QVERIFY(d->datiDigitati());
+        QTest::keyClick(nome, Qt::Key_Escape);
+        QVERIFY(domanda);
+        QVERIFY(domanda->text().startsWith(QStringLiteral("Chiudere senza salvare?")));
+        QVERIFY(!domanda->accessibleName().isEmpty());
+        // Staying (also Escape on the question) keeps the dialog and what was typed.
+        QTest::keyClick(domanda, Qt::Key_Escape);
+        QTRY_VERIFY(!domanda || !domanda->isVisible());
+        QVERIFY(d->isVisible());
+        QVERIFY(!ricevuto);
+        QCOMPARE(nome->text(), QStringLiteral("ROSSI"));
+        domanda = nullptr;
+        QTest::keyClick(nome, Qt::Key_Escape);
+        QVERIFY(domanda);
+        for (QAbstractButton* b : domanda->buttons())
+            if (b->text() == QStringLiteral("Chiudi senza salvare"))
+                b->click();
+        QTRY_VERIFY(ricevuto.has_value());
+        QVERIFY(!ricevuto->has_value());
+    }
 };
 
 QTEST_MAIN(TestGiocatoriDialog)

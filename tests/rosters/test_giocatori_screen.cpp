@@ -6,11 +6,14 @@
 #include "giocatori_fixture.h"
 #include "providers/gara_provider.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -186,6 +189,94 @@ private Q_SLOTS:
         q.show();
         QTRY_VERIFY(q.findChild<QWidget*>(QStringLiteral("listaDisponibili")));
         QVERIFY(q.findChild<QWidget*>(QStringLiteral("listaAReferto")));
+    }
+
+    // The screen follows the window: a window made narrow and tall gets the one-list layout, made
+    // wide again both lists; the lists always fill the window's width.
+    void segueLaFinestra()
+    {
+        GiocatoriFixture f;
+        f.exec(QStringLiteral("INSERT INTO tblAtleta (AtletaMatricola, AtletaRifGara, AtletaCasa, AtletaNumeroMaglia, AtletaCapitano, "
+                              "AtletaLibero1, AtletaLibero2, AtletaInfortunato) VALUES ('H2', ?, 1, 9, 1, 0, 0, 0)"),
+               {f.kGara});
+        scegliGara(*f.ts, f.gara());
+        QWidget finestra;
+        auto* l = new QVBoxLayout(&finestra);
+        l->setContentsMargins(0, 0, 0, 0);
+        auto* s = new GiocatoriScreen(*f.ts, &finestra);
+        l->addWidget(s);
+        finestra.resize(1280, 800);
+        finestra.show();
+        QTRY_VERIFY(s->findChild<QWidget*>(QStringLiteral("aReferto_H2")));
+        const QString dir = qEnvironmentVariable("ORVENTO_SHOTS");
+        for (const QSize size : {QSize(1280, 800), QSize(1920, 1080), QSize(420, 800), QSize(1280, 800)}) {
+            finestra.resize(size);
+            QCoreApplication::processEvents();
+            const bool compatta = size.width() < 600;
+            QTRY_COMPARE(!s->findChild<QWidget*>(QStringLiteral("listaDisponibili")) || !s->findChild<QWidget*>(QStringLiteral("listaAReferto")),
+                         compatta);
+            QCOMPARE(s->width(), size.width());
+            auto* referto = s->findChild<QWidget*>(QStringLiteral("listaAReferto"));
+            if (referto && !compatta)
+                QVERIFY(referto->mapTo(s, QPoint(referto->width(), 0)).x() > size.width() - 40);
+            if (!dir.isEmpty())
+                finestra.grab().save(dir + QStringLiteral("/giocatori_%1x%2.png").arg(size.width()).arg(size.height()));
+        }
+        // The dialogs are as big as their content: nothing squashed, nothing to scroll.
+        auto guarda = [&](const QString& nome) {
+            QTRY_VERIFY(s->dialogAperto());
+            AtletaDialog* d = s->dialogAperto();
+            QCoreApplication::processEvents();
+            for (QWidget* w : d->findChildren<QWidget*>())
+                if (w->isVisible() && (qobject_cast<QLineEdit*>(w) || qobject_cast<QPushButton*>(w)))
+                    QVERIFY2(w->height() >= w->minimumSizeHint().height(), qPrintable(w->objectName()));
+            for (QScrollArea* a : d->findChildren<QScrollArea*>())
+                QVERIFY(!a->verticalScrollBar()->isVisible());
+            QVERIFY(d->height() >= d->sizeHint().height());
+            if (!dir.isEmpty())
+                d->grab().save(dir + QStringLiteral("/giocatori_%1.png").arg(nome));
+            d->reject();
+            QTRY_VERIFY(!s->dialogAperto());
+        };
+        tocca(s->findChild<QWidget*>(QStringLiteral("aReferto_H2")));
+        guarda(QStringLiteral("modifica"));
+        s->findChild<QPushButton*>(QStringLiteral("nuovoAtletaSJ"))->click();
+        guarda(QStringLiteral("subjudice"));
+    }
+
+    // Keyboard alone: Tab reaches every row that opens the athlete, Enter opens it, Escape (nothing
+    // typed) closes it and the focus comes back to the screen.
+    void tastiera()
+    {
+        GiocatoriFixture f;
+        f.exec(QStringLiteral("INSERT INTO tblAtleta (AtletaMatricola, AtletaRifGara, AtletaCasa, AtletaNumeroMaglia, AtletaCapitano, "
+                              "AtletaLibero1, AtletaLibero2, AtletaInfortunato) VALUES ('H2', ?, 1, 9, 1, 0, 0, 0)"),
+               {f.kGara});
+        scegliGara(*f.ts, f.gara());
+        GiocatoriScreen s(*f.ts);
+        s.resize(1280, 800);
+        s.show();
+        QApplication::setActiveWindow(&s);
+        QVERIFY(QTest::qWaitForWindowActive(&s));
+        QTRY_VERIFY(s.findChild<QWidget*>(QStringLiteral("aReferto_H2")));
+        QStringList raggiunte;
+        for (int i = 0; i < 30; ++i) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &s, Qt::Key_Tab);
+            if (auto* riga = qobject_cast<QFrame*>(QApplication::focusWidget()); riga && !riga->accessibleName().isEmpty())
+                raggiunte << riga->accessibleName();
+        }
+        for (const char* n : {"ALBERTI ANNA", "ROSSI MARIO", "BIANCHI LUCA"})
+            QVERIFY2(raggiunte.contains(QLatin1String(n)), qPrintable(raggiunte.join(QLatin1Char(','))));
+        for (int i = 0; i < 30 && QApplication::focusWidget()->accessibleName() != QLatin1String("BIANCHI LUCA"); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(s.dialogAperto());
+        QCOMPARE(s.dialogAperto()->windowTitle(), QStringLiteral("Modifica Giocatore per Casa"));
+        QTRY_COMPARE(QApplication::activeWindow(), s.dialogAperto());
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("numeroMaglia"));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : s.dialogAperto(), Qt::Key_Escape);
+        QTRY_VERIFY(!s.dialogAperto());
+        QVERIFY(f.atleti(true) == QStringList{QStringLiteral("H2:9C")});
     }
 
     void ordineAReferto()

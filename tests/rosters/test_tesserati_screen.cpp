@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -201,6 +202,51 @@ private Q_SLOTS:
         QCOMPARE(slot(QStringLiteral("slot_ospite_A"))->toolTip(), QStringLiteral("OSPITE COACH [700009]"));
         QVERIFY(!slot(QStringLiteral("slot_casa_A"))->isEnabled());
         QCOMPARE(f.sincro().size(), 1);
+    }
+
+    // An official's long name is cut at the slot's real width (with the font it is drawn in): whole
+    // in a wide window, cut with "…" and still fitting in a narrow one, whole again when widened.
+    void longNameElidedAtSlotWidth()
+    {
+        RosterFixture f;
+        const QString nome = QStringLiteral("DELLA VALLE SANTANGELO MARIA ASSUNTA BENEDETTA");
+        f.persona(true, 2, nome, QStringLiteral("700001"));
+        f.exec(QStringLiteral("UPDATE tblGara SET GaraSquadraCasaMatricolaA = '700001' WHERE GaraId = ?"), { RosterFixture::garaId });
+        f.pubblicaGara();
+        QWidget finestra;
+        auto* l = new QVBoxLayout(&finestra);
+        auto* screen = new TesseratiScreen(*f.ts, &finestra);
+        l->addWidget(screen);
+        const QString pieno = nome + QStringLiteral(" [700001]");
+        auto slot = [&]() -> QPushButton* {
+            for (QPushButton* b : screen->findChildren<QPushButton*>(QStringLiteral("slot_casa_A")))
+                if (b->isVisibleTo(screen) && b->toolTip() == pieno)
+                    return b;
+            return nullptr;
+        };
+        const QString dir = qEnvironmentVariable("ORVENTO_SHOTS");
+        for (const int larghezza : {1920, 700, 1280}) {
+            finestra.resize(larghezza, larghezza == 1920 ? 1080 : 800);
+            finestra.show();
+            QTRY_VERIFY(slot());
+            QCoreApplication::processEvents();
+            QPushButton* b = slot();
+            const int spazio = b->contentsRect().width() - 16;
+            QVERIFY(b->fontMetrics().horizontalAdvance(b->text()) <= spazio);
+            if (b->fontMetrics().horizontalAdvance(pieno) <= spazio - 4)
+                QCOMPARE(b->text(), pieno);
+            else
+                QVERIFY(b->text().endsWith(QChar(0x2026)) && b->text().size() > 10);
+            if (larghezza == 700)
+                QVERIFY(b->text() != pieno);
+            if (!dir.isEmpty())
+                finestra.grab().save(dir + QStringLiteral("/tesserati_%1.png").arg(larghezza));
+        }
+        // Keyboard alone: Enter on a slot opens its dialog, as Space does.
+        slot()->setFocus();
+        QTest::keyClick(slot(), Qt::Key_Return);
+        QTRY_VERIFY(screen->dialogAperto());
+        screen->dialogAperto()->reject();
     }
 
     void noMatchAndReadyBand()

@@ -274,6 +274,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("requiredText");
         QTest::newRow("399") << 399 << true << QStringLiteral("Richiesto");
         QTest::newRow("400") << 400 << false << QStringLiteral("Inserire username");
+        QTest::newRow("300") << 300 << true << QStringLiteral("Richiesto");
+        QTest::newRow("220") << 220 << true << QStringLiteral("Richiesto");
     }
 
     void compactLayout()
@@ -300,6 +302,15 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->loginButton(), Qt::LeftButton);
         QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("usernameError"))->text(), requiredText);
         QVERIFY(!scope->get<AuthNotifier>().state().isLoading);
+        // With its messages shown the whole form stays inside the window, nothing squashed.
+        shown(&w.window, QStringLiteral("login_%1").arg(height));
+        const QRect inWindow(dialog->mapTo(&w.window, QPoint()), dialog->size());
+        QVERIFY2(QRect(QPoint(), w.window.size()).contains(inWindow), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(inWindow.x()).arg(inWindow.y()).arg(inWindow.width()).arg(inWindow.height())));
+        for (QWidget* field : {static_cast<QWidget*>(dialog->usernameField()), static_cast<QWidget*>(dialog->passwordField()),
+                               static_cast<QWidget*>(dialog->loginButton())}) {
+            QVERIFY(field->isVisible());
+            QVERIFY(field->height() >= field->sizeHint().height());
+        }
     }
 
     void loginGuard()
@@ -343,13 +354,19 @@ private Q_SLOTS:
         PlatformSelectionScreen screen(*scope);
         screen.resize(900, 700);
         screen.show();
-        QTRY_VERIFY(screen.findChild<QFrame*>(QStringLiteral("piattaformeErrore")));
-        auto* message = screen.findChild<QLabel*>(QStringLiteral("piattaformeErroreMessaggio"));
+        // The view shown (a fetch started again meanwhile replaces it with a new one).
+        QTRY_VERIFY(button(&screen, QStringLiteral("Dettagli tecnici")));
+        QFrame* view = nullptr;
+        for (QFrame* v : screen.findChildren<QFrame*>(QStringLiteral("piattaformeErrore")))
+            if (v->isVisible())
+                view = v;
+        QVERIFY(view);
+        auto* message = view->findChild<QLabel*>(QStringLiteral("piattaformeErroreMessaggio"));
         QCOMPARE(message->text(), QStringLiteral("Errore HTTP: Il server ha risposto 503"));
         // The anonymous card stays usable.
         QVERIFY(card(&screen, QStringLiteral("Utilizzo Anonimo"))->isEnabled());
 
-        auto* details = screen.findChild<QPlainTextEdit*>(QStringLiteral("dettagliTesto"));
+        auto* details = view->findChild<QPlainTextEdit*>(QStringLiteral("dettagliTesto"));
         QVERIFY(!details->isVisible());
         QTest::mouseClick(button(&screen, QStringLiteral("Dettagli tecnici")), Qt::LeftButton);
         QVERIFY(details->isVisible());
@@ -501,6 +518,55 @@ private Q_SLOTS:
         QVERIFY(!router.shell()->loginLayer());
         QVERIFY(scope->get<AuthNotifier>().state().isAnonimo());
         QCOMPARE(scope->get<DatabaseHelper>().platformDatabaseName(), QStringLiteral("dbOZ_Locale"));
+    }
+
+    // Keyboard alone from the platform choice to a screen: Tab reaches the cards, Enter chooses
+    // and confirms, the login takes the user name, Tab, the password and Enter, and on the home
+    // screen Tab reaches the tiles and Enter opens one.
+    void keyboardAlone()
+    {
+        SessionServers servers;
+        TestScope scope;
+        servers.pointAt(*scope);
+        RoutedWindow w(*scope, QSize(1280, 800));
+        QApplication::setActiveWindow(&w.window);
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        QTRY_VERIFY(card(&w.window, QStringLiteral("Volley Nord")));
+        auto tab = [&] {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w.window, Qt::Key_Tab);
+        };
+        auto tabFinoA = [&](const std::function<bool(QWidget*)>& cercato) {
+            for (int i = 0; i < 40; ++i) {
+                if (QApplication::focusWidget() && cercato(QApplication::focusWidget()))
+                    return true;
+                tab();
+            }
+            return false;
+        };
+        auto nome = [](const QString& n) { return [n](QWidget* f) { return f->accessibleName() == n; }; };
+
+        QVERIFY(tabFinoA(nome(QStringLiteral("Volley Nord"))));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QDialog* conferma = overlay(&w.window, QStringLiteral("Conferma Piattaforma"));
+        QVERIFY(conferma);
+        QVERIFY(conferma->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        LoginDialog* login = nullptr;
+        QTRY_VERIFY((login = scope->get<AppRouter>().shell() ? scope->get<AppRouter>().shell()->loginDialog() : nullptr));
+        QTRY_COMPARE(QApplication::focusWidget(), login->usernameField());
+        QTest::keyClicks(login->usernameField(), QStringLiteral("segnapunti"));
+        tab();
+        QCOMPARE(QApplication::focusWidget(), login->passwordField());
+        QTest::keyClicks(login->passwordField(), QStringLiteral("p@ss w"));
+        QTest::keyClick(login->passwordField(), Qt::Key_Return);
+        QTRY_VERIFY(scope->get<AuthNotifier>().state().puoUsareApp());
+
+        QTRY_VERIFY(qobject_cast<HomeScreen*>(scope->get<AppRouter>().currentPage()));
+        QVERIFY(tabFinoA(nome(QStringLiteral("CONFIG"))));
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("homeTile7"));
+        shown(&w.window, QStringLiteral("home_focus"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(scope->get<AppRouter>().location(), QStringLiteral("/config"));
     }
 };
 

@@ -239,6 +239,10 @@ void TestDatabaseHelper::migrationAddsMissingTablesAndColumns()
                        "varvalore INTEGER)"),
         QStringLiteral("INSERT INTO tblVar (VarNome, varvalore) VALUES ('Vecchia', 5)"),
         QStringLiteral("CREATE TABLE tblAtleta (AtletaId INTEGER NOT NULL PRIMARY KEY, AtletaMatricola NVARCHAR(10) NOT NULL)"),
+        // The queue of an older program: no SincroProgressivo, no SincroCompletata.
+        QStringLiteral("CREATE TABLE tblSincro (SincroId INTEGER NOT NULL PRIMARY KEY, SincroRifGara INTEGER NOT NULL, "
+                       "SincroDataOra TIMESTAMP NOT NULL, SincroDati NVARCHAR(50000) NULL, SincroInElaborazione BOOLEAN "
+                       "NOT NULL, SincroTentativo INTEGER NOT NULL)"),
         QStringLiteral("PRAGMA user_version = 1"),
     });
 
@@ -274,6 +278,9 @@ void TestDatabaseHelper::migrationAddsMissingTablesAndColumns()
     QVERIFY(!var.contains(QStringLiteral("VarValore")));
 
     QCOMPARE(columnsOf(*db, QStringLiteral("tblAtleta")).size(), 12);
+    const auto sincro = columnsOf(*db, QStringLiteral("tblSincro"));
+    QCOMPARE(sincro.size(), 11);
+    QCOMPARE(sincro.value(QStringLiteral("SincroCompletata")).defaultValue.toString(), QStringLiteral("0"));
     // An old file gets no default settings (only a new one does).
     QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM tblVar")) && q.next());
     QCOMPARE(q.value(0).toInt(), 1);

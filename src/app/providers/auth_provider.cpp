@@ -371,20 +371,14 @@ std::optional<QString> AuthNotifier::_mettiDaParteDatabaseApp(const QString& err
     const auto path = db.getDatabasePath(QStringLiteral("dbAppOZ"));
     if (!path || !QFileInfo::exists(*path))
         return std::nullopt;
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString aside = *path + QStringLiteral(".danneggiato-") + stamp;
-    for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = *path + QStringLiteral(".danneggiato-") + stamp + QLatin1Char('-') + QString::number(n);
     AppLog& log = m_scope.get<AppLog>();
-    if (!QFile::rename(*path, aside)) {
+    const std::optional<QString> moved = DatabaseHelper::mettiDaParte(*path);
+    if (!moved) {
         log.logError(QStringLiteral("Database dell'applicazione danneggiato, non spostato"), QStringLiteral("DbError"),
                      errore, QString(), kTag);
         return std::nullopt;
     }
-    // The journal files belong to the damaged file: they go with it.
-    for (const char* suffix : {"-wal", "-shm", "-journal"})
-        if (QFileInfo::exists(*path + QLatin1String(suffix)))
-            QFile::rename(*path + QLatin1String(suffix), aside + QLatin1String(suffix));
+    const QString& aside = *moved;
     log.logError(QStringLiteral("Database dell'applicazione danneggiato: spostato in ") + aside, QStringLiteral("DbError"),
                  errore, QString(), kTag);
     auto fresh = db.initDatabaseApp();

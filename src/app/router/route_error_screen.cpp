@@ -1,5 +1,6 @@
 #include "router/route_error_screen.h"
 
+#include "core/utils/app_log.h"
 #include "providers/provider_scope.h"
 #include "router/app_router.h"
 
@@ -66,5 +67,7 @@ RouteNotFoundScreen::RouteNotFoundScreen(ProviderScope& scope, const QString& lo
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("RouteNotFoundScreen"));
-    buildErrorPage(this, scope, QStringLiteral("Pagina non trovata: ") + location);
+    // The path is for the developers' log: the user gets a plain Italian sentence.
+    scope.get<AppLog>().log(QStringLiteral("Pagina non trovata: ") + location, QStringLiteral("ROUTER"));
+    buildErrorPage(this, scope, QStringLiteral("Pagina non trovata"));
 }

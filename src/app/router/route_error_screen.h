@@ -1,6 +1,6 @@
 #pragma once
 // The page shown in place of a screen whose match identifier is not a whole number, and the page
-// of a location that matches no route.
+// of a location that matches no route (which names no path: the path goes to the log).
 
 #include <QWidget>
 

@@ -1,6 +1,7 @@
 #include "widgets/app_shell.h"
 
 #include "core/theme/color_manager.h"
+#include "core/theme/icone.h"
 #include "features/auth/login_dialog.h"
 #include "providers/auth_provider.h"
 #include "providers/gara_provider.h"
@@ -164,12 +165,12 @@ QDialog* AppShell::alert(const QString& objectName, const QString& icon, const Q
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     dlg->setModal(true);
     dlg->setWindowTitle(title);
+    dlg->setAccessibleName(title);
     auto* col = new QVBoxLayout(dlg);
     col->setContentsMargins(24, 20, 24, 16);
     col->setSpacing(12);
-    auto* ic = new QLabel(icon, dlg);
-    ic->setAlignment(Qt::AlignCenter);
-    ic->setStyleSheet(QStringLiteral("color: %1; font-size: 40px;").arg(color.name()));
+    auto* ic = new QLabel(dlg);
+    Icone::suEtichetta(ic, icon, 48, color);
     col->addWidget(ic);
     auto* t = new QLabel(title, dlg);
     t->setObjectName(QStringLiteral("alertTitle"));
@@ -196,13 +197,13 @@ QDialog* AppShell::alert(const QString& objectName, const QString& icon, const Q
 
 QDialog* AppShell::_mostraAlertBlocco(const QString& testo)
 {
-    return alert(QStringLiteral("alertGaraBloccata"), QStringLiteral("\u26D4"), QColor(0xE5, 0x39, 0x35),
+    return alert(QStringLiteral("alertGaraBloccata"), QStringLiteral("block"), QColor(0xE5, 0x39, 0x35),
                  QStringLiteral("Gara bloccata"), _htmlToText(testo));
 }
 
 QDialog* AppShell::_mostraAlertVersione(const QString& testo)
 {
-    return alert(QStringLiteral("alertVersione"), QStringLiteral("\u21BB"), QColor(0xFB, 0x8C, 0x00),
+    return alert(QStringLiteral("alertVersione"), QStringLiteral("refresh"), QColor(0xFB, 0x8C, 0x00),
                  QStringLiteral("Aggiornare l'app"),
                  _htmlToText(testo)
                      + QStringLiteral("\n\nFinché l'app non viene aggiornata i dati della gara restano solo su "

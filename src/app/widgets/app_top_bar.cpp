@@ -3,6 +3,7 @@
 #include "core/constants/app_constants.h"
 #include "core/network/platform_logo_service.h"
 #include "core/theme/color_manager.h"
+#include "core/theme/icone.h"
 #include "core/utils/clock.h"
 #include "core/utils/fire_and_forget.h"
 #include "features/auth/piattaforme_provider.h"
@@ -18,6 +19,7 @@
 #include "providers/tabellone_provider/tabellone_provider.h"
 #include "router/app_router.h"
 #include "widgets/messenger.h"
+#include "widgets/tastiera.h"
 
 #include <QDialog>
 #include <QDir>
@@ -306,6 +308,7 @@ AppTopBar::AppTopBar(ProviderScope& scope, const QString& path, QWidget* parent)
     , m_scope(scope)
     , m_path(path)
 {
+    Tastiera::invioPremeIlBottone(this);
     setObjectName(QStringLiteral("appTopBar"));
     setFixedHeight(52);
     auto* row = new QHBoxLayout(this);
@@ -336,7 +339,6 @@ AppTopBar::AppTopBar(ProviderScope& scope, const QString& path, QWidget* parent)
     row->addWidget(m_batteryBox);
 
     m_account = iconButton(this, QStringLiteral("topBarAccount"), QString());
-    m_account->setText(QStringLiteral("\u263A"));
     connect(m_account, &QToolButton::clicked, this, &AppTopBar::_showAccountInfo);
     row->addWidget(m_account);
 
@@ -353,7 +355,6 @@ AppTopBar::AppTopBar(ProviderScope& scope, const QString& path, QWidget* parent)
     m_syncBadge->setObjectName(QStringLiteral("topBarSyncBadge"));
 
     m_tabelloneBtn = iconButton(this, QStringLiteral("topBarTabellone"), QString());
-    m_tabelloneBtn->setText(QStringLiteral("\u25AD"));
     connect(m_tabelloneBtn, &QToolButton::clicked, this, [this] { showTabelloneDialog(this); });
     row->addWidget(m_tabelloneBtn);
     m_tabelloneBadge = badge(this, QColor(0x38, 0x8E, 0x3C));
@@ -475,11 +476,10 @@ void AppTopBar::rebuild()
         m_logo->setIcon(QIcon(pix));
         m_logo->setIconSize(m_logo->size() - QSize(4, 4));
     } else {
-        m_logo->setIcon(QIcon());
-        m_logo->setText(auth.isAnonimo() ? QStringLiteral("\u263A") : QStringLiteral("\u25D5"));
-        QFont f = m_logo->font();
-        f.setPixelSize(c ? 20 : 28);
-        m_logo->setFont(f);
+        m_logo->setText(QString());
+        m_logo->setIcon(Icone::icona(auth.isAnonimo() ? QStringLiteral("person") : QStringLiteral("sports_volleyball"),
+                                     QColor(0x75, 0x75, 0x75)));
+        m_logo->setIconSize(QSize(c ? 22 : 30, c ? 22 : 30));
     }
 
     // Menu
@@ -499,18 +499,18 @@ void AppTopBar::rebuild()
     bf.setPixelSize(c ? 10 : 13);
     m_batteryText->setFont(bf);
 
-    QFont iconFont = font();
-    iconFont.setPixelSize(icon);
+    const QSize iconSize(icon, icon);
     // Account
     const QString tip = accountTooltip(m_scope);
     m_account->setToolTip(tip);
     m_account->setAccessibleName(tip);
-    m_account->setFont(iconFont);
-    m_account->setStyleSheet(QStringLiteral("QToolButton { border: none; color: rgba(255,255,255,178); }"));
+    m_account->setIcon(Icone::icona(QStringLiteral("account_circle"), QColor(255, 255, 255, 178)));
+    m_account->setIconSize(iconSize);
+    m_account->setStyleSheet(QStringLiteral("QToolButton { border: none; }"));
 
     // Connectivity
     auto& net = m_scope.get<ConnectivityProvider>();
-    QString glyph = QStringLiteral("\u2298"); // crossed out
+    QString glyph = QStringLiteral("wifi_off");
     QColor col(0xE5, 0x73, 0x73);
     QString what = QStringLiteral("Nessuna rete");
     if (net.state()) {
@@ -519,22 +519,21 @@ void AppTopBar::rebuild()
         const QColor byNet = s.hasInternet ? green : orange;
         switch (s.type) {
         case NetworkType::none: break;
-        case NetworkType::wifi: glyph = QStringLiteral("\u25E0"); col = green; what = QStringLiteral("Wi-Fi"); break;
-        case NetworkType::wifiNoInternet: glyph = QStringLiteral("\u25E0!"); col = orange; what = QStringLiteral("Wi-Fi senza internet"); break;
-        case NetworkType::mobile: glyph = QStringLiteral("\u2582\u2584\u2586"); col = byNet; what = QStringLiteral("Rete mobile"); break;
-        case NetworkType::ethernet: glyph = QStringLiteral("\u2B82"); glyph = QStringLiteral("\u21C4"); col = byNet; what = QStringLiteral("Ethernet"); break;
-        case NetworkType::vpn: glyph = QStringLiteral("\u26BF"); col = byNet; what = QStringLiteral("VPN"); break;
-        case NetworkType::other: glyph = QStringLiteral("\u25CE"); col = byNet; what = QStringLiteral("Rete"); break;
+        case NetworkType::wifi: glyph = QStringLiteral("wifi"); col = green; what = QStringLiteral("Wi-Fi"); break;
+        case NetworkType::wifiNoInternet: glyph = QStringLiteral("wifi"); col = orange; what = QStringLiteral("Wi-Fi senza internet"); break;
+        case NetworkType::mobile: glyph = QStringLiteral("signal_cellular_alt"); col = byNet; what = QStringLiteral("Rete mobile"); break;
+        case NetworkType::ethernet: glyph = QStringLiteral("settings_ethernet"); col = byNet; what = QStringLiteral("Ethernet"); break;
+        case NetworkType::vpn: glyph = QStringLiteral("vpn_key"); col = byNet; what = QStringLiteral("VPN"); break;
+        case NetworkType::other: glyph = QStringLiteral("public"); col = byNet; what = QStringLiteral("Rete"); break;
         }
     } else {
-        glyph = QStringLiteral("\u25CC"); // loading
+        glyph = QStringLiteral("hourglass_empty");
         col = Qt::white;
         what = QStringLiteral("Verifica rete");
     }
-    m_net->setFont(iconFont);
-    m_net->setText(glyph);
+    Icone::suEtichetta(m_net, glyph, icon, col);
     m_net->setAccessibleName(what);
-    m_net->setStyleSheet(QStringLiteral("color: %1;").arg(col.name()));
+    m_net->setToolTip(what);
 
     // Synchronisation
     m_sync->setVisible(!auth.isAnonimo());
@@ -545,33 +544,33 @@ void AppTopBar::rebuild()
     switch (status) {
     case SyncStatus::idle:
         if (count == 0) {
-            sglyph = QStringLiteral("\u2601\u2713");
+            sglyph = QStringLiteral("cloud_done");
             scol = QColor(0x81, 0xC7, 0x84);
             stip = QStringLiteral("Sincronizzato");
         } else {
-            sglyph = QStringLiteral("\u2601\u2191");
+            sglyph = QStringLiteral("cloud_upload");
             scol = QColor(0xFF, 0xB7, 0x4D);
             stip = QStringLiteral("%1 sincronizzazioni in attesa").arg(count);
         }
         break;
     case SyncStatus::syncing:
-        sglyph = QStringLiteral("\u2601\u21C5");
+        sglyph = QStringLiteral("sync");
         scol = QColor(0xFF, 0xD5, 0x4F);
         stip = QStringLiteral("Sincronizzazione in corso...");
         break;
     case SyncStatus::error:
-        sglyph = QStringLiteral("\u2601\u2717");
+        sglyph = QStringLiteral("sync_problem");
         scol = QColor(0xE5, 0x73, 0x73);
         stip = QStringLiteral("Errore sincronizzazione");
         break;
     case SyncStatus::offline:
-        sglyph = QStringLiteral("\u2601\u2717");
+        sglyph = QStringLiteral("cloud_off");
         scol = QColor(0xE5, 0x73, 0x73);
         stip = QStringLiteral("Offline");
         break;
     }
-    m_sync->setText(sglyph);
-    m_sync->setFont(iconFont);
+    m_sync->setIcon(Icone::icona(sglyph, scol));
+    m_sync->setIconSize(iconSize);
     m_sync->setToolTip(stip);
     m_sync->setAccessibleName(stip);
     m_sync->setStyleSheet(QStringLiteral("QToolButton { border: none; color: %1; }").arg(scol.name()));
@@ -580,7 +579,8 @@ void AppTopBar::rebuild()
 
     // Scoreboard
     const TabelloneState& tab = m_scope.get<TabelloneNotifier>().state();
-    m_tabelloneBtn->setFont(iconFont);
+    m_tabelloneBtn->setIcon(Icone::icona(QStringLiteral("tv"), tab.attivo ? QColor(0x69, 0xF0, 0xAE) : QColor(255, 255, 255, 178)));
+    m_tabelloneBtn->setIconSize(iconSize);
     const QString ttip = tab.attivo
         ? QStringLiteral("Tabellone attivo (%1 display collegati)").arg(tab.schermi)
         : QStringLiteral("Tabellone risultato per gli spettatori");
@@ -647,6 +647,7 @@ void AppTopBar::_showAccountInfo()
     dlg->setObjectName(QStringLiteral("accountDialog"));
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     dlg->setWindowTitle(QStringLiteral("Profilo Utente"));
+    dlg->setAccessibleName(QStringLiteral("Profilo Utente"));
     dlg->setMaximumWidth(360);
     dlg->setMinimumWidth(300);
     m_accountDialog = dlg;
@@ -657,10 +658,10 @@ void AppTopBar::_showAccountInfo()
     header->setAttribute(Qt::WA_StyledBackground, true);
     header->setStyleSheet(QStringLiteral("background: %1; color: white;").arg(colore.name()));
     auto* hr = new QHBoxLayout(header);
-    auto* box = new QLabel(auth.isAnonimo() ? QStringLiteral("\u263A") : QStringLiteral("\u25D5"), header);
+    auto* box = new QLabel(header);
     box->setFixedSize(40, 40);
-    box->setAlignment(Qt::AlignCenter);
-    box->setStyleSheet(QStringLiteral("background: white; border-radius: 8px; color: %1; font-size: 24px;").arg(colore.name()));
+    Icone::suEtichetta(box, auth.isAnonimo() ? QStringLiteral("person") : QStringLiteral("sports_volleyball"), 28, colore);
+    box->setStyleSheet(QStringLiteral("background: white; border-radius: 8px;"));
     hr->addWidget(box);
     auto* names = new QVBoxLayout;
     const QString nome = piatt && piatt->nome ? *piatt->nome : QStringLiteral("Piattaforma");
@@ -671,7 +672,8 @@ void AppTopBar::_showAccountInfo()
     names->addWidget(new QLabel(QStringLiteral("Profilo Utente"), header));
     hr->addLayout(names, 1);
     auto* chiudi = new QToolButton(header);
-    chiudi->setText(QStringLiteral("\u2715"));
+    chiudi->setIcon(Icone::icona(QStringLiteral("close"), Qt::white));
+    chiudi->setIconSize(QSize(20, 20));
     chiudi->setToolTip(QStringLiteral("Chiudi"));
     chiudi->setAccessibleName(QStringLiteral("Chiudi"));
     chiudi->setAutoRaise(true);

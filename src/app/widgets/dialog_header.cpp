@@ -110,6 +110,9 @@ DialogHeader::DialogHeader(DialogHeaderOptions options, QWidget* parent)
     const int controlHeight = m_close && !compact ? closeIconSize() + 8 : closeIconSize();
     setMinimumHeight(qMax(controlHeight, QFontMetrics(f).height()) + 2 * vSpace);
     elideTitle();
+    // The dialog it heads is known by its title (screen readers, the accessibility tree).
+    if (QWidget* dialog = parent ? parent->window() : nullptr; dialog && dialog->accessibleName().isEmpty())
+        dialog->setAccessibleName(m_options.title);
 }
 
 QAbstractButton* DialogHeader::makeCloseButton()

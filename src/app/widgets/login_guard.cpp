@@ -1,5 +1,6 @@
 #include "widgets/login_guard.h"
 
+#include "core/theme/icone.h"
 #include "features/auth/overlay_dialog.h"
 #include "features/auth/platform_selection_screen.h"
 #include "providers/auth_provider.h"
@@ -17,9 +18,8 @@ QDialog* richiediLogin(QWidget* context, ProviderScope& scope)
     dialog->setObjectName(QStringLiteral("richiediLogin"));
     dialog->setAccessibleName(QStringLiteral("Funzione non disponibile"));
     dialog->setPanelMaxWidth(440);
-    auto* icon = new QLabel(QStringLiteral("\U0001F512"), dialog->panel());
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("font-size: 36px;"));
+    auto* icon = new QLabel(dialog->panel());
+    Icone::suEtichetta(icon, QStringLiteral("lock"), 44, QColor(0x75, 0x75, 0x75));
     auto* title = new QLabel(QStringLiteral("Funzione non disponibile"), dialog->panel());
     title->setObjectName(QStringLiteral("overlayTitle"));
     title->setAlignment(Qt::AlignCenter);

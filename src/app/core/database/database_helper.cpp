@@ -1,12 +1,17 @@
 #include "core/database/database_helper.h"
 
+#include "core/database/permessi_archivio.h"
 #include "core/database/schema.h"
+#include "core/utils/app_log.h"
 #include "models/row_reader.h"
 #include "platform/platform.h"
 #include "platform/secret_protector.h"
 #include "providers/provider_scope.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlDriver>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -64,6 +69,37 @@ DbStatus setUserVersion(QSqlDatabase& db, int version)
     // The pragma takes no bound parameter; the number is ours.
     return exec(db, QStringLiteral("PRAGMA user_version = %1").arg(version));
 }
+
+// The tables a file holds (SQLite's own apart).
+DbResult<QStringList> tabelleDi(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'")))
+        return sqlError(QStringLiteral("SELECT sqlite_master"), q.lastError());
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+// The tables without which a platform database is not one of ours: the matches and their queue.
+// A file that lacks one of them lost what matters; creating it empty would hide the loss.
+const QStringList& tabelleEssenziali()
+{
+    static const QStringList t = {QStringLiteral("tblGara"), QStringLiteral("tblSincro")};
+    return t;
+}
+
+QStringList mancanti(const QStringList& presenti, const QStringList& attese)
+{
+    QStringList out;
+    for (const QString& t : attese)
+        if (!presenti.contains(t))
+            out << t;
+    return out;
+}
+
+const QString kTag = QStringLiteral("DB");
 
 // Runs `steps` in one transaction; rolls back on the first failure.
 template <typename F>
@@ -163,31 +199,178 @@ QString DatabaseHelper::notInitializedMessage()
 DbResult<QString> DatabaseHelper::getDatabasePath(const QString& name) const
 {
     const QString folder = m_scope.platform().folders->applicationSupport();
+    const bool nuova = !QFileInfo::exists(folder);
     if (!QDir().mkpath(folder))
-        return DbError{DbError::Kind::Sql, QStringLiteral("Impossibile creare la cartella %1").arg(folder)};
+        return DbError{DbError::Kind::Sql,
+                       QStringLiteral("Impossibile creare la cartella dei dati %1").arg(QDir::toNativeSeparators(folder))};
+    if (nuova)
+        (void)PermessiArchivio::restringiCartella(folder); // private from its creation
     return QDir(folder).filePath(name + QStringLiteral(".db"));
 }
 
-DbResult<QSqlDatabase> DatabaseHelper::openFile(const QString& fileName, const QString& connectionName)
+QString DatabaseHelper::testoAperturaFallita(const QString& path, const QString& driverText) const
+{
+    const QString file = QDir::toNativeSeparators(path);
+    const QString folder = QFileInfo(path).absolutePath();
+    if (const auto motivo = PermessiArchivio::cartellaNonScrivibile(folder)) {
+        // The driver's English text goes to the log only: the folder is the cause to act on.
+        const QString testo = QStringLiteral("La cartella dei dati %1 non è scrivibile: impossibile aprire il file %2. "
+                                             "Controllare i permessi della cartella e lo spazio libero sul disco.")
+                                  .arg(QDir::toNativeSeparators(folder), file);
+        m_scope.get<AppLog>().logError(testo, QStringLiteral("StorageError"), *motivo + QStringLiteral("; ") + driverText,
+                                       QString(), kTag);
+        return testo;
+    }
+    return QStringLiteral("Apertura di %1 non riuscita: %2").arg(file, driverText);
+}
+
+DbResult<QSqlDatabase> DatabaseHelper::openFile(const QString& fileName, const QString& connectionName,
+                                                FileAperto& info, const QStringList& essenziali)
 {
     const auto path = getDatabasePath(fileName);
     if (!path)
         return path.error();
+    const QFileInfo prima(*path);
+    info.path = *path;
+    info.esisteva = prima.exists();
+    info.byte = prima.exists() ? prima.size() : 0;
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     db.setDatabaseName(*path);
-    if (!db.open()) {
-        const DbError e = sqlError(QStringLiteral("Apertura di %1 non riuscita").arg(fileName), db.lastError());
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(connectionName);
-        return e;
-    }
-    if (auto s = durableMode(db); !s) {
+    const auto fallita = [&](const QString& driver) -> DbError {
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);
-        return DbError{DbError::Kind::Sql, QStringLiteral("Apertura di %1 non riuscita: %2").arg(fileName, s.errorMessage())};
+        return DbError{DbError::Kind::Sql, testoAperturaFallita(*path, driver)};
+    };
+    if (!db.open())
+        return fallita(db.lastError().text().trimmed());
+    // Before the first write: the journal files that SQLite creates from here on take the
+    // database's own permission bits.
+    restringi(*path, false, info.esisteva);
+
+    // Looked at before anything is written: a file to be kept aside stays exactly as it was.
+    const auto tabelle = tabelleDi(db);
+    if (!tabelle)
+        return fallita(tabelle.errorMessage());
+    info.tabelle = *tabelle;
+    if (info.esisteva && !info.tabelle.isEmpty())
+        info.mancanti = mancanti(info.tabelle, essenziali);
+    if (!info.mancanti.isEmpty())
+        return fallita(QStringLiteral("mancano le tabelle ") + info.mancanti.join(QStringLiteral(", ")));
+
+    if (auto s = durableMode(db); !s)
+        return fallita(s.errorMessage());
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        restringi(*path + QLatin1String(suffix), false, true);
+
+    // A file that SQLite could open only for reading: what it holds can be shown, but nothing
+    // can be recorded. Said now rather than at the first action that writes.
+    if (sqlite3* handle = handleOf(db); handle && sqlite3_db_readonly(handle, "main") == 1) {
+        avvisa(QStringLiteral("sola-lettura:") + *path,
+               QStringLiteral("Il file %1 è in sola lettura: i dati si possono consultare ma nessuna modifica "
+                              "(gare, punti, impostazioni) potrà essere salvata. Controllare i permessi del file.")
+                   .arg(QDir::toNativeSeparators(*path)),
+               QStringLiteral("aperto in sola lettura"));
     }
     return db;
+}
+
+void DatabaseHelper::restringi(const QString& path, bool cartella, bool registra)
+{
+    const PermessiArchivio::Esito e =
+        cartella ? PermessiArchivio::restringiCartella(path) : PermessiArchivio::restringiFile(path);
+    if (!registra || (!e.ristretto && !e.fallito()))
+        return;
+    const QString nativo = QDir::toNativeSeparators(path);
+    if (e.ristretto)
+        m_scope.get<AppLog>().log(QStringLiteral("Permessi ristretti al solo utente: %1 (erano %2)").arg(nativo, e.prima), kTag);
+    else
+        m_scope.get<AppLog>().logError(QStringLiteral("Permessi non restringibili: %1 (sono %2)").arg(nativo, e.prima),
+                                       QStringLiteral("PermissionError"), e.errore, QString(), kTag);
+}
+
+void DatabaseHelper::avvisa(const QString& chiave, const QString& testo, const QString& detail)
+{
+    if (m_avvisiDati.contains(chiave))
+        return;
+    m_avvisiDati.insert(chiave);
+    m_avvisi << testo;
+    // The log may itself live in the folder that cannot be written: the console has it too.
+    qWarning().noquote() << testo;
+    m_scope.get<AppLog>().logError(testo, QStringLiteral("StorageError"), detail, QString(), kTag);
+    emit avvisoArchivio();
+}
+
+QStringList DatabaseHelper::prendiAvvisi()
+{
+    return std::exchange(m_avvisi, {});
+}
+
+QStringList DatabaseHelper::controllaArchivio()
+{
+    const qsizetype prima = m_avvisi.size();
+    const QString folder = m_scope.platform().folders->applicationSupport();
+    const QString cartella = QDir::toNativeSeparators(folder);
+    if (!QFileInfo::exists(folder)) {
+        if (!QDir().mkpath(folder)) {
+            avvisa(QStringLiteral("cartella:") + folder,
+                   QStringLiteral("Impossibile creare la cartella dei dati %1: nessuna gara potrà essere registrata "
+                                  "né salvata. Controllare i permessi e lo spazio libero sul disco.")
+                       .arg(cartella));
+            return m_avvisi.mid(prima);
+        }
+        restringi(folder, true, false);
+    } else {
+        restringi(folder, true, true);
+    }
+    // Every file of the folder: the databases with their journals, the key file, the damaged
+    // files kept aside. Links are left alone.
+    const QFileInfoList files =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name);
+    for (const QFileInfo& f : files)
+        restringi(f.absoluteFilePath(), false, true);
+
+    if (const auto motivo = PermessiArchivio::cartellaNonScrivibile(folder)) {
+        avvisa(QStringLiteral("cartella:") + folder,
+               QStringLiteral("La cartella dei dati %1 non è scrivibile: le gare potrebbero non essere salvate e "
+                              "non si può passare a un'altra piattaforma. Controllare i permessi della cartella e lo "
+                              "spazio libero sul disco.")
+                   .arg(cartella),
+               *motivo);
+    }
+    for (const QFileInfo& f : files) {
+        const QString name = f.fileName();
+        const bool database = name.endsWith(QLatin1String(".db"))
+            && (name == QLatin1String("dbAppOZ.db") || name.startsWith(QLatin1String("dbOZ_")));
+        if (!database)
+            continue;
+        const auto motivo = PermessiArchivio::fileNonScrivibile(f.absoluteFilePath());
+        if (!motivo)
+            continue;
+        avvisa(QStringLiteral("sola-lettura:") + f.absoluteFilePath(),
+               QStringLiteral("Il file %1 è in sola lettura: i dati si possono consultare ma nessuna modifica "
+                              "(gare, punti, impostazioni) potrà essere salvata. Controllare i permessi del file.")
+                   .arg(QDir::toNativeSeparators(f.absoluteFilePath())),
+               *motivo);
+    }
+    return m_avvisi.mid(prima);
+}
+
+std::optional<QString> DatabaseHelper::mettiDaParte(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = path + QStringLiteral(".danneggiato-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = path + QStringLiteral(".danneggiato-") + stamp + QLatin1Char('-') + QString::number(n);
+    if (!QFile::rename(path, aside))
+        return std::nullopt;
+    // The journal files belong to the damaged file: they go with it.
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        if (QFileInfo::exists(path + QLatin1String(suffix)))
+            QFile::rename(path + QLatin1String(suffix), aside + QLatin1String(suffix));
+    return aside;
 }
 
 DbStatus DatabaseHelper::durableMode(QSqlDatabase& db)
@@ -276,25 +459,63 @@ DbResult<QSqlDatabase> DatabaseHelper::initDatabaseApp()
     if (m_appOpen)
         return QSqlDatabase::database(m_appConnection, false);
     DbStatus status;
+    FileAperto file;
+    bool vuoto = false;
     {
-        auto opened = openFile(QStringLiteral("dbAppOZ"), m_appConnection);
-        if (!opened)
+        auto opened = openFile(QStringLiteral("dbAppOZ"), m_appConnection, file, {QStringLiteral("tblPiattaforma")});
+        if (!opened && file.mancanti.isEmpty())
             return opened.error();
-        QSqlDatabase db = *opened;
-        const auto version = userVersion(db);
-        if (!version) {
-            status = version.error();
-        } else if (*version == 0) {
-            status = createApp(db);
-        } else if (*version == 1) {
-            status = upgradeAppFrom1(db);
+        if (opened) {
+            QSqlDatabase db = *opened;
+            const auto version = userVersion(db);
+            if (!version) {
+                status = version.error();
+            } else if (file.esisteva && file.tabelle.isEmpty()) {
+                // An existing file with nothing in it: nothing to lose, it is prepared in place.
+                vuoto = true;
+                status = createApp(db);
+            } else if (*version == 0) {
+                status = createApp(db);
+            } else if (*version == 1) {
+                status = upgradeAppFrom1(db);
+            }
         }
     }
+    const bool senzaTabella = !file.mancanti.isEmpty();
     if (!status) {
         removeNow(m_appConnection);
         return status.error();
     }
+    const QString nativo = QDir::toNativeSeparators(file.path);
+    if (senzaTabella) {
+        // Not the file this program writes: kept aside, never written over.
+        const auto aside = mettiDaParte(file.path);
+        if (!aside) {
+            const QString testo = QStringLiteral("Il file delle impostazioni dell'applicazione %1 non contiene la tabella "
+                                                 "tblPiattaforma e non è stato possibile metterlo da parte: il file non è "
+                                                 "stato modificato.")
+                                      .arg(nativo);
+            m_scope.get<AppLog>().logError(testo, QStringLiteral("DbError"), QString(), QString(), kTag);
+            return DbError{DbError::Kind::Sql, testo};
+        }
+        auto fresh = initDatabaseApp();
+        if (!fresh)
+            return fresh;
+        avvisa(QStringLiteral("messo-da-parte:") + file.path,
+               QStringLiteral("Il file delle impostazioni dell'applicazione %1 non conteneva la tabella tblPiattaforma: "
+                              "è stato conservato come %2 e ne è stato creato uno nuovo. Scegliere di nuovo la "
+                              "piattaforma.")
+                   .arg(nativo, QFileInfo(*aside).fileName()),
+               QStringLiteral("spostato in ") + QDir::toNativeSeparators(*aside));
+        return fresh;
+    }
     m_appOpen = true;
+    if (vuoto)
+        avvisa(QStringLiteral("vuoto:") + file.path,
+               QStringLiteral("Il file delle impostazioni dell'applicazione %1 era vuoto (%2 byte): è stato preparato di "
+                              "nuovo. Scegliere di nuovo la piattaforma.")
+                   .arg(nativo)
+                   .arg(file.byte));
     return QSqlDatabase::database(m_appConnection, false);
 }
 
@@ -339,23 +560,64 @@ DbResult<QSqlDatabase> DatabaseHelper::initPlatformDatabase(const QString& nomeP
 
     const QString connection = QStringLiteral("orvento-platform-%1-%2").arg(m_instance).arg(++m_platformSeq);
     DbStatus status;
+    FileAperto file;
+    bool vuoto = false;
     {
-        auto opened = openFile(fileName, connection);
-        if (!opened)
+        auto opened = openFile(fileName, connection, file, tabelleEssenziali());
+        if (!opened && file.mancanti.isEmpty())
             return opened.error();
-        QSqlDatabase db = *opened;
-        const auto version = userVersion(db);
-        if (!version)
-            status = version.error();
-        else if (*version == 0)
-            status = createPlatform(db);
-        if (status)
-            status = openingSteps(db);
+        if (opened) {
+            QSqlDatabase db = *opened;
+            const auto version = userVersion(db);
+            if (!version) {
+                status = version.error();
+            } else if (file.esisteva && file.tabelle.isEmpty()) {
+                // An existing file with no table holds no match: it is prepared in place, and said.
+                vuoto = true;
+                status = createPlatform(db);
+            } else if (*version == 0) {
+                status = createPlatform(db);
+            }
+            if (status)
+                status = openingSteps(db);
+        }
     }
+    // The matches or their queue are gone: creating them empty in this file would hide the loss.
+    const QStringList assenti = file.mancanti;
     if (!status) {
         removeNow(connection);
         return status.error();
     }
+    const QString chi = QStringLiteral("Il database della piattaforma %1 (file %2)")
+                            .arg(nomePiattaforma, QDir::toNativeSeparators(file.path));
+    if (!assenti.isEmpty()) {
+        const QString mancano = (assenti.size() == 1 ? QStringLiteral("mancava la tabella ")
+                                                     : QStringLiteral("mancavano le tabelle "))
+            + assenti.join(QStringLiteral(", "));
+        const auto aside = mettiDaParte(file.path);
+        if (!aside) {
+            const QString testo = chi + QStringLiteral(" è danneggiato: ") + mancano
+                + QStringLiteral(". Non è stato possibile metterlo da parte: il file non è stato modificato; "
+                                 "conservarlo e contattare l'assistenza.");
+            m_scope.get<AppLog>().logError(testo, QStringLiteral("DbError"), QString(), QString(), kTag);
+            return DbError{DbError::Kind::Sql, testo};
+        }
+        auto fresh = initPlatformDatabase(nomePiattaforma);
+        if (!fresh)
+            return fresh;
+        avvisa(QStringLiteral("messo-da-parte:") + file.path,
+               chi + QStringLiteral(" era danneggiato: ") + mancano + QStringLiteral(". È stato conservato come ")
+                   + QFileInfo(*aside).fileName()
+                   + QStringLiteral(" e ne è stato creato uno nuovo, vuoto: le gare vanno scaricate di nuovo dal "
+                                    "portale. Conservare il file e contattare l'assistenza."),
+               QStringLiteral("spostato in ") + QDir::toNativeSeparators(*aside));
+        return fresh;
+    }
+    if (vuoto)
+        avvisa(QStringLiteral("vuoto:") + file.path,
+               chi + QStringLiteral(" era vuoto (%1 byte, nessuna gara): è stato preparato di nuovo con le "
+                                    "impostazioni predefinite.")
+                         .arg(file.byte));
     m_platformConnection = connection;
     m_platformFile = fileName;
     forgetQueue();
@@ -565,6 +827,11 @@ DbResult<QSqlQuery*> DatabaseHelper::preparato(const QString& sql)
     auto db = database();
     if (!db)
         return db.error();
+    if (m_preparatiConnessione != m_platformConnection) {
+        // Never a statement of another connection (closing one clears them already).
+        m_preparati.clear();
+        m_preparatiConnessione = m_platformConnection;
+    }
     auto it = m_preparati.find(sql);
     if (it == m_preparati.end()) {
         QSqlQuery q(*db);

@@ -34,6 +34,7 @@
 #include <QMap>
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSet>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -84,6 +85,22 @@ public:
 
     static QString notInitializedMessage();
 
+    // --- The storage's condition, told to the user ---
+    // At start: the data folder (created when missing) and every file in it are made private to
+    // the user (Linux), and the folder and the databases are checked for writing. Each problem is
+    // logged and becomes a notice; the notices added are returned.
+    QStringList controllaArchivio();
+    // The notices for the user about the storage (Italian, naming the folder or the file), in the
+    // order they arose; each is taken once. `avvisoArchivio` is emitted whenever one is added: an
+    // unwritable folder or file, an empty database prepared again, a damaged one kept aside.
+    QStringList prendiAvvisi();
+    bool haAvvisi() const { return !m_avvisi.isEmpty(); }
+
+    // Moves a damaged database file (and its journal files) aside under
+    // "<file>.danneggiato-<yyyyMMdd-HHmmss>" in the same folder; the new path, or none when it
+    // could not be moved (the file then stays where it was).
+    static std::optional<QString> mettiDaParte(const QString& path);
+
     // --- Credential columns ---
     // The stored form of a credential: protected text, or NULL for none (also when it cannot be
     // protected: a credential is never stored in clear).
@@ -110,6 +127,15 @@ public:
     // Runs `steps` in one transaction of their own, or inside the caller's when one is open (the
     // caller then commits or rolls back the whole).
     DbStatus atomicamente(const std::function<DbStatus()>& steps);
+
+    // A statement of a hot path (the queue's, the match engine's), prepared once per platform
+    // connection: parsing it costs more than running it. The statements are dropped before the
+    // connection closes (a platform switch), so none outlives it; the pointer is valid until then
+    // and only for the caller's current batch. Bind every value with bindValue(index), and call
+    // finish() as soon as the rows are read or the statement has run: a statement left active
+    // would hold its read snapshot (WAL checkpoints wait on it). Only texts from a fixed set:
+    // each distinct text stays prepared.
+    DbResult<QSqlQuery*> preparato(const QString& sql);
 
     // --- Synchronisation queue (tblSincro) ---
     DbResult<qint64> addSincronizzazione(qint64 garaId, const QString& dati);
@@ -154,8 +180,29 @@ public:
     DbResult<qint64> insertColorPreset(const QVariantMap& row);
     DbStatus deleteColorPreset(qint64 colorPresetId);
 
+signals:
+    void avvisoArchivio();
+
 private:
-    DbResult<QSqlDatabase> openFile(const QString& fileName, const QString& connectionName);
+    // What a file was before it was opened: whether it existed, its size, its tables, and the
+    // essential tables it lacks (only for an existing file that has tables).
+    struct FileAperto {
+        QString path;
+        bool esisteva = false;
+        qint64 byte = 0;
+        QStringList tabelle;
+        QStringList mancanti;
+    };
+    // Opens the file. An existing file that has tables but lacks one of `essenziali` is closed
+    // again before anything is written to it (`info.mancanti` says which): it fails.
+    DbResult<QSqlDatabase> openFile(const QString& fileName, const QString& connectionName, FileAperto& info,
+                                    const QStringList& essenziali);
+    // The text of an open that failed: names the file; when its folder cannot be written, says
+    // so in Italian and logs the driver's text instead of showing it.
+    QString testoAperturaFallita(const QString& path, const QString& driverText) const;
+    // A notice for the user (once per `chiave` in the life of the helper), logged with `detail`.
+    void avvisa(const QString& chiave, const QString& testo, const QString& detail = QString());
+    void restringi(const QString& path, bool cartella, bool registra);
     DbStatus createApp(QSqlDatabase& db);
     DbStatus upgradeAppFrom1(QSqlDatabase& db);
     DbStatus createPlatform(QSqlDatabase& db);
@@ -176,10 +223,6 @@ private:
     static sqlite3* handleOf(const QSqlDatabase& db);
     void forgetQueue();
 
-    // A statement of the queue's hot path, prepared once per platform connection (parsing it
-    // costs more than running it). Bind with bindValue(index); finish() after reading.
-    DbResult<QSqlQuery*> preparato(const QString& sql);
-
     // Runs one statement with bound values on the platform connection; the query is returned
     // executed, positioned before its first row.
     DbResult<QSqlQuery> runPlatform(const QString& sql, const QVariantList& values, bool forwardOnly = false);
@@ -194,8 +237,11 @@ private:
     std::optional<QString> m_platformFile;
     int m_platformSeq = 0;
     QStringList m_retired;
+    QStringList m_avvisi;
+    QSet<QString> m_avvisiDati;
 
-    QHash<QString, QSqlQuery> m_preparati; // on the platform connection
+    QHash<QString, QSqlQuery> m_preparati; // on the platform connection named below
+    QString m_preparatiConnessione;
 
     // Read from the file on first use, then kept in step with the queue operations.
     QHash<qint64, qint64> m_pendenti;                              // match -> unfinished items

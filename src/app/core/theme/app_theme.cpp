@@ -3,9 +3,12 @@
 #include "core/theme/color_manager.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
@@ -97,8 +100,46 @@ AppThemeData AppTheme::lightTheme()
     return t;
 }
 
+namespace {
+
+// Names every dialog that comes up without an accessible name after its title (the window title,
+// else the heading of the application's dialog frame): Qt's own message boxes and pickers too.
+class NomiDialoghi : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType())
+            if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->accessibleName().isEmpty())
+                dialog->setAccessibleName(AppTheme::titoloDialogo(dialog));
+        return false;
+    }
+};
+
+} // namespace
+
+QString AppTheme::titoloDialogo(const QWidget* dialog)
+{
+    if (!dialog->windowTitle().isEmpty())
+        return dialog->windowTitle();
+    for (const char* name : {"dialogHeaderTitle", "overlayTitle"})
+        if (const auto* l = dialog->findChild<QLabel*>(QLatin1String(name)); l && !l->text().isEmpty())
+            return l->accessibleName().isEmpty() ? l->text() : l->accessibleName();
+    return {};
+}
+
+void AppTheme::nominaDialoghi(QApplication& app)
+{
+    static const char* const kInstallato = "orventoNomiDialoghi";
+    if (app.property(kInstallato).toBool())
+        return;
+    app.setProperty(kInstallato, true);
+    app.installEventFilter(new NomiDialoghi(&app));
+}
+
 void AppTheme::apply(QApplication& app, const AppThemeData& theme)
 {
+    nominaDialoghi(app);
     if (QStyle* style = QStyleFactory::create(theme.style))
         QApplication::setStyle(style);
     QApplication::setPalette(theme.palette);

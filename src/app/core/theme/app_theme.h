@@ -8,6 +8,7 @@
 
 class QApplication;
 class QPushButton;
+class QWidget;
 
 struct AppThemeData {
     QString style;      // the widget style ("Fusion")
@@ -20,8 +21,14 @@ class AppTheme {
 public:
     // A new value at each call.
     static AppThemeData lightTheme();
-    // Installs the theme on the application (style, palette, style sheet, font).
+    // Installs the theme on the application (style, palette, style sheet, font) and
+    // `nominaDialoghi`.
     static void apply(QApplication& app, const AppThemeData& theme);
+    // From now on a dialog shown without an accessible name gets its title as one (Qt's message
+    // boxes and pickers, and any dialog that forgot it). Installed once.
+    static void nominaDialoghi(QApplication& app);
+    // The title a dialog shows: its window title, else the heading of its dialog frame.
+    static QString titoloDialogo(const QWidget* dialog);
     // Loads the Roboto family of the system into the application's fonts when it is installed;
     // returns the family to use.
     static QString loadFonts();

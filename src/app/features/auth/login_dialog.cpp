@@ -1,6 +1,7 @@
 #include "features/auth/login_dialog.h"
 
 #include "core/network/platform_logo_service.h"
+#include "core/theme/icone.h"
 #include "core/utils/fire_and_forget.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_scope.h"
@@ -19,7 +20,6 @@
 namespace {
 
 const QColor kBlueGrey(0x60, 0x7D, 0x8B);
-const QString kVolley = QStringLiteral("\U0001F3D0");
 
 QColor colorOf(const AuthState& s)
 {
@@ -155,9 +155,13 @@ void LoginDialog::build()
     m_passwordError = makeError(QStringLiteral("passwordError"));
     m_eye = new QToolButton(m_content);
     m_eye->setObjectName(QStringLiteral("mostraPassword"));
-    m_eye->setText(QStringLiteral("\U0001F441"));
+    m_eye->setIconSize(QSize(20, 20));
+    // As tall as the field it sits by: the two columns of the compact row stay level.
+    m_eye->setFixedHeight(m_password->sizeHint().height());
     auto eyeName = [this] {
         const QString name = m_hidePassword ? QStringLiteral("Mostra password") : QStringLiteral("Nascondi password");
+        m_eye->setIcon(Icone::icona(m_hidePassword ? QStringLiteral("visibility") : QStringLiteral("visibility_off"),
+                                    QColor(0x61, 0x61, 0x61)));
         m_eye->setAccessibleName(name);
         m_eye->setToolTip(name);
     };
@@ -181,7 +185,7 @@ void LoginDialog::build()
 
     m_error = new QLabel(m_content);
     m_error->setObjectName(QStringLiteral("loginError"));
-    m_error->setTextFormat(Qt::PlainText);
+    m_error->setTextFormat(Qt::RichText);
 
     if (m_compact) {
         m_username->setPlaceholderText(QStringLiteral("Username"));
@@ -207,12 +211,12 @@ void LoginDialog::build()
         m_error->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         form->addWidget(m_error);
     } else {
-        auto* ulabel = new QLabel(QStringLiteral("\U0001F464 Username"), m_content);
+        auto* ulabel = new QLabel(Icone::html(QStringLiteral("person"), color, 16) + QStringLiteral(" Username"), m_content);
         ulabel->setBuddy(m_username);
         form->addWidget(ulabel);
         form->addWidget(m_username);
         form->addWidget(m_usernameError);
-        auto* plabel = new QLabel(QStringLiteral("\U0001F512 Password"), m_content);
+        auto* plabel = new QLabel(Icone::html(QStringLiteral("lock"), color, 16) + QStringLiteral(" Password"), m_content);
         plabel->setBuddy(m_password);
         form->addWidget(plabel);
         auto* prow = new QHBoxLayout();
@@ -270,8 +274,8 @@ void LoginDialog::refreshLogo()
         pm = QPixmap(*path);
     if (pm.isNull()) {
         // The volleyball icon while the logo loads, when there is none or it cannot be read.
-        m_logo->setPixmap(QPixmap());
-        m_logo->setText(kVolley);
+        const AuthState& s = m_scope.get<AuthNotifier>().state();
+        Icone::suEtichetta(m_logo, QStringLiteral("sports_volleyball"), m_logo->width() - 8, colorOf(s));
         return;
     }
     m_logo->setPixmap(pm.scaled(m_logo->size() - QSize(4, 4), Qt::KeepAspectRatio, Qt::SmoothTransformation));
@@ -284,9 +288,11 @@ void LoginDialog::refresh()
     m_spinner->setVisible(s.isLoading);
     const QString error = s.errorMessage.value_or(QString());
     if (m_compact)
-        m_error->setText(m_error->fontMetrics().elidedText(error, Qt::ElideRight, qMax(100, width() - 40)));
+        m_error->setText(
+            m_error->fontMetrics().elidedText(error, Qt::ElideRight, qMax(100, width() - 40)).toHtmlEscaped());
     else
-        m_error->setText(QStringLiteral("\u26A0 ") + error);
+        m_error->setText(Icone::html(QStringLiteral("warning"), QColor(0xb7, 0x1c, 0x1c), 16) + QStringLiteral(" ")
+                         + error.toHtmlEscaped());
     m_error->setToolTip(error);
     m_error->setAccessibleName(error);
     m_error->setVisible(!error.isEmpty());

@@ -61,6 +61,11 @@ void OverlayDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     fit();
+    // A screen reader names the dialog by its title: the window title, else the panel's heading.
+    if (accessibleName().isEmpty()) {
+        const auto* heading = m_panel->findChild<QLabel*>(QStringLiteral("overlayTitle"));
+        setAccessibleName(!windowTitle().isEmpty() ? windowTitle() : heading ? heading->text() : QString());
+    }
     QWidget* current = QApplication::focusWidget();
     if (current && !isAncestorOf(current))
         m_previousFocus = current;

@@ -2,6 +2,7 @@
 
 #include "core/network/platform_logo_service.h"
 #include "core/theme/color_manager.h"
+#include "core/theme/icone.h"
 #include "core/utils/app_log.h"
 #include "core/utils/fire_and_forget.h"
 #include "features/auth/overlay_dialog.h"
@@ -31,8 +32,6 @@
 
 namespace {
 
-const QString kVolley = QStringLiteral("\U0001F3D0"); // volleyball
-const QString kPerson = QStringLiteral("\U0001F464");
 
 QLabel* boldLabel(const QString& text, int px, QWidget* parent)
 {
@@ -77,8 +76,11 @@ PiattaformaCard::PiattaformaCard(ProviderScope& scope, const PiattaformaRemota& 
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_StyledBackground, true);
     const QString color = m_color.name();
-    setStyleSheet(QStringLiteral("QFrame#piattaformaCard { background: white; border-radius: 12px; border: %1; }")
-                      .arg(inUso ? QStringLiteral("3px solid ") + color : QStringLiteral("1px solid #e0e0e0")));
+    // The card with the keyboard focus has the application's blue round it.
+    setStyleSheet(QStringLiteral("QFrame#piattaformaCard { background: white; border-radius: 12px; border: %1; }"
+                                 "QFrame#piattaformaCard:focus { border: 3px solid %2; }")
+                      .arg(inUso ? QStringLiteral("3px solid ") + color : QStringLiteral("1px solid #e0e0e0"),
+                           ColorManager::appBlue().darker(130).name()));
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 12, 0);
@@ -90,11 +92,11 @@ PiattaformaCard::PiattaformaCard(ProviderScope& scope, const PiattaformaRemota& 
     stripe->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(color));
     row->addWidget(stripe);
 
-    m_logo = new QLabel(entry.isAnonima() ? kPerson : kVolley, this);
+    m_logo = new QLabel(this);
     m_logo->setObjectName(QStringLiteral("cardLogo"));
     m_logo->setFixedSize(44, 44);
-    m_logo->setAlignment(Qt::AlignCenter);
-    m_logo->setStyleSheet(QStringLiteral("color: %1; font-size: 26px;").arg(color));
+    Icone::suEtichetta(m_logo, entry.isAnonima() ? QStringLiteral("person") : QStringLiteral("sports_volleyball"), 30,
+                       QColor(color));
     row->addWidget(m_logo);
 
     auto* texts = new QVBoxLayout();
@@ -115,14 +117,14 @@ PiattaformaCard::PiattaformaCard(ProviderScope& scope, const PiattaformaRemota& 
     row->addLayout(texts, 1);
 
     if (inUso) {
-        auto* badge = new QLabel(QStringLiteral("\u2714 In uso"), this);
+        auto* badge = new QLabel(Icone::html(QStringLiteral("check"), Qt::white) + QStringLiteral(" In uso"), this);
         badge->setObjectName(QStringLiteral("cardInUso"));
         badge->setStyleSheet(
             QStringLiteral("background: #2e7d32; color: white; border-radius: 10px; padding: 2px 8px;"));
         row->addWidget(badge);
     } else {
-        auto* chevron = new QLabel(QStringLiteral("\u203A"), this);
-        chevron->setStyleSheet(QStringLiteral("font-size: 24px; color: #9e9e9e;"));
+        auto* chevron = new QLabel(this);
+        Icone::suEtichetta(chevron, QStringLiteral("chevron_right"), 24, QColor(0x9e, 0x9e, 0x9e));
         row->addWidget(chevron);
     }
     if (!entry.isAnonima())
@@ -182,11 +184,10 @@ PlatformSelectionBody::PlatformSelectionBody(ProviderScope& scope, bool asDialog
 
     // Header.
     auto* header = new QHBoxLayout();
-    auto* badge = new QLabel(kVolley, this);
+    auto* badge = new QLabel(this);
     badge->setFixedSize(48, 48);
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 24px; font-size: 26px;")
-                             .arg(ColorManager::appBlue().name()));
+    Icone::suEtichetta(badge, QStringLiteral("sports_volleyball"), 30, Qt::white);
+    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 24px;").arg(ColorManager::appBlue().name()));
     header->addWidget(badge);
     auto* titles = new QVBoxLayout();
     auto* title = boldLabel(QStringLiteral("Orvento by Dastrel"), 22, this);
@@ -199,7 +200,8 @@ PlatformSelectionBody::PlatformSelectionBody(ProviderScope& scope, bool asDialog
     if (m_asDialog) {
         auto* close = new QToolButton(this);
         close->setObjectName(QStringLiteral("platformClose"));
-        close->setText(QStringLiteral("\u2715"));
+        close->setIcon(Icone::icona(QStringLiteral("close"), QColor(0x61, 0x61, 0x61)));
+        close->setIconSize(QSize(22, 22));
         close->setToolTip(QStringLiteral("Chiudi"));
         close->setAccessibleName(QStringLiteral("Chiudi"));
         connect(close, &QToolButton::clicked, this, [this] {
@@ -418,9 +420,8 @@ QWidget* PlatformSelectionBody::buildErrorView(const ErrorePiattaforme& errore)
     view->setStyleSheet(QStringLiteral("QFrame#piattaformeErrore { background: white; border-radius: 12px; }"));
     auto* col = new QVBoxLayout(view);
     col->setContentsMargins(16, 16, 16, 16);
-    auto* icon = new QLabel(QStringLiteral("\u2601"), view);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("font-size: 40px; color: #9e9e9e;"));
+    auto* icon = new QLabel(view);
+    Icone::suEtichetta(icon, QStringLiteral("cloud_off"), 48, QColor(0x9e, 0x9e, 0x9e));
     col->addWidget(icon);
     auto* title = boldLabel(QStringLiteral("Impossibile caricare le piattaforme"), 16, view);
     title->setAlignment(Qt::AlignCenter);

@@ -1,12 +1,14 @@
 #include "features/config/config_screen.h"
 
 #include "core/theme/color_manager.h"
+#include "core/theme/icone.h"
 #include "core/utils/fire_and_forget.h"
 #include "models/color_preset.h"
 #include "providers/color_preset_provider.h"
 #include "providers/gare_provider.h"
 #include "providers/provider_scope.h"
 #include "widgets/login_guard.h"
+#include "widgets/tastiera.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -60,6 +62,7 @@ void ColorPickerService::pick(QWidget* parent, const QString& title, const QColo
     dlg->setOption(QColorDialog::DontUseNativeDialog);
     dlg->setOption(QColorDialog::NoButtons, false);
     dlg->setWindowTitle(title);
+    dlg->setAccessibleName(title);
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dlg, &QColorDialog::finished, dlg, [dlg, done](int r) {
         if (r == QDialog::Accepted)
@@ -244,6 +247,7 @@ QDialog* conferma(QWidget* parent, const QString& objectName, const QString& tit
     auto* dlg = new QDialog(parent);
     dlg->setObjectName(objectName);
     dlg->setWindowTitle(title);
+    dlg->setAccessibleName(title);
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     auto* col = new QVBoxLayout(dlg);
     auto* t = new QLabel(title, dlg);
@@ -270,6 +274,7 @@ ConfigScreen::ConfigScreen(ProviderScope& scope, QWidget* parent)
     : QWidget(parent)
     , m_scope(scope)
 {
+    Tastiera::invioPremeIlBottone(this);
     setObjectName(QStringLiteral("ConfigScreen"));
     m_stack = new QStackedLayout(this);
     m_status = new QLabel(this);
@@ -334,7 +339,7 @@ void ConfigScreen::buildBody()
     m_carica->setEnabled(false);
     auto aggiornaCarica = [this] {
         m_carica->setEnabled(!m_codice->text().trimmed().isEmpty() && !m_download);
-        m_carica->setText(m_download ? QStringLiteral("\u25CC") : QStringLiteral("Carica"));
+        m_carica->setText(m_download ? QStringLiteral("Carico...") : QStringLiteral("Carica"));
     };
     connect(m_codice, &QLineEdit::textChanged, this, aggiornaCarica);
     connect(m_codice, &QLineEdit::returnPressed, this, [this] {
@@ -523,7 +528,8 @@ void ConfigScreen::buildBody()
     auto* titolo = new QLabel(QStringLiteral("COMBINAZIONI"), right);
     titolo->setStyleSheet(QStringLiteral("font-weight: bold;"));
     head->addWidget(titolo, 1);
-    auto* salva = new QPushButton(QStringLiteral("\u2193 Salva colori"), right);
+    auto* salva = new QPushButton(QStringLiteral("Salva colori"), right);
+    salva->setIcon(Icone::icona(QStringLiteral("save"), ColorManager::appBlue()));
     salva->setObjectName(QStringLiteral("salvaColori"));
     salva->setAccessibleName(QStringLiteral("Salva colori"));
     salva->setFixedHeight(28);
@@ -568,7 +574,7 @@ void ConfigScreen::buildBody()
         lc->setContentsMargins(0, 0, 0, 0);
         lc->setSpacing(4);
         if (ps.isLoading) {
-            lc->addWidget(new QLabel(QStringLiteral("\u25CC"), list));
+            lc->addWidget(new QLabel(QStringLiteral("Caricamento..."), list));
         } else if (ps.error) {
             auto* e = new QLabel(QStringLiteral("Errore: ") + *ps.error, list);
             e->setTextFormat(Qt::PlainText);
@@ -606,7 +612,7 @@ void ConfigScreen::buildBody()
                     connect(c, &QPushButton::clicked, this, [this, p] { m_scope.get<ColorPresetNotifier>().applicaPreset(p); });
                     auto* del = new QToolButton(c);
                     del->setObjectName(QStringLiteral("eliminaPreset%1").arg(*p.id));
-                    del->setText(QStringLiteral("\u2716"));
+                    del->setIcon(Icone::icona(QStringLiteral("delete"), QColor(0xE5, 0x39, 0x35)));
                     del->setToolTip(QStringLiteral("Elimina"));
                     del->setAccessibleName(QStringLiteral("Elimina"));
                     del->setFixedSize(28, 28);
@@ -644,7 +650,7 @@ QCoro::Task<> ConfigScreen::_caricaGaraTest()
     m_codice->clearFocus();
     m_download = true;
     m_carica->setEnabled(false);
-    m_carica->setText(QStringLiteral("\u25CC"));
+    m_carica->setText(QStringLiteral("Carico..."));
     QPointer<ConfigScreen> self(this);
     ProviderScope& scope = m_scope;
     const Esito esito = co_await scope.get<GareNotifier>().caricaGaraTestDaServer(codice);
@@ -664,25 +670,25 @@ QCoro::Task<> ConfigScreen::_caricaGaraTest()
         const QString numero = ConfigHelpers::getString(scope.get<ConfigNotifier>().vars(), QStringLiteral("GaraTestNumero"));
         m_codice->clear();
         title = QStringLiteral("Gara Test");
-        icon = QStringLiteral("\u2714");
+        icon = QStringLiteral("check_circle");
         color = QColor(0x43, 0xA0, 0x47);
         msg->setText(QStringLiteral("Gara di Test %1 scaricata con successo.\n\nPer caricarla nel dispositivo, vai nella "
                                     "sezione GARE e premi il tasto \"Gara Test\".")
                          .arg(numero));
     } else {
         title = QStringLiteral("Errore");
-        icon = QStringLiteral("\u26A0");
+        icon = QStringLiteral("warning");
         color = QColor(0xE5, 0x39, 0x35);
         msg->setText(esito.testo());
     }
     auto* dlg = new QDialog(this);
     dlg->setObjectName(esito.isFatto() ? QStringLiteral("alertGaraTest") : QStringLiteral("alertErrore"));
     dlg->setWindowTitle(title);
+    dlg->setAccessibleName(title);
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     auto* col = new QVBoxLayout(dlg);
-    auto* ic = new QLabel(icon, dlg);
-    ic->setAlignment(Qt::AlignCenter);
-    ic->setStyleSheet(QStringLiteral("color: %1; font-size: 36px;").arg(color.name()));
+    auto* ic = new QLabel(dlg);
+    Icone::suEtichetta(ic, icon, 44, color);
     col->addWidget(ic);
     auto* t = new QLabel(title, dlg);
     t->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px;"));

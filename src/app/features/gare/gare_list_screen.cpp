@@ -9,6 +9,7 @@
 #include "router/app_router.h"
 #include "widgets/login_guard.h"
 #include "widgets/messenger.h"
+#include "widgets/tastiera.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -243,6 +244,7 @@ GareListScreen::GareListScreen(ProviderScope& scope, QWidget* parent)
     : QWidget(parent)
     , m_scope(scope)
 {
+    Tastiera::invioPremeIlBottone(this);
     setObjectName(QStringLiteral("GareListScreen"));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(12, 12, 12, 0);

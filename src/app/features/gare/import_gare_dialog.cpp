@@ -1,5 +1,6 @@
 #include "features/gare/import_gare_dialog.h"
 
+#include "core/theme/icone.h"
 #include "core/utils/fire_and_forget.h"
 #include "features/auth/url_launcher.h"
 #include "features/gare/html_portale.h"
@@ -511,7 +512,9 @@ QWidget* ImportGareDialog::_buildCampionatiList(const PortaleState& s)
         const QColor colore = c.divisione == QLatin1String("F")   ? QColor(0xEC, 0x40, 0x7A)
                               : c.divisione == QLatin1String("M") ? QColor(0x4F, 0xC3, 0xF7)
                                                                   : QColor(0x8E, 0x24, 0xAA);
-        rl->addWidget(badge(QStringLiteral("●"), colore, riga));
+        QLabel* segno = badge(QString(), colore, riga);
+        Icone::suEtichetta(segno, QStringLiteral("sports_volleyball"), 22, Qt::white);
+        rl->addWidget(segno);
         auto* testi = new QVBoxLayout();
         auto* nome = testoSemplice(c.nome, riga);
         QFont f = nome->font();
@@ -599,6 +602,7 @@ QCoro::Task<> ImportGareDialog::_onGaraSelected(GaraRemota gara)
     if (guardia.haMessaggio()) {
         auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Attenzione"), guardia.testo(),
                                     QMessageBox::Ok, this);
+        box->setAccessibleName(QStringLiteral("Attenzione"));
         box->setTextFormat(Qt::PlainText);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();

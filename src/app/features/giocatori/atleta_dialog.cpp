@@ -1,14 +1,17 @@
 #include "features/giocatori/atleta_dialog.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/icone.h"
 
 #include "features/giocatori/atleti_helpers.h"
 #include "widgets/dialog_header.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -95,6 +98,7 @@ AtletaDialog::AtletaDialog(AtletaDialogArgs args, QWidget* parent)
         const auto maglia = m_args.atletaEsistente->magliaEffettiva();
         m_numero->setText(maglia ? QString::number(*maglia) : QString());
     }
+    m_testiIniziali = {m_nome->text(), m_matricola->text(), m_data->text(), m_numero->text()};
     aggiorna();
 }
 
@@ -153,7 +157,8 @@ void AtletaDialog::costruisciCampi()
     m_numero->setAccessibleName(QStringLiteral("Numero Maglia"));
 
     m_calendario = new QToolButton(this);
-    m_calendario->setText(QStringLiteral("📅"));
+    m_calendario->setIcon(Icone::icona(QStringLiteral("calendar_today"), QColor(0x1e, 0x88, 0xe5)));
+    m_calendario->setIconSize(QSize(20, 20));
     m_calendario->setToolTip(QStringLiteral("Apri calendario"));
     m_calendario->setAccessibleName(QStringLiteral("Apri calendario"));
     connect(m_calendario, &QToolButton::clicked, this, &AtletaDialog::apriDatePicker);
@@ -244,6 +249,9 @@ void AtletaDialog::costruisciCampi()
             m_numero->setFocus();
     });
     connect(m_data, &QLineEdit::returnPressed, this, [this] { m_numero->setFocus(); });
+    // On the shirt number Enter saves a form that passes every check; otherwise it only ends the
+    // input, without a burst of errors while the scorer is still typing.
+    connect(m_numero, &QLineEdit::returnPressed, this, [this] { salvaSeValido(); });
 
     QWidget::setTabOrder(m_nome, m_matricola);
     QWidget::setTabOrder(m_matricola, m_data);
@@ -353,6 +361,7 @@ void AtletaDialog::costruisciStandard()
         titolo = QStringLiteral("Nuovo Atleta Sub Judice per ");
     titolo += nomeSquadra(m_args.isCasa);
     setWindowTitle(titolo);
+    setAccessibleName(titolo);
     v->addWidget(draggableHeader(new DialogHeader({.title = titolo, .onClose = [this] { reject(); }}, this)));
 
     auto* area = new QScrollArea(this);
@@ -442,6 +451,7 @@ void AtletaDialog::costruisciArchivio()
     v->setContentsMargins(0, 0, 0, 8);
     const QString titolo = QStringLiteral("Nuovo Atleta Sub Judice per ") + nomeSquadra(m_args.isCasa);
     setWindowTitle(titolo);
+    setAccessibleName(titolo);
     v->addWidget(draggableHeader(new DialogHeader({.title = titolo, .compact = piccolo, .onClose = [this] { reject(); }}, this)));
 
     auto* h = new QHBoxLayout;
@@ -610,7 +620,8 @@ void AtletaDialog::aggiornaTabella()
         QString testo = intestazioni[i];
         auto* item = new QTableWidgetItem;
         if (chiavi[i] == m_sortColonna) {
-            testo += m_sortAsc ? QStringLiteral(" ↑") : QStringLiteral(" ↓");
+            item->setIcon(Icone::icona(m_sortAsc ? QStringLiteral("arrow_upward") : QStringLiteral("arrow_downward"),
+                                       QColor(0x1e, 0x88, 0xe5)));
             item->setForeground(QColor(0x1e, 0x88, 0xe5));
         } else {
             item->setForeground(Qt::black);
@@ -667,6 +678,7 @@ void AtletaDialog::apriDatePicker()
     auto* d = new QDialog(this);
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setWindowTitle(QStringLiteral("Seleziona data di nascita"));
+    d->setAccessibleName(QStringLiteral("Seleziona data di nascita"));
     auto* v = new QVBoxLayout(d);
     auto* help = new QLabel(QStringLiteral("Seleziona data di nascita"), d);
     v->addWidget(help);
@@ -701,6 +713,7 @@ void AtletaDialog::chiediElimina()
     auto* box = new QMessageBox(this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowTitle(QStringLiteral("Elimina atleta"));
+    box->setAccessibleName(QStringLiteral("Elimina atleta"));
     box->setText(QStringLiteral("Verrà tolto dal referto ed ELIMINATO l'atleta [%1] %2.\nContinuare?").arg(matricola, nome));
     box->addButton(QStringLiteral("Annulla"), QMessageBox::RejectRole);
     QPushButton* si = box->addButton(QStringLiteral("Elimina"), QMessageBox::AcceptRole);
@@ -742,63 +755,58 @@ std::optional<QString> AtletaDialog::verificaMatricolaDuplicata(const QString& m
     return std::nullopt;
 }
 
-void AtletaDialog::salva()
+std::optional<AtletaDialogResult> AtletaDialog::controlla(ErroriAtleta& e) const
 {
-    m_errNome.reset();
-    m_errMatricola.reset();
-    m_errData.reset();
-    m_errNumero.reset();
+    e = {};
     bool fallito = false;
     QString matricolaSJ;
 
     if (isSJ()) {
         const QString nome = m_nome->text().trimmed();
         if (nome.isEmpty())
-            m_errNome = QStringLiteral("Inserire il nome");
+            e.nome = QStringLiteral("Inserire il nome");
         else if (!AtletiHelpers::nomeCompleto(nome))
-            m_errNome = QStringLiteral("Inserire Cognome e Nome");
+            e.nome = QStringLiteral("Inserire Cognome e Nome");
 
         const QString scritta = m_matricola->text().trimmed();
         matricolaSJ = AtletiHelpers::normalizzaMatricola(scritta);
         if (scritta.isEmpty()) {
-            m_errMatricola = QStringLiteral("Inserire ") + m_args.nomeMatricola.toLower();
+            e.matricola = QStringLiteral("Inserire ") + m_args.nomeMatricola.toLower();
         } else if (!AtletiHelpers::patternMatricola(m_args.regexpMatricola).match(scritta).hasMatch()
                    || matricolaSJ.isEmpty()) {
             // The platform's pattern judges the number as typed (a pattern may require the zeros);
             // only the stored result loses them. All zeros would leave no number at all.
-            m_errMatricola = m_args.nomeMatricola + QStringLiteral(" non valida");
+            e.matricola = m_args.nomeMatricola + QStringLiteral(" non valida");
         } else {
-            m_errMatricola = verificaMatricolaDuplicata(scritta);
+            e.matricola = verificaMatricolaDuplicata(scritta);
         }
 
         if (haRegoleEta()) {
             const QString data = m_data->text().trimmed();
             if (data.isEmpty())
-                m_errData = QStringLiteral("Data di nascita obbligatoria");
+                e.data = QStringLiteral("Data di nascita obbligatoria");
             else if (!AtletiHelpers::validaData(data, m_args.oggi))
-                m_errData = QStringLiteral("Formato non valido (gg/mm/aaaa)");
+                e.data = QStringLiteral("Formato non valido (gg/mm/aaaa)");
         }
         if (isMisto() && (!m_sesso || m_sesso->isEmpty())) {
-            m_errNome = m_errNome ? *m_errNome + QStringLiteral(" - Selezionare il sesso") : QStringLiteral("Selezionare il sesso");
+            e.nome = e.nome ? *e.nome + QStringLiteral(" - Selezionare il sesso") : QStringLiteral("Selezionare il sesso");
         }
-        fallito = m_errNome || m_errMatricola || m_errData;
+        fallito = e.nome || e.matricola || e.data;
     }
 
     const auto numero = AtletiHelpers::leggiNumeroMaglia(m_numero->text());
     if (!numero) {
-        m_errNumero = QStringLiteral("Inserire un numero maglia valido (1-99)");
+        e.numero = QStringLiteral("Inserire un numero maglia valido (1-99)");
     } else {
         std::optional<QString> escludi;
         if (isModifica())
             escludi = m_args.atletaEsistente->atleta.matricola;
         if (m_args.magliaDuplicata && m_args.magliaDuplicata(*numero, escludi))
-            m_errNumero = QStringLiteral("Numero maglia già presente");
+            e.numero = QStringLiteral("Numero maglia già presente");
     }
 
-    if (fallito || m_errNumero) {
-        aggiorna();
-        return;
-    }
+    if (fallito || e.numero)
+        return std::nullopt;
 
     AtletaDialogResult r;
     if (isModifica()) {
@@ -827,7 +835,86 @@ void AtletaDialog::salva()
             r.dataNascita = d ? d->toString(QStringLiteral("yyyy-MM-dd")) : data;
         }
     }
-    chiudiCon(r);
+    return r;
+}
+
+void AtletaDialog::salva()
+{
+    ErroriAtleta e;
+    const std::optional<AtletaDialogResult> r = controlla(e);
+    m_errNome = e.nome;
+    m_errMatricola = e.matricola;
+    m_errData = e.data;
+    m_errNumero = e.numero;
+    if (!r) {
+        aggiorna();
+        return;
+    }
+    chiudiCon(*r);
+}
+
+bool AtletaDialog::salvaSeValido()
+{
+    ErroriAtleta e;
+    const std::optional<AtletaDialogResult> r = controlla(e);
+    if (!r)
+        return false;
+    chiudiCon(*r);
+    return true;
+}
+
+bool AtletaDialog::datiDigitati() const
+{
+    const QStringList ora {m_nome->text(), m_matricola->text(), m_data->text(), m_numero->text()};
+    return ora != m_testiIniziali;
+}
+
+void AtletaDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (!datiDigitati()) {
+            reject();
+            return;
+        }
+        chiediAbbandono();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        // Enter on an action button presses it; on the rest of the form (chips, the dialog itself)
+        // it saves, or shows what is missing.
+        QWidget* f = focusWidget();
+        auto* b = qobject_cast<QAbstractButton*>(f);
+        if (b && (b == m_annulla || b == m_elimina || b == m_rimuovi || b == m_calendario || b == m_salva)) {
+            b->click();
+            return;
+        }
+        if (!qobject_cast<QLineEdit*>(f) && !qobject_cast<QAbstractItemView*>(f)) {
+            salva();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void AtletaDialog::chiediAbbandono()
+{
+    auto* box = new QMessageBox(this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(QStringLiteral("confermaAbbandono"));
+    box->setWindowTitle(QStringLiteral("Dati non salvati"));
+    box->setAccessibleName(QStringLiteral("Dati non salvati"));
+    box->setText(QStringLiteral("Chiudere senza salvare? I dati inseriti andranno persi."));
+    QPushButton* resta = box->addButton(QStringLiteral("Continua"), QMessageBox::RejectRole);
+    QPushButton* esci = box->addButton(QStringLiteral("Chiudi senza salvare"), QMessageBox::AcceptRole);
+    AppTheme::bottoneTesto(esci, AppTheme::Tono::Errore);
+    box->setDefaultButton(resta);
+    box->setEscapeButton(resta);
+    connect(box, &QMessageBox::finished, this, [this, box, esci] {
+        if (box->clickedButton() == esci && isVisible())
+            reject();
+    });
+    box->open();
+    Q_EMIT confermaAbbandonoMostrata(box);
 }
 
 AtletaDialog* mostraAtletaDialog(QWidget* parent, AtletaDialogArgs args,

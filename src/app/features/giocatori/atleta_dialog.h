@@ -55,6 +55,10 @@ public:
 
     // The checks of "Salva": closes with a result when they pass, else shows the errors.
     void salva();
+    // Closes with a result when the checks pass; otherwise changes nothing. True when it closed.
+    bool salvaSeValido();
+    // Whether any text input differs from what it held when the dialog opened.
+    bool datiDigitati() const;
 
     // Sort of the archive table by a column key ("nome", "matricola", "dataNascita", "sesso").
     void ordinaPer(const QString& colonna);
@@ -69,6 +73,12 @@ public:
 Q_SIGNALS:
     // The delete confirmation was answered (tests).
     void confermaEliminaMostrata(QDialog* conferma);
+    // Escape with typed data asked whether to close without saving (tests).
+    void confermaAbbandonoMostrata(QDialog* conferma);
+
+protected:
+    // Escape closes at once when nothing was typed, else asks first; Enter saves (see the .cpp).
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool isModifica() const { return m_args.atletaEsistente.has_value(); }
@@ -93,6 +103,12 @@ private:
     void apriDatePicker();
     void chiediElimina();
     void chiudiCon(AtletaDialogResult r);
+    void chiediAbbandono();
+    struct ErroriAtleta {
+        std::optional<QString> nome, matricola, data, numero;
+    };
+    // The checks of "Salva" without touching the dialog: the result, or none with `e` filled in.
+    std::optional<AtletaDialogResult> controlla(ErroriAtleta& e) const;
     std::optional<QString> verificaMatricolaDuplicata(const QString& matricola) const;
 
     AtletaDialogArgs m_args;
@@ -127,6 +143,8 @@ private:
     QTableWidget* m_tabella = nullptr;
     QLabel* m_titoloArchivio = nullptr;
     QList<AtletaArchivio> m_righeMostrate;
+    // Name, registration number, birth date, shirt as they were when the dialog opened.
+    QStringList m_testiIniziali;
 };
 
 // Opens the dialog (modal, not closed by a click outside) and calls `onResult` once it closes:

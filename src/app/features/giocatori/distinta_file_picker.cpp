@@ -21,6 +21,7 @@ QCoro::Task<std::optional<FileScelto>> DistintaFilePicker::scegliFile(QWidget* p
         filtri << QString::fromUtf8("*.") + e;
     // Not deleted on close: the wait resumes through a queued call to the dialog itself.
     QPointer<QFileDialog> dialog = new QFileDialog(parent, titolo);
+    dialog->setAccessibleName(titolo);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilter(titolo + QString::fromUtf8(" (") + filtri.join(QLatin1Char(' ')) + QString::fromUtf8(")"));
     dialog->open();

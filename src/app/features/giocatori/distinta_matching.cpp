@@ -326,18 +326,18 @@ QVector<DistintaChip> chipsMetadati(const DistintaDati& d, const Gara& gara, boo
     const QString numero = opt(d.numeroGara);
     const QString rif = gara.riferimento();
     if (numero.isEmpty())
-        out.append({ QStringLiteral("Rif. Gara: non trovato"), StatoCella::conflitto, QStringLiteral("●") });
+        out.append({ QStringLiteral("Rif. Gara: non trovato"), StatoCella::conflitto, QStringLiteral("fiber_manual_record") });
     else if (numero == rif)
-        out.append({ QStringLiteral("Rif. Gara: ") + numero, StatoCella::accordo, QStringLiteral("●") });
+        out.append({ QStringLiteral("Rif. Gara: ") + numero, StatoCella::accordo, QStringLiteral("fiber_manual_record") });
     else
         out.append({ QStringLiteral("Rif. Gara: ") + numero + QStringLiteral(" (in carico: ") + rif + QStringLiteral(")"),
-                     StatoCella::differenza, QStringLiteral("●") });
+                     StatoCella::differenza, QStringLiteral("fiber_manual_record") });
 
     const QString codice = opt(d.codiceSocieta);
     const QString nome = opt(d.nomeSocieta);
     const QString proprio = opt(isCasa ? gara.societaCasaCodice : gara.societaOspiteCodice);
     const QString altro = opt(isCasa ? gara.societaOspiteCodice : gara.societaCasaCodice);
-    DistintaChip club { QString(), std::nullopt, QStringLiteral("⌂") };
+    DistintaChip club { QString(), std::nullopt, QStringLiteral("groups") };
     if (!codice.isEmpty()) {
         if (codice == altro) {
             club.testo = nome + QStringLiteral(" (SQUADRA AVVERSARIA!)");

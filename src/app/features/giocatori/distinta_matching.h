@@ -61,7 +61,7 @@ struct TesseratoMatch {
 struct DistintaChip {
     QString testo;
     std::optional<StatoCella> stato;
-    QString icona;
+    QString icona; // the name of its icon (core/theme/icone)
 };
 
 struct DistintaIndicatore {

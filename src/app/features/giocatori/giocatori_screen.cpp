@@ -3,24 +3,28 @@
 
 #include "core/responsive/responsive.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/icone.h"
 #include "core/utils/fire_and_forget.h"
 #include "features/giocatori/atleta_dialog.h"
 #include "features/giocatori/atleti_helpers.h"
-#include "features/giocatori/validazione_giocatori_check.h"
 #include "features/giocatori/importa_distinta_dialog.h"
+#include "features/giocatori/validazione_giocatori_check.h"
 #include "providers/auth_provider.h"
 #include "providers/gara_provider.h"
 #include "providers/giocatori_provider.h"
 #include "providers/provider_scope.h"
 #include "router/app_router.h"
 #include "widgets/messenger.h"
+#include "widgets/tastiera.h"
 
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -43,8 +47,11 @@ public:
         : QFrame(parent)
         , m_onTap(std::move(onTap))
     {
-        if (m_onTap)
+        if (m_onTap) {
             setCursor(Qt::PointingHandCursor);
+            // Reached with Tab and opened with Enter or Space, like a button.
+            setFocusPolicy(Qt::StrongFocus);
+        }
     }
 
 protected:
@@ -70,6 +77,37 @@ protected:
             m_onTap();
         QFrame::mouseReleaseEvent(e);
     }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (m_onTap && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)) {
+            e->accept();
+            auto tap = m_onTap; // the tap may rebuild the list and delete this row
+            tap();
+            return;
+        }
+        QFrame::keyPressEvent(e);
+    }
+    void focusInEvent(QFocusEvent* e) override
+    {
+        QFrame::focusInEvent(e);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* e) override
+    {
+        QFrame::focusOutEvent(e);
+        update();
+    }
+    void paintEvent(QPaintEvent* e) override
+    {
+        QFrame::paintEvent(e);
+        if (!hasFocus())
+            return;
+        // Where the keyboard is: a blue outline round the row.
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0x1E, 0x88, 0xE5), 2));
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+    }
 
 private:
     std::function<void()> m_onTap;
@@ -82,10 +120,11 @@ QLabel* badge(const QString& testo, const QString& colore, QWidget* parent)
     return l;
 }
 
-QToolButton* bottoneTondo(const QString& simbolo, const QString& nome, QWidget* parent)
+QToolButton* bottoneTondo(const QString& icona, const QString& nome, QWidget* parent)
 {
     auto* b = new QToolButton(parent);
-    b->setText(simbolo);
+    b->setIcon(Icone::icona(icona, Qt::white));
+    b->setIconSize(QSize(16, 16));
     b->setToolTip(nome);
     b->setAccessibleName(nome);
     b->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: white; border-radius: 11px; min-width: 22px; "
@@ -107,8 +146,8 @@ std::optional<QDateTime> dataGara(const Gara& g)
 QString statoIcona(const ValidazioneGiocatori& v)
 {
     if (v.errori.isEmpty() && v.avvisi.isEmpty())
-        return QStringLiteral("<span style='color:%1'>✔</span>").arg(QLatin1String(kVerde));
-    return QStringLiteral("<span style='color:%1'>⚠</span>").arg(QLatin1String(v.errori.isEmpty() ? kArancio : kRosso));
+        return Icone::html(QStringLiteral("check_circle"), QColor(QLatin1String(kVerde)));
+    return Icone::html(QStringLiteral("warning"), QColor(QLatin1String(v.errori.isEmpty() ? kArancio : kRosso)));
 }
 
 } // namespace
@@ -118,6 +157,7 @@ GiocatoriScreen::GiocatoriScreen(ProviderScope& scope, QWidget* parent)
     , m_scope(scope)
     , m_giocatori(scope.get<GiocatoriNotifier>())
 {
+    Tastiera::invioPremeIlBottone(this);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(8, 8, 8, 8);
     // The window decides the size; narrow windows get the compact layout rather than a wider window.
@@ -146,6 +186,19 @@ void GiocatoriScreen::showEvent(QShowEvent* event)
         // After the first frame, as the scorer sees the screen.
         QTimer::singleShot(0, this, [this] { apertura(); });
     }
+}
+
+void GiocatoriScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (compatta() != m_compattaCostruita)
+        ricostruisci();
+}
+
+bool GiocatoriScreen::compatta() const
+{
+    const ResponsiveSize r(this);
+    return r.isMobile() && r.isPortrait();
 }
 
 std::optional<Gara> GiocatoriScreen::gara() const
@@ -234,9 +287,8 @@ void GiocatoriScreen::ricostruisci()
         w = new QWidget(this);
         auto* v = new QVBoxLayout(w);
         v->addStretch();
-        auto* icona = new QLabel(QStringLiteral("🏐"), w);
-        icona->setAlignment(Qt::AlignCenter);
-        icona->setStyleSheet(QStringLiteral("font-size: 48px;"));
+        auto* icona = new QLabel(w);
+        Icone::suEtichetta(icona, QStringLiteral("sports_volleyball"), 56, QColor(0x9E, 0x9E, 0x9E));
         v->addWidget(icona);
         auto* l = new QLabel(QStringLiteral("Nessuna gara selezionata"), w);
         l->setAlignment(Qt::AlignCenter);
@@ -280,7 +332,9 @@ QWidget* GiocatoriScreen::costruisciContenuto(const Gara& g)
         const QString nome = casa ? g.squadraCasaNome.value_or(QStringLiteral("Squadra Casa"))
                                   : g.squadraOspiteNome.value_or(QStringLiteral("Squadra Ospite"));
         const bool sel = casa == m_casa;
-        auto* b = new QPushButton((sel ? QStringLiteral("● ") : QStringLiteral("○ ")) + nome, w);
+        auto* b = new QPushButton(nome, w);
+        b->setIcon(Icone::icona(sel ? QStringLiteral("radio_button_checked") : QStringLiteral("radio_button_unchecked"),
+                                Qt::white));
         b->setObjectName(casa ? QStringLiteral("squadraCasa") : QStringLiteral("squadraOspite"));
         b->setCheckable(true);
         b->setChecked(sel);
@@ -342,8 +396,8 @@ QWidget* GiocatoriScreen::costruisciContenuto(const Gara& g)
     root->addLayout(intest);
 
     // Lists.
-    const bool compatta = ResponsiveSize(this).isMobile() && ResponsiveSize(this).isPortrait();
-    if (compatta) {
+    m_compattaCostruita = compatta();
+    if (m_compattaCostruita) {
         auto* toggles = new QHBoxLayout;
         auto* tDisp = new QPushButton(QStringLiteral("Disponibili (%1)").arg(s.disponibili(m_casa).size()), w);
         auto* tRef = new QPushButton(QStringLiteral("A referto (%1)").arg(s.atleti(m_casa).size()), w);
@@ -412,7 +466,7 @@ QWidget* GiocatoriScreen::listaDisponibili(const Gara& g)
             riga->setStyleSheet(QStringLiteral("background: #e3f2fd;"));
         auto* h = new QHBoxLayout(riga);
         h->setContentsMargins(4, 2, 4, 2);
-        auto* del = bottoneTondo(QStringLiteral("✕"), QStringLiteral("Elimina atleta"), riga);
+        auto* del = bottoneTondo(QStringLiteral("close"), QStringLiteral("Elimina atleta"), riga);
         connect(del, &QToolButton::clicked, this, [this, g, p] { confermaElimina(g, p); });
         h->addWidget(del);
         QString testo = QStringLiteral("(%1) %2").arg(p.matricola.toHtmlEscaped(), p.nome.toHtmlEscaped());
@@ -464,7 +518,7 @@ QWidget* GiocatoriScreen::listaAReferto(const Gara& g)
         auto* h = new QHBoxLayout(riga);
         h->setContentsMargins(4, 2, 4, 2);
         if (modificabile) {
-            auto* rim = bottoneTondo(QStringLiteral("−"), QStringLiteral("Rimuovi dal referto"), riga);
+            auto* rim = bottoneTondo(QStringLiteral("remove"), QStringLiteral("Rimuovi dal referto"), riga);
             rim->setObjectName(QStringLiteral("rimuovi"));
             const QString matricola = a.atleta.matricola;
             const bool casa = m_casa;
@@ -576,6 +630,7 @@ void GiocatoriScreen::mostraRegole(const Gara& g)
     d->setObjectName(QStringLiteral("regoleGiocatori"));
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setWindowTitle(QStringLiteral("Regole Giocatori"));
+    d->setAccessibleName(QStringLiteral("Regole Giocatori"));
     auto* lay = new QVBoxLayout(d);
     auto* titolo = new QLabel(statoIcona(v) + QStringLiteral(" <b>Regole Giocatori</b>"), d);
     titolo->setTextFormat(Qt::RichText);
@@ -648,6 +703,7 @@ void GiocatoriScreen::confermaElimina(const Gara& g, const Persona& p)
     box->setObjectName(QStringLiteral("confermaElimina"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowTitle(QStringLiteral("Elimina atleta"));
+    box->setAccessibleName(QStringLiteral("Elimina atleta"));
     box->setText(QStringLiteral("Verrà ELIMINATO l'atleta [%1] %2.\nContinuare?").arg(p.matricola, p.nome));
     box->addButton(QStringLiteral("Annulla"), QMessageBox::RejectRole);
     QPushButton* si = box->addButton(QStringLiteral("Elimina"), QMessageBox::AcceptRole);
@@ -696,6 +752,7 @@ QCoro::Task<void> GiocatoriScreen::eseguiEMostra(QCoro::Task<void> scrittura)
     } else {
         auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Errore"), *errore, QMessageBox::Ok, self);
         box->setObjectName(QStringLiteral("erroreScrittura"));
+        box->setAccessibleName(QStringLiteral("Errore"));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
     }

@@ -50,10 +50,13 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // A window that crosses into or out of the compact class gets the other layout.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     std::optional<Gara> gara() const;
     bool hasFirmePreGara(const Gara& g) const;
+    bool compatta() const;
     bool puoModificare(const AtletaConPersona& a) const;
     void apertura();
     void aggiornaModificabili();
@@ -74,6 +77,8 @@ private:
     GiocatoriNotifier& m_giocatori;
     bool m_casa = true;
     bool m_compattaDisponibili = false;
+    // The class of window the content was built for (compact: one list at a time).
+    bool m_compattaCostruita = false;
     QSet<QString> m_modificabiliCasa;
     QSet<QString> m_modificabiliOspite;
     bool m_aperta = false;

@@ -1,5 +1,6 @@
 #include "features/giocatori/importa_distinta_dialog.h"
 
+#include "core/theme/icone.h"
 #include "features/giocatori/distinta_file_picker.h"
 #include "providers/auth_provider.h"
 #include "providers/gara_provider.h"
@@ -12,6 +13,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,6 +44,7 @@ public:
         : QDialog(parent)
     {
         setObjectName(QStringLiteral("progressoDistinta"));
+        setAccessibleName(QStringLiteral("Lettura del file"));
         setWindowModality(Qt::WindowModal);
         setWindowFlag(Qt::FramelessWindowHint);
         auto* l = new QVBoxLayout(this);
@@ -149,7 +152,12 @@ QCoro::Task<void> mostraImportDistintaDialog(QWidget* context, ProviderScope& sc
             lettura = DistintaParser::parsePdf(file->contenuto);
         else
             lettura = DistintaParser::parseTextAsync(file->contenuto);
-        const DistintaEsito esito = co_await lettura;
+        // Resumed through the event loop even when the reading is already over: the window has had
+        // its turn (the progress shows) before the result is taken up, however fast the thread ran.
+        QFutureWatcher<DistintaEsito> attesa;
+        attesa.setFuture(lettura);
+        co_await qCoro(&attesa, &QFutureWatcherBase::finished);
+        const DistintaEsito esito = lettura.result();
         if (!esito.ok())
             throw std::runtime_error(esito.errore.toStdString());
         DistintaDati dati = *esito.dati;
@@ -186,6 +194,7 @@ DatiMancantiDialog::DatiMancantiDialog(const QString& nome, const QString& matri
 {
     setObjectName(QStringLiteral("DatiMancantiDialog"));
     setWindowTitle(QStringLiteral("Dati mancanti per"));
+    setAccessibleName(QStringLiteral("Dati mancanti per"));
     setModal(true);
     auto* col = new QVBoxLayout(this);
     col->addWidget(cella(QStringLiteral("Dati mancanti per"), this, QStringLiteral("font-size: 16px;")));
@@ -334,29 +343,33 @@ void ImportaDistintaDialog::costruisci()
         const QColor c = stato ? DistintaMatching::colore(*stato) : QColor(0x75, 0x75, 0x75);
         QColor fondo = c;
         fondo.setAlpha(30);
-        auto* l = cella(icona + QStringLiteral(" ") + testo, body,
+        auto* l = cella(Icone::html(icona, c) + QStringLiteral(" ") + testo.toHtmlEscaped(), body,
                         QStringLiteral("QLabel { color: %1; background: rgba(%2,%3,%4,30); border: 1px solid %1; "
                                        "border-radius: 12px; padding: 4px 8px; }")
                             .arg(c.name())
                             .arg(c.red())
                             .arg(c.green())
                             .arg(c.blue()));
+        l->setTextFormat(Qt::RichText);
         l->setObjectName(QStringLiteral("chip"));
         return l;
     };
 
     // 1. File.
     auto* rigaFile = new QHBoxLayout;
-    rigaFile->addWidget(chip(QStringLiteral("≡"), QStringLiteral("File: ") + m_nomeFile, std::nullopt));
+    rigaFile->addWidget(chip(QStringLiteral("insert_drive_file"), QStringLiteral("File: ") + m_nomeFile, std::nullopt));
     if (m_distinta.tipoFile)
-        rigaFile->addWidget(chip(QStringLiteral("✔"), *m_distinta.tipoFile, StatoCella::accordo));
+        rigaFile->addWidget(chip(QStringLiteral("check_circle"), *m_distinta.tipoFile, StatoCella::accordo));
     rigaFile->addStretch(1);
     col->addLayout(rigaFile);
     // A damaged file read only in part: the scorer checks the list against the paper.
     if (!m_distinta.avviso.isEmpty()) {
-        auto* box = cella(QStringLiteral("⚠ ") + m_distinta.avviso, body,
+        auto* box = cella(Icone::html(QStringLiteral("warning"), QColor(0xE6, 0x51, 0x00)) + QStringLiteral(" ")
+                              + m_distinta.avviso.toHtmlEscaped(),
+                          body,
                           QStringLiteral("QLabel { color: #E65100; background: #FFF3E0; border: 1px solid #E65100; "
                                          "border-radius: 6px; padding: 8px; }"));
+        box->setTextFormat(Qt::RichText);
         box->setObjectName(QStringLiteral("avvisoLettura"));
         box->setWordWrap(true);
         col->addWidget(box);
@@ -425,9 +438,12 @@ void ImportaDistintaDialog::costruisci()
         }
     } else {
         titolo(QStringLiteral("Giocatori"));
-        auto* box = cella(QStringLiteral("ℹ Nessun giocatore trovato nel file"), body,
+        auto* box = cella(Icone::html(QStringLiteral("info"), QColor(0xE6, 0x51, 0x00))
+                              + QStringLiteral(" Nessun giocatore trovato nel file"),
+                          body,
                           QStringLiteral("QLabel { color: #E65100; background: #FFF3E0; border: 1px solid #E65100; "
                                          "border-radius: 6px; padding: 8px; }"));
+        box->setTextFormat(Qt::RichText);
         box->setObjectName(QStringLiteral("nessunGiocatore"));
         col->addWidget(box);
     }
@@ -462,8 +478,8 @@ void ImportaDistintaDialog::costruisci()
 
     // 5. Nothing recognised.
     if (m_giocatori.isEmpty() && m_tesserati.isEmpty() && !haDati) {
-        auto* icona = cella(QStringLiteral("∅"), body, QStringLiteral("font-size: 48px; color: #9E9E9E;"));
-        icona->setAlignment(Qt::AlignCenter);
+        auto* icona = new QLabel(body);
+        Icone::suEtichetta(icona, QStringLiteral("insert_drive_file"), 56, QColor(0x9E, 0x9E, 0x9E));
         auto* testo = cella(QStringLiteral("Nessun dato riconosciuto nel file.\nVerificare che il formato sia supportato."),
                             body, QStringLiteral("color: #757575;"));
         testo->setObjectName(QStringLiteral("nessunDato"));
@@ -522,7 +538,7 @@ QWidget* ImportaDistintaDialog::azioneGiocatore(int i, QWidget* parent)
             rosso = rosso || msg.contains(QStringLiteral("già")) || msg.contains(QLatin1String("avversaria"));
         auto* b = new QToolButton(parent);
         b->setObjectName(QStringLiteral("info_g_%1").arg(i));
-        b->setText(QStringLiteral("ℹ"));
+        b->setIcon(Icone::icona(QStringLiteral("info"), rosso ? kRossoAvviso : QColor(0xE6, 0x51, 0x00)));
         b->setAccessibleName(QStringLiteral("Informazioni"));
         b->setToolTip(QStringLiteral("Informazioni"));
         b->setProperty("rosso", rosso);
@@ -532,7 +548,8 @@ QWidget* ImportaDistintaDialog::azioneGiocatore(int i, QWidget* parent)
         return b;
     }
     if (m.level == MatchLevel::referto || m_inseriti.contains(matricola)) {
-        auto* l = cella(QStringLiteral("✔"), parent, QStringLiteral("color: #2E7D32; font-weight: bold;"));
+        auto* l = new QLabel(parent);
+        Icone::suEtichetta(l, QStringLiteral("check_circle"), 20, QColor(0x2E, 0x7D, 0x32));
         l->setObjectName(QStringLiteral("ok_g_%1").arg(i));
         l->setAccessibleName(QStringLiteral("Inserito"));
         return l;
@@ -558,7 +575,7 @@ QWidget* ImportaDistintaDialog::azioneTesserato(int i, QWidget* parent)
     if (!m.messaggi.isEmpty()) {
         auto* b = new QToolButton(parent);
         b->setObjectName(QStringLiteral("info_t_%1").arg(i));
-        b->setText(QStringLiteral("ℹ"));
+        b->setIcon(Icone::icona(QStringLiteral("info"), kRossoAvviso));
         b->setAccessibleName(QStringLiteral("Informazioni"));
         b->setToolTip(QStringLiteral("Informazioni"));
         b->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(kRossoAvviso.name()));
@@ -567,7 +584,8 @@ QWidget* ImportaDistintaDialog::azioneTesserato(int i, QWidget* parent)
         return b;
     }
     if (m.giaAssegnato || m_inseriti.contains(m.tesserato.matricola)) {
-        auto* l = cella(QStringLiteral("✔"), parent, QStringLiteral("color: #2E7D32; font-weight: bold;"));
+        auto* l = new QLabel(parent);
+        Icone::suEtichetta(l, QStringLiteral("check_circle"), 20, QColor(0x2E, 0x7D, 0x32));
         l->setObjectName(QStringLiteral("ok_t_%1").arg(i));
         l->setAccessibleName(QStringLiteral("Inserito"));
         return l;
@@ -589,6 +607,7 @@ void ImportaDistintaDialog::mostraInfo(const QStringList& messaggi)
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(QStringLiteral("informazioni"));
     box->setWindowTitle(QStringLiteral("Informazioni"));
+    box->setAccessibleName(QStringLiteral("Informazioni"));
     box->setIcon(QMessageBox::Information);
     box->setTextFormat(Qt::PlainText);
     box->setText(messaggi.join(QLatin1Char('\n')));

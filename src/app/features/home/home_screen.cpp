@@ -3,6 +3,7 @@
 #include "core/database/database_helper.h"
 #include "core/responsive/responsive.h"
 #include "core/theme/color_manager.h"
+#include "core/theme/icone.h"
 #include "providers/auth_provider.h"
 #include "providers/gara_provider.h"
 #include "providers/giocatori_provider.h"
@@ -11,6 +12,7 @@
 #include "providers/provider_scope.h"
 #include "providers/tesserati_provider.h"
 #include "router/app_router.h"
+#include "widgets/tastiera.h"
 
 #include <QAbstractButton>
 #include <QLinearGradient>
@@ -44,6 +46,7 @@ public:
     {
         m_item = item;
         m_window = window;
+        setObjectName(QStringLiteral("homeTile%1").arg(item.place));
         setEnabled(item.attivo(disabled));
         setAccessibleName(item.label);
         update();
@@ -66,17 +69,22 @@ protected:
             p.setBrush(QColor(0, 0, 0, 40));
             p.drawRoundedRect(rect(), 14, 14);
         }
-        QFont f = font();
-        f.setPixelSize(s.icon);
-        p.setFont(f);
+        p.setFont(Icone::font(s.icon));
         p.setPen(Qt::white);
         const int mid = height() / 2;
-        p.drawText(QRect(0, mid - s.icon - 4, width(), s.icon + 8), Qt::AlignCenter, m_item.icon);
+        p.drawText(QRect(0, mid - s.icon - 4, width(), s.icon + 8), Qt::AlignCenter, Icone::glifo(m_item.icon));
+        QFont f = font();
         f.setPixelSize(s.label);
         f.setBold(true);
         p.setFont(f);
         p.drawText(QRect(4, mid + 6, width() - 8, s.label * 2), Qt::AlignHCenter | Qt::AlignTop, m_item.label);
         drawBadge(p, s);
+        if (hasFocus()) {
+            // Where the keyboard is: a white ring inside the tile.
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(Qt::white, 3));
+            p.drawRoundedRect(QRectF(rect()).adjusted(4, 4, -4, -4), 11, 11);
+        }
     }
 
 private:
@@ -112,14 +120,11 @@ private:
             QString glyph;
             QColor c;
             switch (*m_item.checkStatus) {
-            case CheckStatus::ok: glyph = QStringLiteral("\u2714"); c = QColor(0x43, 0xA0, 0x47); break;
-            case CheckStatus::warning: glyph = QStringLiteral("!"); c = QColor(0xFB, 0x8C, 0x00); break;
-            case CheckStatus::error: glyph = QStringLiteral("\u2716"); c = QColor(0xE5, 0x39, 0x35); break;
+            case CheckStatus::ok: glyph = Icone::glifo(QStringLiteral("check_circle")); c = QColor(0x43, 0xA0, 0x47); break;
+            case CheckStatus::warning: glyph = Icone::glifo(QStringLiteral("warning")); c = QColor(0xFB, 0x8C, 0x00); break;
+            case CheckStatus::error: glyph = Icone::glifo(QStringLiteral("error")); c = QColor(0xE5, 0x39, 0x35); break;
             }
-            QFont f = font();
-            f.setBold(true);
-            f.setPixelSize(int(d * 0.6));
-            p.setFont(f);
+            p.setFont(Icone::font(int(d * 0.85)));
             p.setPen(c);
             p.drawText(r, Qt::AlignCenter, glyph);
         }
@@ -176,27 +181,27 @@ QList<_MenuItem> HomeScreen::menuItems(const std::optional<Gara>& gara, bool imp
         return m;
     };
     QList<_MenuItem> out;
-    _MenuItem gare = item(0, "\u25D5", "GARE", QStringLiteral("/gare"), QColor(0x1E, 0x88, 0xE5), true);
+    _MenuItem gare = item(0, "sports_volleyball", "GARE", QStringLiteral("/gare"), QColor(0x1E, 0x88, 0xE5), true);
     if (haGara && !gara->riferimento().isEmpty()) {
         gare.statusType = StatusType::number;
         gare.statusText = gara->riferimento();
         gare.isTest = gara->isTest();
     }
     out << gare;
-    out << level(item(1, "\u2630", "IMPOSTA GARA", haGara ? std::optional(QStringLiteral("/imposta-gara/") + id) : std::nullopt,
+    out << level(item(1, "assignment", "IMPOSTA GARA", haGara ? std::optional(QStringLiteral("/imposta-gara/") + id) : std::nullopt,
                       QColor(0x00, 0x89, 0x7B), haGara),
                  impostata ? 0 : 2);
-    out << level(item(2, "\u265F", "GIOCATORI", QStringLiteral("/giocatori"), QColor(0x43, 0xA0, 0x47), haGara),
+    out << level(item(2, "people", "GIOCATORI", QStringLiteral("/giocatori"), QColor(0x43, 0xA0, 0x47), haGara),
                  livelloGiocatori);
-    out << level(item(3, "\u25A4", "TESSERATI", QStringLiteral("/tesserati"), QColor(0x8E, 0x24, 0xAA), haGara),
+    out << level(item(3, "badge", "TESSERATI", QStringLiteral("/tesserati"), QColor(0x8E, 0x24, 0xAA), haGara),
                  livelloTesserati);
-    out << level(item(4, "\u270E", "FIRME", QStringLiteral("/firme"), QColor(0x6D, 0x4C, 0x41), haGara), livelloFirme);
+    out << level(item(4, "edit", "FIRME", QStringLiteral("/firme"), QColor(0x6D, 0x4C, 0x41), haGara), livelloFirme);
     std::optional<QString> referto;
     if (haGara)
         referto = (gara->stato == 2 || gara->rifStatoReferto > 2 ? QStringLiteral("/risultato/") : QStringLiteral("/referee/")) + id;
-    out << item(5, "\u25A6", "REFERTO GARA", referto, QColor(0xE5, 0x39, 0x35), haGara);
-    out << item(6, "\u2692", "UTILITY", QStringLiteral("/utility"), QColor(0x54, 0x6E, 0x7A), true);
-    out << item(7, "\u2699", "CONFIG", QStringLiteral("/config"), QColor(0x39, 0x49, 0xAB), true);
+    out << item(5, "description", "REFERTO GARA", referto, QColor(0xE5, 0x39, 0x35), haGara);
+    out << item(6, "build", "UTILITY", QStringLiteral("/utility"), QColor(0x54, 0x6E, 0x7A), true);
+    out << item(7, "settings", "CONFIG", QStringLiteral("/config"), QColor(0x39, 0x49, 0xAB), true);
     return out;
 }
 
@@ -204,6 +209,7 @@ HomeScreen::HomeScreen(ProviderScope& scope, QWidget* parent)
     : QWidget(parent)
     , m_scope(scope)
 {
+    Tastiera::invioPremeIlBottone(this);
     setObjectName(QStringLiteral("HomeScreen"));
     for (int i = 0; i < 8; ++i) {
         auto* b = new MenuButton(_MenuItem{}, this);

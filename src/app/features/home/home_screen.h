@@ -21,7 +21,7 @@ enum class CheckStatus { ok, warning, error };
 
 struct _MenuItem {
     int place = 0;
-    QString icon;
+    QString icon; // the name of its icon (core/theme/icone)
     QString label;
     std::optional<QString> route;
     QColor color;

@@ -1,5 +1,6 @@
 #include "features/imposta_gara/imposta_gara_screen.h"
 
+#include "core/theme/icone.h"
 #include "core/utils/fire_and_forget.h"
 #include "features/imposta_gara/impostazioni_campionato_dialog.h"
 #include "features/imposta_gara/selezione_arbitro_dialog.h"
@@ -10,6 +11,7 @@
 #include "widgets/dialog_header.h"
 #include "widgets/draggable_dialog.h"
 #include "widgets/messenger.h"
+#include "widgets/tastiera.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
@@ -117,6 +119,7 @@ ImpostaGaraScreen::ImpostaGaraScreen(ProviderScope& scope, int garaId, QWidget* 
     , m_scope(scope)
     , m_garaId(garaId)
 {
+    Tastiera::invioPremeIlBottone(this);
     setObjectName(QStringLiteral("ImpostaGaraScreen"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
@@ -449,8 +452,8 @@ QWidget* ImpostaGaraScreen::cardArbitri(const Gara& gara, QWidget* parent)
         v->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         v->setStyleSheet(QStringLiteral("font-size: 15px; padding-left: 8px;"));
         v->setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto* edit = new QLabel(QStringLiteral("✎"), b);
-        edit->setStyleSheet(QStringLiteral("font-size: 18px; color: #757575;"));
+        auto* edit = new QLabel(b);
+        Icone::suEtichetta(edit, QStringLiteral("edit"), 20, QColor(0x75, 0x75, 0x75));
         edit->setAttribute(Qt::WA_TransparentForMouseEvents);
         h->addWidget(bd);
         h->addWidget(v, 1);

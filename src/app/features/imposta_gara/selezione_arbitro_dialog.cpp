@@ -1,7 +1,8 @@
 #include "features/imposta_gara/selezione_arbitro_dialog.h"
 
-#include "core/utils/fire_and_forget.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/icone.h"
+#include "core/utils/fire_and_forget.h"
 #include "providers/auth_provider.h"
 #include "providers/imposta_gara_provider.h"
 #include "providers/provider_scope.h"
@@ -245,7 +246,7 @@ QWidget* SelezioneArbitroDialog::riga(const std::optional<Persona>& persona, int
         }
         auto* elimina = new QToolButton(r);
         elimina->setObjectName(QStringLiteral("elimina"));
-        elimina->setText(QStringLiteral("✖"));
+        elimina->setIcon(Icone::icona(QStringLiteral("delete"), Qt::white));
         elimina->setAccessibleName(QStringLiteral("Elimina ") + persona->nome);
         elimina->setToolTip(QStringLiteral("Elimina"));
         elimina->setStyleSheet(QStringLiteral("QToolButton { color: white; background: %1; border-radius: 4px; padding: %2px; }")
@@ -355,6 +356,7 @@ QCoro::Task<void> SelezioneArbitroDialog::_eliminaPersona(Persona persona)
     QPointer<QMessageBox> box = new QMessageBox(this);
     box->setObjectName(QStringLiteral("confermaEliminazione"));
     box->setWindowTitle(QStringLiteral("Conferma eliminazione"));
+    box->setAccessibleName(QStringLiteral("Conferma eliminazione"));
     box->setIcon(QMessageBox::Warning);
     box->setTextFormat(Qt::PlainText);
     box->setText(QStringLiteral("Vuoi eliminare ") + persona.nome + QStringLiteral(" dalla lista?"));

@@ -1,5 +1,6 @@
 #include "features/imposta_gara/sorteggio_squadre_dialog.h"
 
+#include "core/theme/icone.h"
 #include "providers/imposta_gara_provider.h"
 #include "providers/provider_scope.h"
 #include "widgets/dialog_header.h"
@@ -134,7 +135,9 @@ void SorteggioSquadreDialog::aggiorna()
     auto stile = [&](QPushButton* b, const std::optional<QString>& valore, const QString& lettera) {
         const bool on = valore == lettera;
         b->setChecked(on);
-        b->setText((on ? QStringLiteral("◉  ") : QStringLiteral("○  ")) + lettera);
+        b->setText(lettera);
+        b->setIcon(Icone::icona(on ? QStringLiteral("radio_button_checked") : QStringLiteral("radio_button_unchecked"),
+                                on ? QColor(0x15, 0x65, 0xC0) : QColor(0x42, 0x42, 0x42)));
         b->setStyleSheet(on ? marcato : semplice);
     };
     stile(m_casaA, m_casa, QStringLiteral("A"));

@@ -233,7 +233,13 @@ QCoro::Task<bool> RefereeScreenPresenterDefault::showStoriaAtletaDialog(QWidget*
 
 QCoro::Task<void> RefereeScreenPresenterDefault::showCampoPanchinaDialog(QWidget* contesto, QString ab)
 {
-    co_await inArrivo(contesto, QStringLiteral("Campo e panchina squadra %1").arg(ab));
+    // A tap on an athlete opens his history while the screen (and this presenter with it) lives.
+    QPointer<QWidget> schermo(contesto);
+    ::showCampoPanchinaDialog(contesto, std::move(ab), m_scope, [this, schermo](int numero, QString squadra) {
+        if (schermo)
+            fireAndForget(showStoriaAtletaDialog(schermo, numero, std::move(squadra)));
+    });
+    co_return;
 }
 
 QCoro::Task<std::optional<RispostaModificaPunteggio>>
@@ -244,10 +250,10 @@ RefereeScreenPresenterDefault::showModificaPunteggioDialog(QWidget* contesto, bo
                                                      puntiDx, numeroSet);
 }
 
-QCoro::Task<void> RefereeScreenPresenterDefault::showRiepilogoSanzioniDialog(QWidget* contesto, QList<Scout>, Gara,
-                                                                           QList<SetGara>)
+QCoro::Task<void> RefereeScreenPresenterDefault::showRiepilogoSanzioniDialog(QWidget* contesto, QList<Scout> eventi,
+                                                                           Gara gara, QList<SetGara> sets)
 {
-    co_await inArrivo(contesto, QStringLiteral("Riepilogo sanzioni"));
+    co_await ::showRiepilogoSanzioniDialog(contesto, std::move(eventi), std::move(gara), std::move(sets));
 }
 
 QCoro::Task<void> RefereeScreenPresenterDefault::showRefertoPdf(QWidget* contesto, qint64 garaId, bool anonimo)

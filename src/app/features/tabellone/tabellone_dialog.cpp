@@ -1,12 +1,13 @@
 #include "tabellone_dialog.h"
 
 #include "core/responsive/responsive.h"
+#include "core/theme/icone.h"
+#include "core/utils/fire_and_forget.h"
 #include "features/tabellone/qr_code.h"
 #include "providers/provider_scope.h"
 #include "providers/tabellone_provider/tabellone_provider.h"
 #include "widgets/dialog_header.h"
 #include "widgets/messenger.h"
-#include "core/utils/fire_and_forget.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -108,6 +109,7 @@ TabelloneDialog::TabelloneDialog(ProviderScope& scope, QWidget* parent)
     setModal(true);
     setObjectName(QStringLiteral("TabelloneDialog"));
     setWindowTitle(QStringLiteral("Tabellone risultato"));
+    setAccessibleName(QStringLiteral("Tabellone risultato"));
     const QSize finestra = Responsive::windowSize(parent ? parent : this);
     const int larghezza = std::min(isCompatto() ? 680 : 640, std::max(200, finestra.width() - 16));
     setMaximumWidth(larghezza);
@@ -334,8 +336,8 @@ QWidget* TabelloneDialog::vistaAttivo()
     auto* c = new QVBoxLayout;
     c->setSpacing(10);
     auto* stato = new QHBoxLayout;
-    auto* punto = new QLabel(QStringLiteral("●"), corpo);
-    punto->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(kVerde)));
+    auto* punto = new QLabel(corpo);
+    Icone::suEtichetta(punto, QStringLiteral("fiber_manual_record"), 16, QColor(QLatin1String(kVerde)));
     stato->addWidget(punto);
     stato->addWidget(testo(QStringLiteral("Tabellone attivo"), corpo, QStringLiteral("font-weight: bold;")), 1);
     const QString colore = QLatin1String(s.schermi == 0 ? kGrigio : kVerde);

@@ -1,5 +1,6 @@
 #include "features/tesserati/tesserati_screen.h"
 
+#include "core/theme/icone.h"
 #include "features/tesserati/tesserato_dialog.h"
 #include "providers/auth_provider.h"
 #include "providers/gara_provider.h"
@@ -7,7 +8,9 @@
 #include "providers/provider_scope.h"
 #include "providers/tesserati_provider.h"
 #include "router/app_router.h"
+#include "widgets/tastiera.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -18,6 +21,48 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// A slot: its text cut with "…" at the width the row gives it, measured with the font its style
+// sheet sets, and cut again whenever that width changes.
+class SlotTesserato : public QPushButton {
+public:
+    explicit SlotTesserato(QWidget* parent)
+        : QPushButton(parent)
+    {
+        // The row shares its width between the two slots; the text never widens a slot.
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+    void setTestoPieno(const QString& testo)
+    {
+        m_testo = testo;
+        aggiornaTesto();
+    }
+    // The width the text may take: the slot less its padding (8 px each side) and a small margin.
+    int larghezzaTesto() const { return qMax(0, contentsRect().width() - 2 * kPadding - 4); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QPushButton::resizeEvent(event);
+        aggiornaTesto();
+    }
+    void changeEvent(QEvent* event) override
+    {
+        QPushButton::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            aggiornaTesto();
+    }
+
+private:
+    static constexpr int kPadding = 8;
+    void aggiornaTesto()
+    {
+        const QString cut = fontMetrics().elidedText(m_testo, Qt::ElideRight, larghezzaTesto());
+        if (cut != text())
+            setText(cut);
+    }
+    QString m_testo;
+};
 
 QString nomeSquadra(const std::optional<QString>& nome, const QString& fallback)
 {
@@ -59,6 +104,7 @@ TesseratiScreen::TesseratiScreen(ProviderScope& scope, QWidget* parent)
     : QWidget(parent)
     , m_scope(scope)
 {
+    Tastiera::invioPremeIlBottone(this);
     setObjectName(QStringLiteral("TesseratiScreen"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
@@ -113,9 +159,8 @@ QWidget* TesseratiScreen::costruisciContenuto()
     const auto& gara = m_scope.get<CurrentGaraProvider>().state();
     if (!gara) {
         col->addStretch(1);
-        auto* icona = new QLabel(QStringLiteral("⚐"), w);
-        icona->setAlignment(Qt::AlignCenter);
-        icona->setStyleSheet(QStringLiteral("font-size: 64px; color: #9E9E9E;"));
+        auto* icona = new QLabel(w);
+        Icone::suEtichetta(icona, QStringLiteral("flag"), 72, QColor(0x9E, 0x9E, 0x9E));
         auto* testo = new QLabel(QStringLiteral("Nessuna gara selezionata"), w);
         testo->setAlignment(Qt::AlignCenter);
         testo->setStyleSheet(QStringLiteral("color: #757575; font-size: 18px;"));
@@ -146,7 +191,7 @@ QWidget* TesseratiScreen::costruisciContenuto()
     };
     auto* heading = new QHBoxLayout;
     heading->addWidget(etichetta(nomeSquadra(gara->squadraCasaNome, QStringLiteral("Squadra Casa"))), 1);
-    heading->addSpacing(56);
+    heading->addSpacing(54); // level with the role codes between the slots
     heading->addWidget(etichetta(nomeSquadra(gara->squadraOspiteNome, QStringLiteral("Squadra Ospite"))), 1);
     col->addLayout(heading);
 
@@ -155,6 +200,8 @@ QWidget* TesseratiScreen::costruisciContenuto()
     scroll->setFrameShape(QFrame::NoFrame);
     auto* righe = new QWidget(scroll);
     auto* rcol = new QVBoxLayout(righe);
+    // Level with the team headings above.
+    rcol->setContentsMargins(0, 0, 0, 0);
     scroll->setWidget(righe);
 
     const auto& auth = m_scope.get<AuthNotifier>().state();
@@ -175,10 +222,8 @@ QWidget* TesseratiScreen::costruisciContenuto()
                 stile = coach ? QStringLiteral("color: #CC8888; background: #8B1A1A;")
                               : QStringLiteral("color: #CF964D; background: #C17900;");
             }
-            auto* slot = new QPushButton(w);
+            auto* slot = new SlotTesserato(w);
             slot->setObjectName(QStringLiteral("slot_%1_%2").arg(casa ? QStringLiteral("casa") : QStringLiteral("ospite"), ruolo));
-            const QFontMetrics fm(slot->font());
-            slot->setText(fm.elidedText(testo, Qt::ElideRight, 320));
             slot->setToolTip(testo);
             slot->setAccessibleName(RuoliStaff::nome(ruolo) + QStringLiteral(" ")
                                     + (casa ? QStringLiteral("casa") : QStringLiteral("ospite")) + QStringLiteral(": ") + testo);
@@ -186,6 +231,7 @@ QWidget* TesseratiScreen::costruisciContenuto()
                                                "text-align: left; }")
                                     .arg(stile));
             slot->setMinimumHeight(40);
+            slot->setTestoPieno(testo);
             // A coach who has signed before the match can no longer be changed.
             const bool bloccato = coach
                 && firmato(casa ? gara->squadraCasaFirmaAllenatore : gara->squadraOspiteFirmaAllenatore);

@@ -1,5 +1,6 @@
 #include "features/tesserati/tesserato_dialog.h"
 
+#include "core/theme/icone.h"
 #include "widgets/dialog_header.h"
 
 #include <QAbstractButton>
@@ -175,8 +176,8 @@ TesseratoDialog::TesseratoDialog(TesseratoDialogArgs args, QWidget* parent)
     m_erroreBox = new QFrame(body);
     m_erroreBox->setStyleSheet(QStringLiteral("QFrame { background: #FFEBEE; border-radius: 6px; }"));
     auto* erroreRow = new QHBoxLayout(m_erroreBox);
-    auto* icona = new QLabel(QStringLiteral("⚠"), m_erroreBox);
-    icona->setStyleSheet(QStringLiteral("color: #D32F2F;"));
+    auto* icona = new QLabel(m_erroreBox);
+    Icone::suEtichetta(icona, QStringLiteral("warning"), 20, QColor(0xD3, 0x2F, 0x2F));
     m_errore = new QLabel(m_erroreBox);
     m_errore->setObjectName(QStringLiteral("errore"));
     m_errore->setWordWrap(true);
@@ -230,11 +231,11 @@ TesseratoDialog::TesseratoDialog(TesseratoDialogArgs args, QWidget* parent)
         nome->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         auto* num = new QLabel(p.matricola, riga);
         num->setTextFormat(Qt::PlainText);
+        const bool eliminabile = p.sj && corrente != p.matricola;
         auto* elimina = new QToolButton(riga);
-        elimina->setText(QStringLiteral("✖"));
+        elimina->setIcon(Icone::icona(QStringLiteral("delete"), eliminabile ? QColor(0xD3, 0x2F, 0x2F) : QColor(0x9E, 0x9E, 0x9E)));
         elimina->setAccessibleName(QStringLiteral("Elimina ") + p.nome);
         elimina->setToolTip(QStringLiteral("Elimina"));
-        const bool eliminabile = p.sj && corrente != p.matricola;
         elimina->setEnabled(eliminabile);
         elimina->setStyleSheet(eliminabile ? QStringLiteral("color: #D32F2F;") : QStringLiteral("color: #9E9E9E;"));
         if (eliminabile)
@@ -370,6 +371,7 @@ void TesseratoDialog::chiediEliminazione(const Persona& p)
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(QStringLiteral("confermaEliminazione"));
     box->setWindowTitle(QStringLiteral("Elimina tesserato"));
+    box->setAccessibleName(QStringLiteral("Elimina tesserato"));
     box->setIcon(QMessageBox::Warning);
     box->setTextFormat(Qt::PlainText);
     box->setText(QStringLiteral("Verrà eliminato il tesserato\n") + p.nome + QStringLiteral(" [") + p.matricola

@@ -13,6 +13,7 @@
 #include "core/network/api_client.h"
 #include "core/network/endpoints.h"
 #include "core/network/sync_items.h"
+#include "core/theme/icone.h"
 #include "widgets/login_guard.h"
 #include "features/auth/overlay_dialog.h"
 #include "features/referee/dialogs/set_dialog_frame.h"
@@ -638,7 +639,7 @@ QWidget* UtilityScreen::pannelloCoda()
         if (tambo)
             celle << QStringLiteral("<small style='color:#757575'>#%1</small>").arg(r.item.id.value_or(0));
         celle << orario << r.set.toHtmlEscaped() << r.punteggio.toHtmlEscaped()
-              << (errore ? QStringLiteral("<span style='color:#C62828'>\u26A0</span> ") : QString()) + r.etichetta.toHtmlEscaped()
+              << (errore ? Icone::html(QStringLiteral("warning"), QColor(0xC6, 0x28, 0x28)) + QStringLiteral(" ") : QString()) + r.etichetta.toHtmlEscaped()
               << r.co << r.ab.toHtmlEscaped() << r.dettaglio.toHtmlEscaped();
         QFrame* f = riga(lista, celle, r.colore, r.sfondo, false);
         f->setObjectName(QStringLiteral("rigaCoda"));

@@ -1,5 +1,6 @@
 #include "providers/referee_provider/referee_db.h"
 
+#include "core/database/database_helper.h"
 #include "models/row_reader.h"
 
 #include <QSqlError>
@@ -8,28 +9,21 @@
 
 namespace {
 
-[[noreturn]] void fallisci(const QSqlQuery& q)
-{
-    throw RefereeErrore{q.lastError().text()};
-}
-
-QSqlQuery prepara(QSqlDatabase& db, const QString& sql, const QVariantList& valori)
-{
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        fallisci(q);
-    for (const QVariant& v : valori) {
-        // An empty text is a text: only an invalid QVariant stands for NULL.
-        if (v.typeId() == QMetaType::QString && v.toString().isNull())
-            q.addBindValue(QStringLiteral(""));
-        else
-            q.addBindValue(v);
+// Resets a reused statement once its caller is done with it (also when the caller throws): a
+// statement left active holds its read snapshot, which keeps WAL checkpoints waiting.
+class Finisci {
+public:
+    explicit Finisci(QSqlQuery& q)
+        : m_q(q)
+    {
     }
-    if (!q.exec())
-        fallisci(q);
-    return q;
-}
+    ~Finisci() { m_q.finish(); }
+    Finisci(const Finisci&) = delete;
+    Finisci& operator=(const Finisci&) = delete;
+
+private:
+    QSqlQuery& m_q;
+};
 
 template <typename T>
 QList<T> modelli(const QList<QVariantMap>& righe)
@@ -52,9 +46,32 @@ const QString kColonneScout = QStringLiteral(
 
 } // namespace
 
+QSqlQuery RefereeDb::esegue(const QString& sql, const QVariantList& valori)
+{
+    auto preparata = m_helper.preparato(sql);
+    if (!preparata)
+        throw RefereeErrore{preparata.errorMessage()};
+    QSqlQuery q = **preparata;
+    for (int i = 0; i < valori.size(); ++i) {
+        const QVariant& v = valori.at(i);
+        // An empty text is a text: only an invalid QVariant stands for NULL.
+        if (v.typeId() == QMetaType::QString && v.toString().isNull())
+            q.bindValue(i, QStringLiteral(""));
+        else
+            q.bindValue(i, v);
+    }
+    if (!q.exec()) {
+        const QString testo = q.lastError().text();
+        q.finish();
+        throw RefereeErrore{testo};
+    }
+    return q;
+}
+
 QList<QVariantMap> RefereeDb::seleziona(const QString& sql, const QVariantList& valori)
 {
-    QSqlQuery q = prepara(m_db, sql, valori);
+    QSqlQuery q = esegue(sql, valori);
+    Finisci fine(q);
     QList<QVariantMap> out;
     while (q.next())
         out.append(rowToMap(q));
@@ -63,7 +80,8 @@ QList<QVariantMap> RefereeDb::seleziona(const QString& sql, const QVariantList& 
 
 int RefereeDb::esegui(const QString& sql, const QVariantList& valori)
 {
-    QSqlQuery q = prepara(m_db, sql, valori);
+    QSqlQuery q = esegue(sql, valori);
+    Finisci fine(q);
     return q.numRowsAffected();
 }
 
@@ -79,7 +97,8 @@ qint64 RefereeDb::inserisci(const QString& tabella, const QList<QPair<QString, Q
     }
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                             .arg(tabella, nomi.join(QStringLiteral(", ")), segni.join(QStringLiteral(", ")));
-    QSqlQuery q = prepara(m_db, sql, valori);
+    QSqlQuery q = esegue(sql, valori);
+    Finisci fine(q);
     return q.lastInsertId().toLongLong();
 }
 
@@ -170,12 +189,27 @@ QList<TipoRisultato> RefereeDb::leggiRisultati(qint64 garaId)
 
 QList<AtletaMotore> RefereeDb::leggiAtleti(qint64 garaId, bool casa)
 {
+    return atleti(QStringLiteral("SELECT AtletaId, AtletaNumeroMaglia, AtletaNumeroMagliaCambiato, AtletaCapitano, "
+                                 "AtletaLibero1, AtletaLibero2, AtletaEscluso FROM tblAtleta WHERE AtletaRifGara = ? "
+                                 "AND AtletaCasa = ? ORDER BY AtletaNumeroMaglia ASC"),
+                  garaId, casa);
+}
+
+QList<AtletaMotore> RefereeDb::leggiLiberi(qint64 garaId, bool casa)
+{
+    // A side-out asks this: two rows instead of the whole roster. The condition only narrows the
+    // rows; the flags are still judged below as for the whole roster.
+    return atleti(QStringLiteral("SELECT AtletaId, AtletaNumeroMaglia, AtletaNumeroMagliaCambiato, AtletaCapitano, "
+                                 "AtletaLibero1, AtletaLibero2, AtletaEscluso FROM tblAtleta WHERE AtletaRifGara = ? "
+                                 "AND AtletaCasa = ? AND (AtletaLibero1 = 1 OR AtletaLibero2 = 1) "
+                                 "ORDER BY AtletaNumeroMaglia ASC"),
+                  garaId, casa);
+}
+
+QList<AtletaMotore> RefereeDb::atleti(const QString& sql, qint64 garaId, bool casa)
+{
     QList<AtletaMotore> out;
-    const auto righe = seleziona(
-        QStringLiteral("SELECT AtletaId, AtletaNumeroMaglia, AtletaNumeroMagliaCambiato, AtletaCapitano, AtletaLibero1, "
-                       "AtletaLibero2, AtletaEscluso FROM tblAtleta WHERE AtletaRifGara = ? AND AtletaCasa = ? "
-                       "ORDER BY AtletaNumeroMaglia ASC"),
-        {garaId, casa ? 1 : 0});
+    const auto righe = seleziona(sql, {garaId, casa ? 1 : 0});
     for (const QVariantMap& r : righe) {
         RowReader rr(r);
         AtletaMotore a;
@@ -195,22 +229,19 @@ QList<AtletaMotore> RefereeDb::leggiAtleti(qint64 garaId, bool casa)
 
 Scout RefereeDb::inserisciScout(const Scout& s)
 {
-    const qint64 id = inserisci(QStringLiteral("tblScout"),
-                                {{QStringLiteral("ScoutRifGara"), s.rifGara},
-                                 {QStringLiteral("ScoutSquadraSxAB"), s.squadraSxAB},
-                                 {QStringLiteral("ScoutNumeroSet"), s.numeroSet},
-                                 {QStringLiteral("ScoutDataOra"), s.dataOra},
-                                 {QStringLiteral("ScoutSquadra"), s.squadra ? QVariant(*s.squadra) : QVariant()},
-                                 {QStringLiteral("ScoutPuntiCasa"), s.puntiCasa},
-                                 {QStringLiteral("ScoutPuntiOspite"), s.puntiOspite},
-                                 {QStringLiteral("ScoutFormazioneCasaOffset"), s.formazioneCasaOffset},
-                                 {QStringLiteral("ScoutFormazioneOspiteOffset"), s.formazioneOspiteOffset},
-                                 {QStringLiteral("ScoutPossessoPallaAB"), s.possessoPallaAB},
-                                 {QStringLiteral("ScoutAzioneTipo"), s.azioneTipo},
-                                 {QStringLiteral("ScoutAzioneVars"), s.azioneVars},
-                                 {QStringLiteral("ScoutRicorsivo"), s.ricorsivo ? 1 : 0}});
+    // One fixed text: the statement of every event of a rally.
+    static const QString sql = QStringLiteral(
+        "INSERT INTO tblScout (ScoutRifGara, ScoutSquadraSxAB, ScoutNumeroSet, ScoutDataOra, ScoutSquadra, "
+        "ScoutPuntiCasa, ScoutPuntiOspite, ScoutFormazioneCasaOffset, ScoutFormazioneOspiteOffset, "
+        "ScoutPossessoPallaAB, ScoutAzioneTipo, ScoutAzioneVars, ScoutRicorsivo) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    QSqlQuery q = esegue(sql, {s.rifGara, s.squadraSxAB, s.numeroSet, s.dataOra,
+                               s.squadra ? QVariant(*s.squadra) : QVariant(), s.puntiCasa, s.puntiOspite,
+                               s.formazioneCasaOffset, s.formazioneOspiteOffset, s.possessoPallaAB, s.azioneTipo,
+                               s.azioneVars, s.ricorsivo ? 1 : 0});
+    Finisci fine(q);
     Scout out = s;
-    out.id = id;
+    out.id = q.lastInsertId().toLongLong();
     return out;
 }
 

@@ -55,10 +55,15 @@ struct AtletaMotore {
     std::optional<qint64> magliaVisualizzata() const { return numeroMagliaCambiato ? numeroMagliaCambiato : numeroMaglia; }
 };
 
+class DatabaseHelper;
+
+// Every statement runs through the helper's prepared statements (one per text and connection,
+// prepared once, reset after each use), so that a rally parses nothing.
 class RefereeDb {
 public:
-    explicit RefereeDb(QSqlDatabase db)
+    RefereeDb(QSqlDatabase db, DatabaseHelper& helper)
         : m_db(std::move(db))
+        , m_helper(helper)
     {
     }
 
@@ -81,6 +86,8 @@ public:
     QList<Osservazione> leggiOsservazioni(qint64 garaId);
     QList<TipoRisultato> leggiRisultati(qint64 garaId);
     QList<AtletaMotore> leggiAtleti(qint64 garaId, bool casa);
+    // Only the team's liberos (the athletes flagged libero 1 or 2), as `leggiAtleti` reads them.
+    QList<AtletaMotore> leggiLiberi(qint64 garaId, bool casa);
 
     // Inserts a set not yet started: no server, no points, `sx` on the left.
     void inserisciSetNuovo(qint64 garaId, int numero, const QString& sx);
@@ -88,7 +95,13 @@ public:
     Scout inserisciScout(const Scout& s);
 
 private:
+    // The prepared statement of `sql`, executed with `valori` (a handle sharing the helper's
+    // statement); the caller reads it and resets it with finish().
+    QSqlQuery esegue(const QString& sql, const QVariantList& valori);
+    QList<AtletaMotore> atleti(const QString& sql, qint64 garaId, bool casa);
+
     QSqlDatabase m_db;
+    DatabaseHelper& m_helper;
 };
 
 // A transaction that rolls back unless committed.

@@ -45,10 +45,11 @@ void RefereeNotifier::impostaGaraCorrente(const Gara& gara)
 
 RefereeDb RefereeNotifier::db() const
 {
-    auto conn = m_scope.get<DatabaseHelper>().database();
+    DatabaseHelper& helper = m_scope.get<DatabaseHelper>();
+    auto conn = helper.database();
     if (!conn)
         throw RefereeErrore{conn.errorMessage()};
-    return RefereeDb(*conn);
+    return RefereeDb(*conn, helper);
 }
 
 QDateTime RefereeNotifier::adesso() const

@@ -117,16 +117,23 @@ void RefereeNotifier::_autoLiberoOutIfFrontRow(Lavoro& l, const QString& ab, con
 
 void RefereeNotifier::_checkSuggerimentoLibero(Lavoro& l, const QString& co, const QString& ab)
 {
+    // A libero already on court: nothing to suggest (checked first: it needs no reading).
+    for (const Formazione& f : righeFormazione(l, ab)) {
+        if (f.cambioNumeroMagliaLibero.value_or(0) > 0)
+            return;
+    }
     try {
         RefereeDb d = db();
-        const QSet<int> indisponibili = m_state.maglieIndisponibiliSetCorrente(co);
+        std::optional<QSet<int>> indisponibili; // read from the set's events once a libero is found
         bool liberoDisponibile = false;
-        for (const AtletaMotore& a : d.leggiAtleti(l.gara.id, co == QLatin1String("C"))) {
+        for (const AtletaMotore& a : d.leggiLiberi(l.gara.id, co == QLatin1String("C"))) {
             if (!(a.libero1 || a.libero2) || a.escluso)
                 continue;
-            const bool registrataLibera = !a.numeroMaglia || !indisponibili.contains(static_cast<int>(*a.numeroMaglia));
+            if (!indisponibili)
+                indisponibili = m_state.maglieIndisponibiliSetCorrente(co);
+            const bool registrataLibera = !a.numeroMaglia || !indisponibili->contains(static_cast<int>(*a.numeroMaglia));
             const auto vista = a.magliaVisualizzata();
-            const bool vistaLibera = !vista || !indisponibili.contains(static_cast<int>(*vista));
+            const bool vistaLibera = !vista || !indisponibili->contains(static_cast<int>(*vista));
             if (registrataLibera && vistaLibera) {
                 liberoDisponibile = true;
                 break;
@@ -134,10 +141,6 @@ void RefereeNotifier::_checkSuggerimentoLibero(Lavoro& l, const QString& co, con
         }
         if (!liberoDisponibile)
             return;
-        for (const Formazione& f : righeFormazione(l, ab)) {
-            if (f.cambioNumeroMagliaLibero.value_or(0) > 0)
-                return;
-        }
         l.avvisi.suggerimentoLibero = SuggerimentoLibero{ab, co};
     } catch (const RefereeErrore&) {
         // A suggestion is a courtesy: a failure to read leaves it out.
@@ -151,9 +154,12 @@ void RefereeNotifier::_checkCambioCampo(Lavoro& l, int puntiCasa, int puntiOspit
     const auto punteggio = punteggioCambioCampo(l.set->goldenSet.value_or(false), l.set->decisivo,
                                                 l.gara.conCambioCampo.value_or(false), l.gara.cambioCampoUltimoSet,
                                                 l.gara.goldenSetCambioCampo);
+    // The set's events are looked through only at the score of the change (a rally stays flat).
+    if (!isCambioCampo(punteggio, puntiCasa, puntiOspite, false))
+        return;
     const bool giaCambiato = std::any_of(l.scouts.begin(), l.scouts.end(),
                                          [](const Scout& s) { return s.azioneTipo == QLatin1String("CC"); });
-    if (!isCambioCampo(punteggio, puntiCasa, puntiOspite, giaCambiato))
+    if (giaCambiato)
         return;
     const QString nuovaSx = altraLettera(l.set->squadraSxAB);
     db().esegui(QStringLiteral("UPDATE tblSet SET SetSquadraSxAB = ? WHERE SetRifGara = ? AND SetNumero = ?"),
@@ -169,6 +175,8 @@ void RefereeNotifier::_checkLimiteBattute(Lavoro& l)
     if (!l.set)
         return;
     const int limite = static_cast<int>(l.gara.maxBattutePerTurno.value_or(0));
+    if (limite <= 0)
+        return; // no limit: the serving turn is not counted
     const QString servizio = RefereeScouts::possessoPallaAB(l.scouts, l.set->possessoPallaAB);
     const int battute = RefereeScouts::battuteTurnoCorrente(l.scouts, servizio);
     if (!isLimiteBattute(limite, battute, static_cast<int>(l.set->stato), l.set->terminato, servizio))

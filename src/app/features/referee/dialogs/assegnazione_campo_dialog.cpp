@@ -1,5 +1,6 @@
 #include "features/referee/dialogs/assegnazione_campo_dialog.h"
 
+#include "core/theme/icone.h"
 #include "core/utils/fire_and_forget.h"
 #include "widgets/dialog_header.h"
 
@@ -114,7 +115,9 @@ void AssegnazioneCampoDialog::aggiorna()
         const bool marcata = (squadra == QStringLiteral("A") ? m_latoA : latoB) == lato;
         QPushButton* b = it.value();
         b->setChecked(marcata);
-        b->setText((marcata ? QStringLiteral("◉  ") : QStringLiteral("○  ")) + b->property("testo").toString());
+        b->setText(b->property("testo").toString());
+        b->setIcon(Icone::icona(marcata ? QStringLiteral("radio_button_checked") : QStringLiteral("radio_button_unchecked"),
+                                marcata ? QColor(0x1B, 0x5E, 0x20) : QColor(0x42, 0x42, 0x42)));
         b->setStyleSheet(marcata ? QStringLiteral("QPushButton { background: #C8E6C9; border: 1px solid #2E7D32; "
                                                   "border-radius: 6px; color: #1B5E20; font-weight: bold; }")
                                  : QStringLiteral("QPushButton { background: white; border: 1px solid #BDBDBD; "

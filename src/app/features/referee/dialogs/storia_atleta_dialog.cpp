@@ -1,5 +1,6 @@
 #include "features/referee/dialogs/storia_atleta_dialog.h"
 
+#include "core/theme/icone.h"
 #include "core/utils/fire_and_forget.h"
 #include "features/referee/rules/regole_campo.h"
 #include "providers/config_provider.h"
@@ -543,8 +544,9 @@ QWidget* StoriaAtletaDialog::pannelloRidesignazione(const Contesto& c, QWidget* 
             h->addWidget(new Cartellini(tipi, c.compatto ? 14 : 18, riga));
         h->addStretch(1);
         if (scelto) {
-            auto* spunta = new QLabel(QStringLiteral("✓"), riga);
-            spunta->setStyleSheet(QStringLiteral("color: #1565C0; font-weight: bold; background: transparent;"));
+            auto* spunta = new QLabel(riga);
+            Icone::suEtichetta(spunta, QStringLiteral("check"), c.compatto ? 16 : 20, QColor(0x15, 0x65, 0xC0));
+            spunta->setStyleSheet(QStringLiteral("background: transparent;"));
             h->addWidget(spunta);
         }
         riga->setMinimumHeight(c.compatto ? 28 : 34);
