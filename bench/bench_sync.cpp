@@ -1,6 +1,8 @@
 // Draining 1,000 queued items against the loopback portal (which echoes at once), next to one
-// shared bare HTTP client sending the very same requests, interleaved in one run and timed by the
-// wall clock. The synchroniser's own cost (queue reads, bookkeeping, logging, status) is the gap.
+// shared bare HTTP client sending the very same requests (same addresses, same User-Agent, same
+// server), interleaved in one run and timed by the wall clock. The synchroniser runs as in the
+// application: the log file written, the User-Agent built at start. Its own cost (queue reads,
+// bookkeeping, logging, status) is the gap.
 //
 //   build/bench/bench_sync [rounds]
 //
@@ -9,6 +11,7 @@
 #include "core/database/database_helper.h"
 #include "core/network/api_client.h"
 #include "core/network/sync_service.h"
+#include "core/utils/app_log.h"
 #include "fake_connectivity.h"
 #include "fake_platform.h"
 #include "fake_server.h"
@@ -33,21 +36,25 @@ namespace {
 constexpr int kItems = 1000;
 
 // Runs the event loop until `done` holds (benchmarks only: production code never nests loops).
+// It waits for events as the application's loop does, rather than polling.
 template <typename F>
 void spinUntil(F done)
 {
     while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 struct Portal {
     Portal()
-        : ts(0.01)
+        : ts(1.0) // the production time limits
     {
         server.on(QStringLiteral("/Orvento/Sync.asp"), [](const FakeRequest& r) {
             return FakeResponse::json(QByteArray(R"({"SincroId":")") + r.queryValue(QStringLiteral("SincroId")).toUtf8()
                                       + "\"}");
         });
+        // As at start-up: the log file, then the User-Agent.
+        ts->get<AppLog>().init();
+        ts->get<ApiClient>().initUserAgent();
         db = &ts->get<DatabaseHelper>();
         (void)db->initPlatformDatabase(QStringLiteral("Bench"));
         ts->provide(new ConnectivityProvider(*ts, monitor, resolver));
@@ -70,6 +77,17 @@ struct Portal {
     Gara gara;
 };
 
+// The timed part of a drain: from the kick to the last completion written (kept out of line so
+// that a profiler can be told to count it alone).
+[[gnu::noinline]] double sendQueue(Portal& p)
+{
+    QElapsedTimer t;
+    t.start();
+    p.sync->updatePendingCount(1);
+    spinUntil([&] { return !p.sync->isProcessing() && *p.db->countSincronizzazioniPendenti(1) == 0; });
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
 // One drain: 1,000 items queued (untimed, in one transaction), then sent; returns the wall-clock
 // milliseconds from the kick to the last completion written.
 double drain(Portal& p, int round, QStringList& addresses)
@@ -84,11 +102,7 @@ double drain(Portal& p, int round, QStringList& addresses)
     });
     QCoreApplication::processEvents();
     const qsizetype before = p.server.requestsTo(QStringLiteral("/Orvento/Sync.asp")).size();
-    QElapsedTimer t;
-    t.start();
-    p.sync->updatePendingCount(1);
-    spinUntil([&] { return !p.sync->isProcessing() && *p.db->countSincronizzazioniPendenti(1) == 0; });
-    const double ms = double(t.nsecsElapsed()) / 1e6;
+    const double ms = sendQueue(p);
     const auto reqs = p.server.requestsTo(QStringLiteral("/Orvento/Sync.asp"));
     addresses.clear();
     for (qsizetype i = before; i < reqs.size(); ++i)
@@ -97,7 +111,7 @@ double drain(Portal& p, int round, QStringList& addresses)
 }
 
 // The same addresses, one after the other, through one shared plain client.
-double bare(QNetworkAccessManager& nam, const QStringList& addresses)
+[[gnu::noinline]] double bare(QNetworkAccessManager& nam, const QStringList& addresses, const QByteArray& userAgent)
 {
     int sent = 0;
     bool finished = false;
@@ -109,6 +123,7 @@ double bare(QNetworkAccessManager& nam, const QStringList& addresses)
             return;
         }
         QNetworkRequest req(QUrl::fromEncoded(addresses[sent++].toUtf8()));
+        req.setRawHeader("User-Agent", userAgent);
         QNetworkReply* reply = nam.get(req);
         QObject::connect(reply, &QNetworkReply::finished, &nam, [&, reply] {
             reply->readAll();
@@ -169,10 +184,24 @@ int main(int argc, char** argv)
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
     Portal p;
     QNetworkAccessManager nam;
+    const QByteArray userAgent = p.ts->get<ApiClient>().userAgent().toUtf8();
     QStringList addresses;
     // Warm-up: the first drain also gives the addresses the bare client sends.
     drain(p, 0, addresses);
-    bare(nam, addresses);
+    const FakeRequest fromSync = p.server.requests().last();
+    bare(nam, addresses, userAgent);
+    // Like with like: the two clients send the same request (method, address, headers).
+    const FakeRequest fromBare = p.server.requests().last();
+    if (fromSync.method != fromBare.method || fromSync.target != fromBare.target
+        || fromSync.headers != fromBare.headers) {
+        std::fprintf(stderr, "the two clients send different requests:\n");
+        for (const FakeRequest* r : {&fromSync, &fromBare}) {
+            std::fprintf(stderr, "  %s %s\n", r->method.constData(), r->target.constData());
+            for (const auto& [name, value] : r->headers)
+                std::fprintf(stderr, "    %s: %s\n", name.constData(), value.constData());
+        }
+        return 1;
+    }
 
     QList<double> syncMs, bareMs;
     for (int r = 1; r <= rounds; ++r) {
@@ -180,9 +209,9 @@ int main(int argc, char** argv)
         double s = 0, b = 0;
         if (r % 2) {
             s = drain(p, r, addresses);
-            b = bare(nam, addresses);
+            b = bare(nam, addresses, userAgent);
         } else {
-            b = bare(nam, addresses); // the previous round's addresses: the same kind of requests
+            b = bare(nam, addresses, userAgent); // the previous round's addresses: the same kind of requests
             s = drain(p, r, addresses);
         }
         syncMs << s;

@@ -95,12 +95,39 @@ private Q_SLOTS:
             << "http://h/x?pass=***&password=***&pwd=***&token=***&psw=***&pin=***&otp=***&pc=***&csr=***&csrcrypt=***&ok=k";
         QTest::newRow("repeated key keeps first place, last value")
             << "http://h/x?a=1&b=2&a=3" << "http://h/x?a=3&b=2";
+        // Names and values are decoded and written again as a form writes them.
+        QTest::newRow("a queue item")
+            << "http://127.0.0.1:8080/Orvento/Sync.asp?versione=4.2.7&SincroId=12&UtenteId=7&csr=K&GaraIdPortale=1"
+               "&cosa=InsFormazione&SetNumero=1&SquadraAB=A&maglia=5&posizione=2&SincroIdPrecedente=11&_=1700000000000"
+            << "http://127.0.0.1:8080/Orvento/Sync.asp?versione=4.2.7&SincroId=12&UtenteId=7&csr=***&GaraIdPortale=1"
+               "&cosa=InsFormazione&SetNumero=1&SquadraAB=A&maglia=5&posizione=2&SincroIdPrecedente=11&_=1700000000000";
+        QTest::newRow("encoded values")
+            << "http://h/Orvento/Sync.asp?versione=4.2.7%2B26&csr=AB%20C&DataOra=%2720240101%2010%3A00%3A00%27"
+               "&vars=AtletaId_In%3D5%26AtletaId_Out%3D7"
+            << "http://h/Orvento/Sync.asp?versione=4.2.7%2B26&csr=***&DataOra=%2720240101+10%3A00%3A00%27"
+               "&vars=AtletaId_In%3D5%26AtletaId_Out%3D7";
+        QTest::newRow("marks a form encodes")
+            << "http://h/x?a=1+2&b=%2b&c=%7E~&e=!'()*&f=&x=a/b?c:d@e&y=%2F%3F"
+            << "http://h/x?a=1%2B2&b=%2B&c=%7E%7E&e=%21%27%28%29*&f=&x=a%2Fb%3Fc%3Ad%40e&y=%2F%3F";
+        QTest::newRow("escapes of letters and marks") << "http://h/x?k=v%20w&k2=%2A%2D%2E%5F&k3=%41%61%30"
+                                                      << "http://h/x?k=v+w&k2=*-._&k3=Aa0";
+        QTest::newRow("beyond ASCII") << "http://h/x?d=%C3%A8&a=%FF&b=%e2%82%ac&c=%25"
+                                      << "http://h/x?d=%C3%A8&a=%EF%BF%BD&b=%E2%82%AC&c=%25";
+        QTest::newRow("pairs without a value or a name") << "http://h/x?a&b=&=c&&d=1" << "http://h/x?a=&b=&=&d=1";
+        QTest::newRow("secret names in any case, fragment kept")
+            << "http://h/x?CSR=s&Pin=p&PASSWORD=q&Token=t&tok=u#frag"
+            << "http://h/x?CSR=***&Pin=***&PASSWORD=***&Token=***&tok=u#frag";
+        QTest::newRow("encoded names") << "http://h/x?p%69n=1&%70c=2&a%3Db=3&x=%26y"
+                                       << "http://h/x?pin=***&pc=***&a%3Db=3&x=%26y";
+        QTest::newRow("names differing in case are two") << "http://h/x?a=1&a=2&A=3" << "http://h/x?a=2&A=3";
+        QTest::newRow("empty query") << "http://h/x?" << "http://h/x?";
     }
     void maskUrl()
     {
         QFETCH(QString, url);
         QFETCH(QString, masked);
         QCOMPARE(ApiClient::maskUrl(QUrl(url)), masked);
+        QCOMPARE(ApiClient::maskUrl(QUrl::fromEncoded(url.toUtf8())), masked);
     }
 
     // Free text (an error message quoting an address) is masked even when it holds a broken
@@ -259,6 +286,30 @@ private Q_SLOTS:
         QVERIFY(t.elapsed() < 4000);
     }
 
+    // The HTTP client itself destroyed while a request on the shared client waits (the scope
+    // replaced or torn down): the request ends at once as a failure and touches nothing of the
+    // destroyed client.
+    void destroyedMidRequest()
+    {
+        TestScope s(1.0);
+        FakeServer server;
+        server.reply(QStringLiteral("/slow"), FakeResponse::json("{}").delayed(5000));
+        std::optional<ApiResult> r;
+        auto run = [&]() -> QCoro::Task<void> {
+            auto request = s->get<ApiClient>().get(QUrl(server.url(QStringLiteral("/slow"))));
+            r = co_await std::move(request);
+        };
+        auto task = run();
+        QTRY_COMPARE(server.count(QStringLiteral("/slow")), 1);
+        QElapsedTimer t;
+        t.start();
+        s->provide<ApiClient>(new ApiClient(*s));
+        QTRY_VERIFY(r.has_value());
+        QVERIFY(t.elapsed() < 4000);
+        QVERIFY(!r->ok());
+        QCOMPARE(r->error->text(), QStringLiteral("richiesta interrotta"));
+    }
+
     void failingStatusIsAResponse_data()
     {
         QTest::addColumn<int>("status");
@@ -371,6 +422,8 @@ private Q_SLOTS:
         QTest::newRow("utf8 alias") << QByteArray("text/plain;charset=utf8") << utf8 << QStringLiteral("perché");
         QTest::newRow("no charset, utf-8") << QByteArray("application/json") << utf8 << QStringLiteral("perché");
         QTest::newRow("no charset, invalid utf-8") << QByteArray() << latin1 << QStringLiteral("perché");
+        QTest::newRow("the first charset with a name") << QByteArray("text/html; charset=; CHARSET=ISO-8859-1") << latin1
+                                                       << QStringLiteral("perché");
     }
     void bodyDecoding()
     {

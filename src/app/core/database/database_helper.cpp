@@ -148,6 +148,59 @@ QString likeLiteral(const QString& value)
     return out;
 }
 
+// The queue's columns in a fixed order, read by position: reading a row then costs no record of
+// its fields (the drain reads every item it sends).
+#define ORVENTO_COLONNE_SINCRO                                                                                  \
+    "SincroId, SincroRifGara, SincroDataOra, SincroDati, SincroInElaborazione, SincroDataOraFineElaborazione, " \
+    "SincroTentativo, SincroError, SincroProgressivo, SincroCompletata"
+
+DbResult<Sincro> sincroDellaRiga(const QSqlQuery& query)
+{
+    static const QString nomi[] = {
+        QStringLiteral("SincroId"),       QStringLiteral("SincroRifGara"),
+        QStringLiteral("SincroDataOra"),  QStringLiteral("SincroDati"),
+        QStringLiteral("SincroInElaborazione"), QStringLiteral("SincroDataOraFineElaborazione"),
+        QStringLiteral("SincroTentativo"), QStringLiteral("SincroError"),
+        QStringLiteral("SincroProgressivo"), QStringLiteral("SincroCompletata"),
+    };
+    QVariant v[std::size(nomi)];
+    for (int i = 0; i < int(std::size(nomi)); ++i) {
+        if (!query.isNull(i)) // SQL NULL is a missing value, as in rowToMap
+            v[i] = query.value(i);
+    }
+    // The row as the queue writes it (whole numbers, texts, a time as a number) is taken as it is;
+    // any other row goes through the model's own checks, which name what is wrong.
+    const auto intero = [](const QVariant& x) { return RowReader::isWholeNumber(x); };
+    const auto testo = [](const QVariant& x) { return !RowReader::present(x) || RowReader::isText(x); };
+    const auto facoltativo = [](const QVariant& x) { return !RowReader::present(x) || RowReader::isWholeNumber(x); };
+    const auto semplice = [](const QVariant& x) { // asText without the real-number case
+        return !RowReader::present(x) || RowReader::isWholeNumber(x) || RowReader::isText(x);
+    };
+    if (facoltativo(v[0]) && intero(v[1]) && semplice(v[2]) && testo(v[3]) && intero(v[4]) && semplice(v[5])
+        && intero(v[6]) && testo(v[7]) && facoltativo(v[8]) && facoltativo(v[9])) {
+        Sincro s;
+        if (RowReader::present(v[0]))
+            s.id = v[0].toLongLong();
+        s.rifGara = v[1].toLongLong();
+        s.dataOra = RowReader::present(v[2]) ? v[2].toString() : QString();
+        if (RowReader::present(v[3]))
+            s.dati = v[3].toString();
+        if (RowReader::present(v[5]))
+            s.dataOraFineElaborazione = v[5].toString();
+        s.tentativo = v[6].toLongLong();
+        if (RowReader::present(v[7]))
+            s.error = v[7].toString();
+        s.completata = RowReader::present(v[9]) && v[9].toLongLong() == 1;
+        return s;
+    }
+    QVariantMap row;
+    for (int i = 0; i < int(std::size(nomi)); ++i) {
+        if (RowReader::present(v[i]))
+            row.insert(nomi[i], v[i]);
+    }
+    return Sincro::fromMap(row);
+}
+
 } // namespace
 
 DatabaseHelper::DatabaseHelper(ProviderScope& scope)
@@ -947,8 +1000,8 @@ DbResult<std::optional<qint64>> DatabaseHelper::getUltimoSincroId(qint64 garaId,
 
 DbResult<std::optional<Sincro>> DatabaseHelper::getProssimaSincronizzazione(qint64 garaId, qint64 dopoSincroId)
 {
-    auto q = preparato(QStringLiteral("SELECT * FROM tblSincro WHERE SincroRifGara = ? AND SincroCompletata = 0 "
-                                      "AND SincroId > ? ORDER BY SincroId ASC LIMIT 1"));
+    auto q = preparato(QStringLiteral("SELECT " ORVENTO_COLONNE_SINCRO " FROM tblSincro WHERE SincroRifGara = ? "
+                                      "AND SincroCompletata = 0 AND SincroId > ? ORDER BY SincroId ASC LIMIT 1"));
     if (!q)
         return q.error();
     QSqlQuery& select = **q;
@@ -960,7 +1013,7 @@ DbResult<std::optional<Sincro>> DatabaseHelper::getProssimaSincronizzazione(qint
         select.finish();
         return std::optional<Sincro>();
     }
-    auto s = Sincro::fromMap(rowToMap(select));
+    auto s = sincroDellaRiga(select);
     select.finish();
     if (!s)
         return s.error();
@@ -969,8 +1022,8 @@ DbResult<std::optional<Sincro>> DatabaseHelper::getProssimaSincronizzazione(qint
 
 DbResult<QList<Sincro>> DatabaseHelper::getProssimeSincronizzazioni(qint64 garaId, qint64 dopoSincroId, int quante)
 {
-    auto q = preparato(QStringLiteral("SELECT * FROM tblSincro WHERE SincroRifGara = ? AND SincroCompletata = 0 "
-                                      "AND SincroId > ? ORDER BY SincroId ASC LIMIT ?"));
+    auto q = preparato(QStringLiteral("SELECT " ORVENTO_COLONNE_SINCRO " FROM tblSincro WHERE SincroRifGara = ? "
+                                      "AND SincroCompletata = 0 AND SincroId > ? ORDER BY SincroId ASC LIMIT ?"));
     if (!q)
         return q.error();
     QSqlQuery& select = **q;
@@ -981,7 +1034,7 @@ DbResult<QList<Sincro>> DatabaseHelper::getProssimeSincronizzazioni(qint64 garaI
         return sqlError(QStringLiteral("SELECT tblSincro"), select.lastError());
     QList<Sincro> out;
     while (select.next()) {
-        auto s = Sincro::fromMap(rowToMap(select));
+        auto s = sincroDellaRiga(select);
         if (!s) {
             select.finish();
             return s.error();
@@ -1014,32 +1067,60 @@ DbStatus DatabaseHelper::setSincroCompletate(const QList<qint64>& sincroIds)
         return {};
     QSqlDatabase db = *opened;
     const qint64 now = m_scope.clock().nowMs();
+    // A batch costs two statements per slice of identifiers, not two per item: the matches of the
+    // items still pending (for the counts kept in memory), then the completion of them all.
+    constexpr qsizetype kFetta = 100;
     QHash<qint64, qint64> completate; // match -> items that were unfinished until now
     const auto write = [&]() -> DbStatus {
-        QSqlQuery match(db);
-        QSqlQuery update(db);
-        if (!match.prepare(QStringLiteral("SELECT SincroRifGara FROM tblSincro WHERE SincroId = ? AND SincroCompletata = 0")))
-            return sqlError(QStringLiteral("SELECT tblSincro"), match.lastError());
-        if (!update.prepare(QStringLiteral("UPDATE tblSincro SET SincroInElaborazione = 0, SincroCompletata = 1, "
-                                           "SincroDataOraFineElaborazione = ? WHERE SincroId = ?")))
-            return sqlError(QStringLiteral("UPDATE tblSincro"), update.lastError());
-        for (const qint64 id : sincroIds) {
-            match.addBindValue(id);
-            if (!match.exec())
-                return sqlError(QStringLiteral("SELECT tblSincro"), match.lastError());
-            if (match.next())
-                ++completate[match.value(0).toLongLong()];
-            match.finish();
-            update.addBindValue(now);
-            update.addBindValue(id);
-            if (!update.exec())
-                return sqlError(QStringLiteral("UPDATE tblSincro"), update.lastError());
+        for (qsizetype from = 0; from < sincroIds.size(); from += kFetta) {
+            const QList<qint64> fetta = sincroIds.mid(from, kFetta);
+            QString segnaposto(2 * fetta.size() - 1, QLatin1Char('?'));
+            for (qsizetype i = 1; i < segnaposto.size(); i += 2)
+                segnaposto[i] = QLatin1Char(',');
+            // Slices of the full size are prepared once; the last, shorter one each time.
+            const QString sqlMatch = QStringLiteral("SELECT SincroRifGara, COUNT(*) FROM tblSincro WHERE SincroId IN (")
+                                     + segnaposto + QStringLiteral(") AND SincroCompletata = 0 GROUP BY SincroRifGara");
+            const QString sqlUpdate = QStringLiteral("UPDATE tblSincro SET SincroInElaborazione = 0, SincroCompletata = 1, "
+                                                     "SincroDataOraFineElaborazione = ? WHERE SincroId IN (")
+                                      + segnaposto + QLatin1Char(')');
+            QSqlQuery matchLocale(db);
+            QSqlQuery updateLocale(db);
+            QSqlQuery* match = &matchLocale;
+            QSqlQuery* update = &updateLocale;
+            if (fetta.size() == kFetta) {
+                auto m = preparato(sqlMatch);
+                if (!m)
+                    return m.error();
+                auto u = preparato(sqlUpdate);
+                if (!u)
+                    return u.error();
+                match = *m;
+                update = *u;
+            } else {
+                if (!matchLocale.prepare(sqlMatch))
+                    return sqlError(QStringLiteral("SELECT tblSincro"), matchLocale.lastError());
+                if (!updateLocale.prepare(sqlUpdate))
+                    return sqlError(QStringLiteral("UPDATE tblSincro"), updateLocale.lastError());
+            }
+            for (qsizetype i = 0; i < fetta.size(); ++i)
+                match->bindValue(int(i), fetta[i]);
+            if (!match->exec())
+                return sqlError(QStringLiteral("SELECT tblSincro"), match->lastError());
+            while (match->next())
+                completate[match->value(0).toLongLong()] += match->value(1).toLongLong();
+            match->finish();
+            update->bindValue(0, now);
+            for (qsizetype i = 0; i < fetta.size(); ++i)
+                update->bindValue(int(i) + 1, fetta[i]);
+            if (!update->exec())
+                return sqlError(QStringLiteral("UPDATE tblSincro"), update->lastError());
+            update->finish();
         }
         return {};
     };
-    // One item alone is its own transaction already, and inside a caller's transaction the
-    // caller commits.
-    const DbStatus s = sincroIds.size() == 1 || transazioneAperta() ? write() : inTransaction(db, write);
+    // One slice alone is one writing statement, its own transaction already; inside a caller's
+    // transaction the caller commits.
+    const DbStatus s = sincroIds.size() <= kFetta || transazioneAperta() ? write() : inTransaction(db, write);
     if (!s)
         return s;
     for (auto it = completate.cbegin(); it != completate.cend(); ++it) {
@@ -1116,13 +1197,14 @@ DbResult<qint64> DatabaseHelper::countSincronizzazioniPendenti(qint64 garaId)
 
 DbResult<QList<Sincro>> DatabaseHelper::getAllSincronizzazioniForGara(qint64 garaId)
 {
-    auto q = runPlatform(QStringLiteral("SELECT * FROM tblSincro WHERE SincroRifGara = ? ORDER BY SincroId DESC"),
+    auto q = runPlatform(QStringLiteral("SELECT " ORVENTO_COLONNE_SINCRO " FROM tblSincro WHERE SincroRifGara = ? "
+                                        "ORDER BY SincroId DESC"),
                          {garaId});
     if (!q)
         return q.error();
     QList<Sincro> out;
     while (q->next()) {
-        auto s = Sincro::fromMap(rowToMap(*q));
+        auto s = sincroDellaRiga(*q);
         if (!s)
             return s.error();
         out.append(std::move(*s));

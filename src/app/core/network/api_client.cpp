@@ -6,20 +6,24 @@
 #include "platform/platform.h"
 #include "providers/provider_scope.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrlQuery>
+#include <QVarLengthArray>
 
-#include <qcoro/qcorosignal.h>
 
+#include <coroutine>
+#include <cstring>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -59,6 +63,160 @@ QByteArray formComponent(const QString& text)
     }
     return out;
 }
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// Decodes one encoded name or value of a query and writes it at `out` as formComponent writes it
+// (three bytes at most per byte read); the end of what was written, or null for anything beyond
+// ASCII, which only the full decoding handles as the masking must.
+char* writeDecodedAscii(char* out, QByteArrayView encoded)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    for (qsizetype i = 0; i < encoded.size(); ++i) {
+        auto c = static_cast<unsigned char>(encoded[i]);
+        if (c == '%') {
+            if (i + 2 >= encoded.size())
+                return nullptr;
+            const int high = hexDigit(encoded[i + 1]);
+            const int low = hexDigit(encoded[i + 2]);
+            if (high < 0 || low < 0)
+                return nullptr;
+            c = static_cast<unsigned char>(high * 16 + low);
+            i += 2;
+        }
+        if (c >= 0x80)
+            return nullptr;
+        if (isFormUnreserved(static_cast<char>(c))) {
+            *out++ = static_cast<char>(c);
+        } else if (c == ' ') {
+            *out++ = '+';
+        } else {
+            *out++ = '%';
+            *out++ = hex[c >> 4];
+            *out++ = hex[c & 0xF];
+        }
+    }
+    return out;
+}
+
+// Whether a name as formComponent writes it is one of the secret keys, in any case (a secret key
+// is made of letters, which that encoding keeps as they are).
+bool isSecretName(QByteArrayView name)
+{
+    for (const char* key : kSecretKeys) {
+        qsizetype i = 0;
+        for (; i < name.size() && key[i]; ++i) {
+            char c = name[i];
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+            if (c != key[i])
+                break;
+        }
+        if (i == name.size() && !key[i])
+            return true;
+    }
+    return false;
+}
+
+// The masked query of maskUrl worked out on the encoded bytes, for the common query: ASCII only,
+// every pair with its "=", no empty pair and no name twice. Gives exactly what decoding the query
+// and encoding it again gives, without the cost of doing so (it runs once per request). None for
+// any other query, which takes the full way.
+std::optional<QByteArray> maskedQueryAscii(QByteArrayView query)
+{
+    if (query.isEmpty())
+        return std::nullopt;
+    QByteArray out(3 * query.size() + 4, Qt::Uninitialized); // "***" is shorter than a value
+    char* const begin = out.data();
+    char* at = begin;
+    QVarLengthArray<QByteArrayView, 32> names;
+    qsizetype from = 0;
+    for (;;) {
+        qsizetype end = query.indexOf('&', from);
+        if (end < 0)
+            end = query.size();
+        const QByteArrayView pair = query.sliced(from, end - from);
+        const qsizetype eq = pair.indexOf('=');
+        if (pair.isEmpty() || eq < 0)
+            return std::nullopt;
+        if (at != begin)
+            *at++ = '&';
+        char* const nameAt = at;
+        at = writeDecodedAscii(at, pair.first(eq));
+        if (!at)
+            return std::nullopt;
+        const QByteArrayView name(nameAt, at - nameAt);
+        for (const QByteArrayView seen : names) {
+            if (seen.size() == name.size() && std::memcmp(seen.data(), name.data(), name.size()) == 0)
+                return std::nullopt;
+        }
+        names.append(name);
+        const bool secret = isSecretName(name);
+        *at++ = '=';
+        if (secret) {
+            for (const char c : {'*', '*', '*'})
+                *at++ = c;
+        } else {
+            at = writeDecodedAscii(at, pair.sliced(eq + 1));
+            if (!at)
+                return std::nullopt;
+        }
+        if (end == query.size()) {
+            out.truncate(at - begin);
+            return out;
+        }
+        from = end + 1;
+    }
+}
+
+// Awaits the end of a reply.
+//
+// On the process's shared client the coroutine resumes at once, inside the reply's `finished`,
+// as a plain handler of that signal would go on and send the next request from there: that
+// client lives as long as ApiClient, so nothing a caller does next can delete the reply while it
+// is still emitting (the reply itself is only ever let go with deleteLater).
+//
+// It resumes from the event loop instead, outside every emission, when the reply belongs to a
+// caller's client (the caller may close that client as soon as it resumes), when the reply ended
+// inside the emission of one of the request's own timers (which live in the coroutine's frame),
+// and when the reply is destroyed with its client before it ends, which a wait on `finished`
+// alone would never see.
+struct ReplyEnd {
+    QNetworkReply* reply;
+    bool direct;         // the shared client
+    const bool* aborted; // ended by one of the request's own timers
+
+    bool await_ready() const { return reply->isFinished(); }
+    void await_suspend(std::coroutine_handle<> waiting) const
+    {
+        // Whichever comes first resumes the coroutine, once.
+        auto resumed = std::make_shared<bool>(false);
+        auto later = [waiting, resumed] {
+            if (std::exchange(*resumed, true))
+                return;
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [waiting] { waiting.resume(); },
+                                      Qt::QueuedConnection);
+        };
+        QObject::connect(reply, &QNetworkReply::finished, reply,
+                         [waiting, resumed, later, direct = direct, aborted = aborted] {
+                             if (!direct || *aborted)
+                                 later();
+                             else if (!std::exchange(*resumed, true))
+                                 waiting.resume();
+                         });
+        QObject::connect(reply, &QObject::destroyed, QCoreApplication::instance(), later);
+    }
+    void await_resume() const {}
+};
 
 // Windows socket codes the explanations are keyed on; Qt reports its own error kinds, which are
 // mapped onto them so the same explanations hold on every system.
@@ -105,17 +263,36 @@ QByteArray HttpResponse::header(const QByteArray& name) const
     return {};
 }
 
+namespace {
+
+// The charset a content type declares (the first "charset=" followed by letters, digits, "_" or
+// "-", in any case), lower-cased; empty when none.
+QByteArray declaredCharset(QByteArrayView contentType)
+{
+    static constexpr QByteArrayView kKey("charset=");
+    for (qsizetype at = 0; at + kKey.size() <= contentType.size(); ++at) {
+        if (contentType.sliced(at, kKey.size()).compare(kKey, Qt::CaseInsensitive) != 0)
+            continue;
+        qsizetype end = at + kKey.size();
+        while (end < contentType.size()) {
+            const char c = contentType[end];
+            if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
+                break;
+            ++end;
+        }
+        if (end > at + kKey.size())
+            return contentType.sliced(at + kKey.size(), end - at - kKey.size()).toByteArray().toLower();
+    }
+    return {};
+}
+
+} // namespace
+
 QString HttpResponse::testo() const
 {
-    const QString contentType = QString::fromLatin1(header("content-type"));
-    static const QRegularExpression charsetRe(QStringLiteral("charset=([A-Za-z0-9_-]+)"),
-                                              QRegularExpression::CaseInsensitiveOption);
-    const auto m = charsetRe.match(contentType);
-    if (m.hasMatch()) {
-        const QString charset = m.captured(1).toLower();
-        if (charset != QLatin1String("utf-8") && charset != QLatin1String("utf8"))
-            return QString::fromLatin1(body);
-    }
+    const QByteArray charset = declaredCharset(header("content-type"));
+    if (!charset.isEmpty() && charset != "utf-8" && charset != "utf8")
+        return QString::fromLatin1(body);
     QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = strict(body);
     if (strict.hasError())
@@ -167,28 +344,31 @@ QString ApiClient::maskUrl(const QUrl& url)
 {
     if (!url.hasQuery())
         return url.toString();
-    const QUrlQuery query(url);
-    const auto items = query.queryItems(QUrl::FullyDecoded);
-    if (items.isEmpty())
-        return url.toString();
-    QStringList order;
-    QHash<QString, QString> last;
-    for (const auto& [name, value] : items) {
-        if (!last.contains(name))
-            order << name;
-        last[name] = value;
-    }
-    QByteArray rebuilt;
-    for (const QString& name : std::as_const(order)) {
-        if (!rebuilt.isEmpty())
-            rebuilt += '&';
-        rebuilt += formComponent(name) + '=';
-        rebuilt += isSecretKey(name) ? QByteArray("***") : formComponent(last.value(name));
+    std::optional<QByteArray> rebuilt = maskedQueryAscii(url.query(QUrl::FullyEncoded).toLatin1());
+    if (!rebuilt) {
+        const QUrlQuery query(url);
+        const auto items = query.queryItems(QUrl::FullyDecoded);
+        if (items.isEmpty())
+            return url.toString();
+        QStringList order;
+        QHash<QString, QString> last;
+        for (const auto& [name, value] : items) {
+            if (!last.contains(name))
+                order << name;
+            last[name] = value;
+        }
+        rebuilt.emplace();
+        for (const QString& name : std::as_const(order)) {
+            if (!rebuilt->isEmpty())
+                *rebuilt += '&';
+            *rebuilt += formComponent(name) + '=';
+            *rebuilt += isSecretKey(name) ? QByteArray("***") : formComponent(last.value(name));
+        }
     }
     QUrl copy(url);
     copy.setQuery(QString(), QUrl::StrictMode);
     QString text = copy.toString(QUrl::RemoveQuery | QUrl::RemoveFragment);
-    text += QLatin1Char('?') + QString::fromLatin1(rebuilt);
+    text += QLatin1Char('?') + QString::fromLatin1(*rebuilt);
     if (url.hasFragment())
         text += QLatin1Char('#') + url.fragment(QUrl::FullyEncoded);
     return text;
@@ -402,18 +582,19 @@ QCoro::Task<ApiResult> ApiClient::send(QByteArray method, QUrl url, QByteArray b
     const int connectMs = m_scope.clock().ms(NetworkConfig::kConnectTimeout);
     bool timedOut = false;
     bool connectTimedOut = false;
+    bool aborted = false; // by one of the two timers below, inside its own emission
     QTimer whole;
     whole.setSingleShot(true);
     whole.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&whole, &QTimer::timeout, reply, [&timedOut, reply] {
-        timedOut = true;
+    QObject::connect(&whole, &QTimer::timeout, reply, [&timedOut, &aborted, reply] {
+        timedOut = aborted = true;
         reply->abort();
     });
     QTimer connecting;
     connecting.setSingleShot(true);
     connecting.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&connecting, &QTimer::timeout, reply, [&connectTimedOut, reply] {
-        connectTimedOut = true;
+    QObject::connect(&connecting, &QTimer::timeout, reply, [&connectTimedOut, &aborted, reply] {
+        connectTimedOut = aborted = true;
         reply->abort();
     });
     QObject::connect(reply, &QNetworkReply::requestSent, &connecting, &QTimer::stop);
@@ -421,18 +602,9 @@ QCoro::Task<ApiResult> ApiClient::send(QByteArray method, QUrl url, QByteArray b
     if (connectMs < limitMs)
         connecting.start(connectMs);
 
-    if (!reply->isFinished()) {
-        // Wakes on the reply's end, and also when the reply is destroyed with its client (a
-        // caller closing its client mid-request), which a plain wait on `finished` never sees.
-        // The coroutine resumes inside the timer's own timeout emission and may run to its end
-        // from there; a timer living in this frame would be destroyed while it is still
-        // emitting. It is deleted later instead.
-        auto* wake = new QTimer;
-        wake->setSingleShot(true);
-        const auto dropWake = qScopeGuard([wake] { wake->deleteLater(); });
-        QObject::connect(reply, &QNetworkReply::finished, wake, [wake] { wake->start(0); });
-        QObject::connect(reply, &QObject::destroyed, wake, [wake] { wake->start(0); });
-        co_await qCoro(wake, &QTimer::timeout);
+    {
+        auto ended = ReplyEnd{reply, client == m_client, &aborted};
+        co_await ended;
     }
     whole.stop();
     connecting.stop();

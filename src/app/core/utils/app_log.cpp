@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "providers/provider_scope.h"
 
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QUrl>
 
 #include <cxxabi.h>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
@@ -107,7 +109,15 @@ void AppLog::_ruotaSeNecessario()
 
 QString AppLog::_timestamp() const
 {
-    return m_scope.clock().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    // "yyyy-MM-dd HH:mm:ss.zzz", written by hand: a format string is parsed again on every call,
+    // and every request of a queue drain logs a line.
+    const QDateTime now = m_scope.clock().now();
+    const QDate d = now.date();
+    const QTime t = now.time();
+    char text[48];
+    const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", d.year(), d.month(), d.day(),
+                                t.hour(), t.minute(), t.second(), t.msec());
+    return QString::fromLatin1(text, n);
 }
 
 void AppLog::log(const QString& message, const QString& tag)
@@ -144,7 +154,7 @@ void AppLog::scheduleFlush()
     if (m_flushScheduled)
         return;
     m_flushScheduled = true;
-    QTimer::singleShot(0, this, [this] { flush(); });
+    QTimer::singleShot(kFlushMs, this, [this] { flush(); });
 }
 
 void AppLog::flush()

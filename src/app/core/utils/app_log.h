@@ -24,6 +24,10 @@ public:
     static constexpr qint64 kMaxBytes = 1048576;
     // Lines of a stack trace kept by `logError`.
     static constexpr int kStackLines = 12;
+    // Queued lines reach the file together, at most this long after the first of them: each write
+    // opens, appends to and closes the file on the UI thread, and a queue drain logs a line per
+    // request.
+    static constexpr int kFlushMs = 100;
 
     // Creates the folder and the file, rotates an oversized log, writes the start header and the
     // lines held so far. Never fails; does nothing once initialised.
