@@ -12,6 +12,9 @@
 #include "features/referee/dialogs/riepilogo_sanzioni_dialog.h"
 #include "features/referee/dialogs/sanzione_dialog.h"
 #include "features/referee/dialogs/set_dialogs_live.h"
+#include "features/referee/dialogs/sostituzione_dialog.h"
+#include "features/referee/dialogs/suggerimento_libero_dialog.h"
+#include "features/referee/side_panel_flows.h"
 #include "features/referee/dialogs/set_dialogs_presenter.h"
 #include "features/referee/dialogs/storia_atleta_dialog.h"
 #include "features/referee/dialogs/timeout_dialog.h"
@@ -63,6 +66,30 @@ QCoro::Task<int> scelta(QMessageBox* box, QList<QAbstractButton*> bottoni)
 }
 
 } // namespace
+
+// ---- side panel: the real dialogs ----
+
+QCoro::Task<std::optional<QList<CoppiaSostituzione>>>
+RefereeScreenPresenter::showSostituzioneDialog(QWidget* contesto, InputSostituzione input)
+{
+    co_return co_await ::showSostituzioneDialog(contesto, std::move(input));
+}
+
+QCoro::Task<std::optional<SuggerimentoLiberoResult>> RefereeScreenPresenter::showSuggerimentoLiberoDialog(
+    QWidget* contesto, QList<AtletaConPersona> atleti, QList<Formazione> formazioni, bool mostraAnno, bool isMisto,
+    bool isSinistra, int utilizziL1, int utilizziL2, QSet<int> maglieIndisponibili, QString nomeSquadra, int offset)
+{
+    co_return co_await ::showSuggerimentoLiberoDialog(contesto, std::move(atleti), std::move(formazioni), mostraAnno,
+                                                      isMisto, isSinistra, utilizziL1, utilizziL2,
+                                                      std::move(maglieIndisponibili), std::move(nomeSquadra), offset);
+}
+
+QCoro::Task<int> RefereeScreenPresenter::showScelta(QWidget* contesto, QString titolo, QString testo,
+                                                    QList<OpzioneScelta> opzioni, bool chiudibileFuori)
+{
+    co_return co_await ::showScelta(QPointer<QWidget>(contesto), std::move(titolo), std::move(testo),
+                                    std::move(opzioni), chiudibileFuori);
+}
 
 QCoro::Task<std::optional<SanzioneResult>>
 RefereeScreenPresenter::showSanzioneDialog(QWidget* contesto, QList<Persona> altriTesserati,
@@ -247,12 +274,14 @@ QCoro::Task<bool> RefereeScreenPresenterDefault::showOsservazioneDialog(QWidget*
                                                 std::move(preselectedSquadraAB), readOnly);
 }
 
-QCoro::Task<void> RefereeScreenPresenterDefault::sanzioneTraSet(QWidget* contesto, QString)
+QCoro::Task<void> RefereeScreenPresenterDefault::sanzioneTraSet(QWidget* contesto, QString squadraCO)
 {
-    co_await inArrivo(contesto, QStringLiteral("Sanzione tra i set"));
+    co_await FlussiPannello::sanzioneTraSet(FlussiPannello::Contesto{contesto, &m_scope, this}, squadraCO);
 }
 
-QCoro::Task<void> RefereeScreenPresenterDefault::suggerimentoLibero(QWidget* contesto, QString, QString)
+QCoro::Task<void> RefereeScreenPresenterDefault::suggerimentoLibero(QWidget* contesto, QString squadraCO,
+                                                                    QString squadraAB)
 {
-    co_await inArrivo(contesto, QStringLiteral("Suggerimento libero"));
+    co_await FlussiPannello::_showSuggerimentoLibero(FlussiPannello::Contesto{contesto, &m_scope, this}, squadraCO,
+                                                     squadraAB);
 }

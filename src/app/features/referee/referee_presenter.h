@@ -4,6 +4,9 @@
 // Tests script the answers; the application uses `RefereeScreenPresenterDefault`, which shows the
 // simple forms below until the full set and line-up dialogs are wired in.
 
+#include "features/referee/dialogs/scelta_dialog.h"
+#include "features/referee/dialogs/sostituzione_model.h"
+#include "features/referee/dialogs/suggerimento_libero_model.h"
 #include "models/gara.h"
 #include "models/persona.h"
 #include "providers/giocatori_state.h"
@@ -117,6 +120,19 @@ public:
     virtual QCoro::Task<void> showAvviso(QWidget* contesto, QString titolo, QString testo) = 0;
     // "Annulla Scout": true for "Si, annulla", false for "No" or a close.
     virtual QCoro::Task<bool> confermaAnnullaScout(QWidget* contesto, QString descrizione) = 0;
+
+    // ---- side panel and its flows ----
+    // The substitution dialog: the pairs, the refusal marker or none.
+    virtual QCoro::Task<std::optional<QList<CoppiaSostituzione>>> showSostituzioneDialog(QWidget* contesto,
+                                                                                         InputSostituzione input);
+    // The libero suggestion: none when nothing is proposed or the scorer declines.
+    virtual QCoro::Task<std::optional<SuggerimentoLiberoResult>>
+    showSuggerimentoLiberoDialog(QWidget* contesto, QList<AtletaConPersona> atleti, QList<Formazione> formazioni,
+                                 bool mostraAnno, bool isMisto, bool isSinistra, int utilizziL1, int utilizziL2,
+                                 QSet<int> maglieIndisponibili, QString nomeSquadra, int offset);
+    // An alert with several buttons: the index of the one pressed, -1 when closed otherwise.
+    virtual QCoro::Task<int> showScelta(QWidget* contesto, QString titolo, QString testo, QList<OpzioneScelta> opzioni,
+                                        bool chiudibileFuori);
 };
 
 // The application's presenter: plain message boxes for the alerts and the confirmations, simple

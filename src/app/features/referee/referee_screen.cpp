@@ -6,6 +6,8 @@
 #include "core/utils/fire_and_forget.h"
 #include "features/referee/referee_azioni.h"
 #include "features/referee/referee_widgets.h"
+#include "features/referee/side_panel.h"
+#include "features/referee/side_panel_flows.h"
 #include "providers/auth_provider.h"
 #include "providers/config_provider.h"
 #include "providers/gara_provider.h"
@@ -235,15 +237,16 @@ void RefereeScreen::costruisci()
     m_riga->setContentsMargins(0, 0, 0, 0);
     m_riga->setSpacing(0);
     v->addLayout(m_riga, 1);
-    m_pannelloSx = new QWidget(m_contenuto);
-    m_pannelloDx = new QWidget(m_contenuto);
-    for (QWidget* p : {m_pannelloSx, m_pannelloDx}) {
+    m_pannelloSx = new SidePanel(m_contenuto);
+    m_pannelloDx = new SidePanel(m_contenuto);
+    for (SidePanel* p : {m_pannelloSx, m_pannelloDx}) {
         p->setObjectName(p == m_pannelloSx ? QStringLiteral("pannelloSx") : QStringLiteral("pannelloDx"));
         p->setAttribute(Qt::WA_StyledBackground);
-        p->setStyleSheet(QStringLiteral("background: #263238;"));
+        p->setStyleSheet(QStringLiteral("SidePanel { background: #263238; }"));
         p->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
-        auto* l = new QVBoxLayout(p);
-        l->setContentsMargins(4, 4, 4, 4);
+        p->layout()->setContentsMargins(4, 4, 4, 4);
+        const bool sinistra = p == m_pannelloSx;
+        connect(p, &SidePanel::premuto, this, [this, sinistra](int i) { azionePannello(sinistra, i); });
     }
     auto* colonna = new QWidget(m_contenuto);
     colonna->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
@@ -360,6 +363,23 @@ void RefereeScreen::aggiorna()
         ConfigHelpers::getColor(vars, QStringLiteral("--colore-campo-esterno"), QColor::fromRgba(0xFF61995E)),
         ConfigHelpers::getColor(vars, QStringLiteral("--colore-campo"), QColor::fromRgba(0xFFE19B4E)));
 
+    // The side panels: the left-hand team's on the left.
+    const bool inGioco = m_dati.setInGioco;
+    const bool entrambe = m_dati.sxFormazioneCompleta && m_dati.dxFormazioneCompleta;
+    for (bool sinistra : {true, false}) {
+        IngressoPannello in;
+        in.co = sinistra ? m_dati.sxCO : m_dati.dxCO;
+        in.ab = sinistra ? m_dati.sxAB : m_dati.dxAB;
+        in.gara = *g;
+        in.stato = stato;
+        in.setInGioco = inGioco;
+        in.formazioneCompleta = sinistra ? m_dati.sxFormazioneCompleta : m_dati.dxFormazioneCompleta;
+        in.entrambeComplete = entrambe;
+        in.casa = sinistra == m_dati.casaSx;
+        in.regolaBloccata = m_dati.regoleBloccate;
+        (sinistra ? m_pannelloSx : m_pannelloDx)->imposta(derivaPannello(in, giocatori), compatto);
+    }
+
     const std::optional<Scout> ultimo = ultimoEventoNonConcatenato(stato.currentScouts);
     m_footer->imposta(ultimo ? std::optional<QString>(scoutToString(*ultimo, g->squadraCasaAB)) : std::nullopt,
                       stato.hasSanzioni, compatto);
@@ -396,6 +416,50 @@ void RefereeScreen::mostraEsito(const Esito& e)
         m->showNotice(e.testo(), 5000);
     else
         fireAndForget(m_presenter->showAvviso(this, QStringLiteral("Errore"), e.testo()));
+}
+
+void RefereeScreen::azionePannello(bool sinistra, int indice)
+{
+    const SidePanel* pannello = sinistra ? m_pannelloSx : m_pannelloDx;
+    const DatiPannello d = pannello->dati();
+    if (indice < 0 || indice >= d.bottoni.size() || !d.bottoni[indice].abilitato)
+        return;
+    // The flow keeps the presenter alive for as long as it runs.
+    auto presenter = m_presenter;
+    const FlussiPannello::Contesto c(this, &m_scope, presenter.get());
+    auto avvia = [](std::shared_ptr<RefereeScreenPresenter> tieni, QCoro::Task<void> flusso) -> QCoro::Task<void> {
+        co_await std::move(flusso);
+        tieni.reset();
+    };
+    const int libero = indice + 1;
+    switch (d.bottoni[indice].azione) {
+    case AzioneLaterale::Nessuna:
+        return;
+    case AzioneLaterale::LiberoOut:
+        fireAndForget(avvia(presenter, FlussiPannello::liberoOut(c, d, libero)));
+        return;
+    case AzioneLaterale::LiberoScambio:
+        fireAndForget(avvia(presenter, FlussiPannello::scambioLibero(c, d, libero)));
+        return;
+    case AzioneLaterale::Sostituzione:
+        fireAndForget(avvia(presenter, FlussiPannello::sostituzione(c, d)));
+        return;
+    case AzioneLaterale::LiberoIn:
+        fireAndForget(avvia(presenter, FlussiPannello::_handleLiberoIn(c, d, libero)));
+        return;
+    case AzioneLaterale::Timeout:
+        fireAndForget(avvia(presenter, FlussiPannello::timeout(c, d)));
+        return;
+    case AzioneLaterale::Infortunio:
+        fireAndForget(avvia(presenter, FlussiPannello::_handleInfortunio(c, d)));
+        return;
+    case AzioneLaterale::Osservazione:
+        fireAndForget(avvia(presenter, FlussiPannello::osservazione(c, d)));
+        return;
+    case AzioneLaterale::Sanzione:
+        fireAndForget(avvia(presenter, FlussiPannello::_handleSanzione(c, d)));
+        return;
+    }
 }
 
 // ---- loading ------------------------------------------------------------------------------------

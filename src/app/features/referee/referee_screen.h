@@ -24,6 +24,7 @@ class Footer;
 class ProviderScope;
 class PunteggioCliccabile;
 class QStackedLayout;
+class SidePanel;
 class QHBoxLayout;
 class QVBoxLayout;
 class RefereeNotifier;
@@ -95,8 +96,8 @@ public:
     TeamBar* teamBar() const { return m_teamBar; }
     CenterArea* centro() const { return m_centro; }
     Footer* footer() const { return m_footer; }
-    // The place of each side panel in the layout; the panels themselves are built elsewhere.
-    QWidget* pannelloLaterale(bool sinistra) const { return sinistra ? m_pannelloSx : m_pannelloDx; }
+    // The side panel of the left-hand or right-hand team.
+    SidePanel* pannelloLaterale(bool sinistra) const { return sinistra ? m_pannelloSx : m_pannelloDx; }
     const DatiSchermo& datiSchermo() const { return m_dati; }
     const DatiCentro& datiCentro() const { return m_datiCentro; }
     bool dataLoaded() const { return _dataLoaded; }
@@ -130,6 +131,8 @@ private:
     QCoro::Task<void> avvisoEPoi(QString titolo, QString testo, void (RefereeNotifier::*clear)());
     QCoro::Task<void> correzionePunteggio();
     void mostraEsito(const Esito& e);
+    // A tap on button `indice` of a side panel: starts its action with the panel's values.
+    void azionePannello(bool sinistra, int indice);
     // Every event of the match; none (recorded and shown) when it cannot be read.
     std::optional<QList<Scout>> tuttiGliEventi();
     std::optional<Gara> gara() const;
@@ -157,8 +160,8 @@ private:
     QWidget* m_contenuto = nullptr;
     QHBoxLayout* m_riga = nullptr;
     TeamBar* m_teamBar = nullptr;
-    QWidget* m_pannelloSx = nullptr;
-    QWidget* m_pannelloDx = nullptr;
+    SidePanel* m_pannelloSx = nullptr;
+    SidePanel* m_pannelloDx = nullptr;
     CenterArea* m_centro = nullptr;
     Footer* m_footer = nullptr;
 };
