@@ -22,7 +22,6 @@
 #include "features/utility/referto_pdf_generator/referto_pdf_generator.h"
 #include "providers/provider_scope.h"
 #include "providers/referee_provider/referee_provider.h"
-#include "widgets/messenger.h"
 
 #include <qcorosignal.h>
 
@@ -148,20 +147,6 @@ RefereeScreenPresenter::showInfortunioDialog(QWidget* contesto, QString nomeSqua
 RefereeScreenPresenterDefault::RefereeScreenPresenterDefault(ProviderScope& scope)
     : m_scope(scope)
 {
-}
-
-QString RefereeScreenPresenterDefault::testoInArrivo(const QString& cosa)
-{
-    return QStringLiteral("%1: disponibile in una prossima versione.").arg(cosa);
-}
-
-QCoro::Task<void> RefereeScreenPresenterDefault::inArrivo(QWidget* contesto, QString cosa)
-{
-    if (Messenger* m = Messenger::of(contesto)) {
-        m->showNotice(testoInArrivo(cosa), 4000);
-        co_return;
-    }
-    co_await showAvviso(contesto, QStringLiteral("In arrivo"), testoInArrivo(cosa));
 }
 
 QCoro::Task<void> RefereeScreenPresenterDefault::showAvviso(QWidget* contesto, QString titolo, QString testo)

@@ -1,8 +1,8 @@
 #pragma once
 // The dialogs that the live scoring screen opens, behind one interface: the screen asks, the
 // presenter shows and answers with a typed result (or none when the scorer closes the dialog).
-// Tests script the answers; the application uses `RefereeScreenPresenterDefault`, which shows the
-// simple forms below until the full set and line-up dialogs are wired in.
+// Tests script the answers; the application uses `RefereeScreenPresenterDefault`, which opens the
+// real dialogs.
 
 #include "features/referee/dialogs/scelta_dialog.h"
 #include "features/referee/dialogs/sostituzione_model.h"
@@ -135,9 +135,8 @@ public:
                                         bool chiudibileFuori);
 };
 
-// The application's presenter: plain message boxes for the alerts and the confirmations, simple
-// forms for the set start, the set end and the court sides, and a notice naming what is coming for
-// the dialogs that are not part of the application yet.
+// The application's presenter: plain message boxes for the alerts and the confirmations, the real
+// dialogs for everything else.
 class RefereeScreenPresenterDefault : public RefereeScreenPresenter {
 public:
     explicit RefereeScreenPresenterDefault(ProviderScope& scope);
@@ -167,10 +166,6 @@ public:
     QCoro::Task<void> showAvviso(QWidget* contesto, QString titolo, QString testo) override;
     QCoro::Task<bool> confermaAnnullaScout(QWidget* contesto, QString descrizione) override;
 
-    // The text shown in place of a dialog that is not there yet.
-    static QString testoInArrivo(const QString& cosa);
-
 private:
-    QCoro::Task<void> inArrivo(QWidget* contesto, QString cosa);
     ProviderScope& m_scope;
 };

@@ -7,6 +7,7 @@
 #include "providers/provider_scope.h"
 #include "providers/referee_provider/referee_provider.h"
 #include "widgets/dialog_header.h"
+#include "widgets/riga_toccabile.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -23,38 +24,6 @@ namespace
 {
 
 const char* kGrigio = "#9E9E9E";
-
-// A line that reports a tap.
-class RigaToccabile : public QFrame
-{
-public:
-    RigaToccabile(std::function<void()> tocco, QWidget* parent)
-        : QFrame(parent)
-        , m_tocco(std::move(tocco))
-    {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (m_tocco && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_tocco();
-    }
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        const int k = event->key();
-        if (m_tocco && (k == Qt::Key_Space || k == Qt::Key_Return || k == Qt::Key_Enter)) {
-            m_tocco();
-            return;
-        }
-        QFrame::keyPressEvent(event);
-    }
-
-private:
-    std::function<void()> m_tocco;
-};
 
 QLabel* testo(const QString& t, QWidget* parent, int px, bool grassetto = false, const QString& colore = {},
     bool barrato = false)

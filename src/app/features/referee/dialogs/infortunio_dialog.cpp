@@ -56,14 +56,7 @@ InfortunioDialog::InfortunioDialog(QWidget* context, InfortunioArgs args)
     m_stato.liberiUtilizzabili = m_args.liberiUtilizzabili;
 
     const QString titolo = QStringLiteral("INFORTUNIO PER ") + m_args.nomeSquadra.toUpper();
-    setAccessibleName(titolo);
-    DialogHeaderOptions o;
-    o.title = titolo;
-    o.compact = compatto;
-    o.icon = iconaInfortunio();
-    o.onClose = [this] { reject(); };
-    m_header = draggableHeader(new DialogHeader(o, panel()));
-    panelLayout()->addWidget(m_header);
+    m_header = aggiungiIntestazione(titolo, iconaInfortunio());
 
     m_contenuto = new QWidget(panel());
     auto* corpo = new QVBoxLayout(m_contenuto);

@@ -13,12 +13,7 @@ InizioSetDialog::InizioSetDialog(QWidget* context, InizioSetProposta proposta, Q
     , m_orario(m_proposta.orarioPredefinito.value_or(QTime(adesso.hour(), adesso.minute())))
 {
     const bool compatto = isCompact();
-    setAccessibleName(m_proposta.titolo());
-    DialogHeaderOptions o;
-    o.title = m_proposta.titolo();
-    o.compact = compatto;
-    o.onClose = [this] { reject(); };
-    panelLayout()->addWidget(draggableHeader(new DialogHeader(o, panel())));
+    aggiungiIntestazione(m_proposta.titolo());
 
     auto* corpo = new QVBoxLayout();
     corpo->setContentsMargins(compatto ? 12 : 24, compatto ? 4 : 12, compatto ? 12 : 24, 0);

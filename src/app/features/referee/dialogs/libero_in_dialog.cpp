@@ -66,14 +66,7 @@ LiberoInDialog::LiberoInDialog(QWidget* context, LiberoInArgs args, QList<Libero
 {
     const bool compatto = isCompact();
     const QString titolo = QStringLiteral("Libero IN per %1").arg(m_args.nomeSquadra);
-    setAccessibleName(titolo);
-    DialogHeaderOptions o;
-    o.title = titolo;
-    o.compact = compatto;
-    o.icon = iconaScambio();
-    o.onClose = [this] { reject(); };
-    m_header = draggableHeader(new DialogHeader(o, panel()));
-    panelLayout()->addWidget(m_header);
+    m_header = aggiungiIntestazione(titolo, iconaScambio());
 
     auto* corpo = new QVBoxLayout();
     const int m = compatto ? 10 : 16;

@@ -39,14 +39,7 @@ ModificaPunteggioDialog::ModificaPunteggioDialog(QWidget* context, bool casaSx, 
 {
     const bool compatto = isCompact();
     const QString titolo = QStringLiteral("Modifica Punteggio Set %1").arg(numeroSet);
-    setAccessibleName(titolo);
-    DialogHeaderOptions o;
-    o.title = titolo;
-    o.compact = compatto;
-    o.icon = iconaModifica();
-    o.onClose = [this] { reject(); };
-    m_header = draggableHeader(new DialogHeader(o, panel()));
-    panelLayout()->addWidget(m_header);
+    m_header = aggiungiIntestazione(titolo, iconaModifica());
 
     auto* corpo = new QVBoxLayout();
     const int m = compatto ? 10 : 20;

@@ -7,6 +7,7 @@
 #include "providers/provider_scope.h"
 #include "providers/referee_provider/referee_provider.h"
 #include "widgets/dialog_header.h"
+#include "widgets/riga_toccabile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,40 +33,6 @@ namespace
 
 constexpr int kTabElenco = 0;
 constexpr int kTabInserimento = 1;
-
-// A list line that reports a tap.
-class RigaOsservazione : public QFrame
-{
-public:
-    RigaOsservazione(std::function<void()> tocco, QWidget* parent)
-        : QFrame(parent)
-        , m_tocco(std::move(tocco))
-    {
-        if (m_tocco) {
-            setCursor(Qt::PointingHandCursor);
-            setFocusPolicy(Qt::StrongFocus);
-        }
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (m_tocco && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_tocco();
-    }
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        const int k = event->key();
-        if (m_tocco && (k == Qt::Key_Space || k == Qt::Key_Return || k == Qt::Key_Enter)) {
-            m_tocco();
-            return;
-        }
-        QFrame::keyPressEvent(event);
-    }
-
-private:
-    std::function<void()> m_tocco;
-};
 
 QLabel* etichetta(const QString& testo, bool compatto, QWidget* parent)
 {
@@ -566,7 +533,7 @@ void OsservazioneDialog::ricostruisciElenco()
         std::function<void()> tocco;
         if (!m_readOnly)
             tocco = [this, i] { modifica(i); };
-        auto* riga = new RigaOsservazione(tocco, m_elencoContenuto);
+        auto* riga = new RigaToccabile(tocco, m_elencoContenuto);
         riga->setObjectName(QStringLiteral("rigaOsservazione"));
         auto* h = new QHBoxLayout(riga);
         h->setContentsMargins(4, c ? 4 : 8, 4, c ? 4 : 8);

@@ -53,6 +53,24 @@ SetDialogFrame::SetDialogFrame(QWidget* context, bool dismissible, Forma forma)
     wrapDraggable(m_panel);
 }
 
+DialogHeader* SetDialogFrame::aggiungiIntestazione(const QString& titolo, const QIcon& icona)
+{
+    setAccessibleName(titolo);
+    DialogHeaderOptions o;
+    o.title = titolo;
+    o.compact = isCompact();
+    o.icon = icona;
+    o.onClose = [this] { reject(); };
+    DialogHeader* header = draggableHeader(new DialogHeader(o, m_panel));
+    m_panelLayout->addWidget(header);
+    return header;
+}
+
+DialogHeader* SetDialogFrame::aggiungiIntestazione(const QString& titolo)
+{
+    return aggiungiIntestazione(titolo, QIcon());
+}
+
 void SetDialogFrame::setPanelHeight(int height)
 {
     m_altezza = height;

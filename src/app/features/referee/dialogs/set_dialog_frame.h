@@ -13,7 +13,9 @@
 
 #include <optional>
 
+class DialogHeader;
 class QFrame;
+class QIcon;
 class QPushButton;
 class QVBoxLayout;
 
@@ -35,6 +37,10 @@ public:
     void setPanelFrazione(double larghezza, double altezza);
     // The window is lower than 500 pixels.
     bool isCompact() const;
+    // The header at the top of the panel: the title (also the dialog's accessible name), an icon,
+    // and a close control that closes the dialog without an answer; the panel is dragged by it.
+    DialogHeader* aggiungiIntestazione(const QString& titolo, const QIcon& icona);
+    DialogHeader* aggiungiIntestazione(const QString& titolo);
     // The window the dialog lies over.
     QWidget* host() const { return m_host; }
 

@@ -18,12 +18,7 @@ SuggerimentoLiberoDialog::SuggerimentoLiberoDialog(QWidget* context, PropostaLib
     setObjectName(QStringLiteral("suggerimentoLiberoDialog"));
     const bool compatto = isCompact();
     const QString titolo = QStringLiteral("Libero per %1").arg(nomeSquadra);
-    setAccessibleName(titolo);
-    DialogHeaderOptions o;
-    o.title = titolo;
-    o.compact = compatto;
-    o.onClose = [this] { reject(); };
-    panelLayout()->addWidget(draggableHeader(new DialogHeader(o, panel())));
+    aggiungiIntestazione(titolo);
 
     auto* corpo = new QVBoxLayout();
     const int m = compatto ? 10 : 20;
