@@ -6,7 +6,8 @@
 // queued items), and two real (non-test) matches: one at 0-0 of set 1, one at 14-14 of a deciding
 // fifth set. Each round times, interleaved: a plain point (the serving team scores) and a side-out
 // (the receiving team scores) in each match, and a bare commit; each point is then taken back by
-// the undo (not timed), so every round measures the same score. The file runs in WAL mode with
+// the undo (not timed), so every round measures the same score. After each switch of match one
+// untimed point warms the match up, and the two kinds alternate in going first. The file runs in WAL mode with
 // synchronous=FULL, as the product does. Printed: medians in microseconds and their ratios to the
 // bare commit, and set 5 against set 1.
 
@@ -211,14 +212,33 @@ int main(int argc, char** argv)
         b.passo();
         (void)b.engine().annullaUltimoScout();
     };
+    // A switch of match is a load, which a scorer does once, not between two rallies: after it one
+    // point and its undo run untimed, and the two kinds take turns at going first, so that neither
+    // is measured as the first action after a load.
+    auto scalda = [&](qint64 gara) {
+        std::vector<double> scarto;
+        punto(gara, false, scarto);
+    };
     for (int i = 0; i < giri; ++i) {
         t.start();
         commitNudo();
         bare.push_back(t.nsecsElapsed() / 1000.0);
-        punto(1, false, p1);
-        punto(1, true, s1);
-        punto(5, false, p5);
-        punto(5, true, s5);
+        scalda(1);
+        if (i % 2 == 0) {
+            punto(1, false, p1);
+            punto(1, true, s1);
+        } else {
+            punto(1, true, s1);
+            punto(1, false, p1);
+        }
+        scalda(5);
+        if (i % 2 == 0) {
+            punto(5, false, p5);
+            punto(5, true, s5);
+        } else {
+            punto(5, true, s5);
+            punto(5, false, p5);
+        }
     }
     const double nb = mediana(bare);
     auto riga = [&](const char* nome, const std::vector<double>& v) {
