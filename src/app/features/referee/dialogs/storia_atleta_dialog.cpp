@@ -2,6 +2,7 @@
 
 #include "core/theme/icone.h"
 #include "core/utils/fire_and_forget.h"
+#include "features/referee/dialogs/cartellini.h"
 #include "features/referee/rules/regole_campo.h"
 #include "providers/config_provider.h"
 #include "providers/gara_provider.h"
@@ -46,62 +47,44 @@ struct StoriaAtletaDialog::Contesto {
 
 namespace {
 
-const QColor kGiallo(0xFB, 0xC0, 0x2D);
-const QColor kRosso(0xD3, 0x2F, 0x2F);
-
 // The cards of a person, drawn as small upright rectangles.
-class Cartellini : public QWidget {
+class CarteSanzioni : public QWidget {
 public:
-    Cartellini(QStringList codici, int altezza, QWidget* parent)
+    CarteSanzioni(QStringList codici, int altezza, QWidget* parent)
         : QWidget(parent)
         , m_codici(std::move(codici))
         , m_altezza(altezza)
     {
         setObjectName(QStringLiteral("cartellini"));
         setAccessibleName(QStringLiteral("Sanzioni: ") + m_codici.join(QLatin1Char(' ')));
-        setFixedSize(larghezza(), m_altezza);
+        qreal x = 1;
+        percorri([&x](Cartellini::Tipo, qreal passo) { x += passo; });
+        setFixedSize(int(x) + 1, m_altezza);
     }
-
-    const QStringList& codici() const { return m_codici; }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const double w = m_altezza * 0.7;
-        double x = 1;
-        auto carta = [&](double cx, const QColor& c) {
-            p.setPen(QPen(QColor(0x42, 0x42, 0x42), 0.8));
-            p.setBrush(c);
-            p.drawRoundedRect(QRectF(cx, 0.5, w, m_altezza - 1), 1.5, 1.5);
-        };
-        for (const QString& c : m_codici) {
-            if (c == QLatin1String("AV")) {
-                carta(x, kGiallo);
-            } else if (c == QLatin1String("PE")) {
-                carta(x, kRosso);
-            } else if (c == QLatin1String("ES")) {
-                carta(x, kGiallo);
-                carta(x + 4, kRosso);
-                x += 4;
-            } else {
-                carta(x, kGiallo);
-                carta(x + w + 1, kRosso);
-                x += w + 1;
-            }
-            x += w + 2;
-        }
+        qreal x = 1;
+        percorri([&](Cartellini::Tipo t, qreal passo) {
+            Cartellini::disegna(p, QPointF(x, 0), t, m_altezza);
+            x += passo;
+        });
     }
 
 private:
-    int larghezza() const
+    // Each sanction's drawing and the room it takes, with a gap of 2 after it.
+    template <typename F>
+    void percorri(F f) const
     {
-        const double w = m_altezza * 0.7;
-        double x = 1;
-        for (const QString& c : m_codici)
-            x += w + 2 + (c == QLatin1String("ES") ? 4 : c == QLatin1String("SQ") ? w + 1 : 0);
-        return int(x) + 1;
+        for (const QString& c : m_codici) {
+            bool ok = false;
+            const Cartellini::Tipo t = Cartellini::tipoDiCodice(c, &ok);
+            if (ok)
+                f(t, Cartellini::dimensione(t, m_altezza).width() + 2);
+        }
     }
 
     QStringList m_codici;
@@ -185,7 +168,7 @@ std::optional<StoriaAtletaDialog::Contesto> StoriaAtletaDialog::contesto() const
     if (!a)
         return std::nullopt;
     c.atleta = *a;
-    c.mostrata = int(magliaMostrata(*a).value_or(m_maglia));
+    c.mostrata = int(a->magliaEffettiva().value_or(m_maglia));
     if (a->atleta.numeroMaglia)
         c.maglie.insert(*a->atleta.numeroMaglia);
     if (a->atleta.numeroMagliaCambiato)
@@ -366,7 +349,7 @@ QWidget* StoriaAtletaDialog::infoAtleta(const Contesto& c, QWidget* parent)
     const QStringList carte =
         cartellini(m_allScouts, c.co, int(c.atleta.atleta.numeroMaglia.value_or(m_maglia)));
     if (!carte.isEmpty())
-        h->addWidget(new Cartellini(carte, c.compatto ? 14 : 18, blocco));
+        h->addWidget(new CarteSanzioni(carte, c.compatto ? 14 : 18, blocco));
     h->addStretch(1);
 
     if (m_modificaFormazione) {
@@ -541,7 +524,7 @@ QWidget* StoriaAtletaDialog::pannelloRidesignazione(const Contesto& c, QWidget* 
                 tipi << QString::fromLatin1(codice);
         }
         if (!tipi.isEmpty())
-            h->addWidget(new Cartellini(tipi, c.compatto ? 14 : 18, riga));
+            h->addWidget(new CarteSanzioni(tipi, c.compatto ? 14 : 18, riga));
         h->addStretch(1);
         if (scelto) {
             auto* spunta = new QLabel(riga);

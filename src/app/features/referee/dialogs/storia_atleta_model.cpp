@@ -25,6 +25,29 @@ bool tra(const std::optional<qint64>& n, const QSet<qint64>& maglie)
     return n && maglie.contains(*n);
 }
 
+// An athlete sanction or an injury of shirt `n` among the team's events of the set; with `cambi`
+// also a substitution or a libero move in or out.
+bool haEventi(int n, const QList<Scout>& eventiSet, const QString& co, bool cambi)
+{
+    const QString t = QString::number(n);
+    static const QStringList kCambi{QStringLiteral("SO"), QStringLiteral("SZ"), QStringLiteral("LI"),
+                                    QStringLiteral("LO"), QStringLiteral("LS")};
+    for (const Scout& e : eventiSet) {
+        if (e.squadra.value_or(QString()) != co)
+            continue;
+        const QueryParams v = Helpers::parseQueryString(e.azioneVars);
+        if (sanzione(e.azioneTipo) && v.value(QStringLiteral("TipoPersona")) == QLatin1String("A") &&
+            v.value(QStringLiteral("Ruolo")) == t)
+            return true;
+        if (e.azioneTipo == QLatin1String("IN") && v.value(QStringLiteral("AtletaId")) == t)
+            return true;
+        if (cambi && kCambi.contains(e.azioneTipo) &&
+            (v.value(QStringLiteral("AtletaId_In")) == t || v.value(QStringLiteral("AtletaId_Out")) == t))
+            return true;
+    }
+    return false;
+}
+
 void ordinaPerMaglia(QList<Candidato>& c)
 {
     std::stable_sort(c.begin(), c.end(), [](const Candidato& a, const Candidato& b) { return a.maglia < b.maglia; });
@@ -39,15 +62,10 @@ QList<Formazione> perPosizione(QList<Formazione> righe)
 
 } // namespace
 
-std::optional<qint64> magliaMostrata(const AtletaConPersona& a)
-{
-    return a.atleta.numeroMagliaCambiato ? a.atleta.numeroMagliaCambiato : a.atleta.numeroMaglia;
-}
-
 std::optional<AtletaConPersona> atletaDi(const QList<AtletaConPersona>& atleti, int n)
 {
     for (const AtletaConPersona& a : atleti) {
-        if (magliaMostrata(a) == n || a.atleta.numeroMaglia == n)
+        if (a.magliaEffettiva() == n || a.atleta.numeroMaglia == n)
             return a;
     }
     return std::nullopt;
@@ -225,8 +243,8 @@ std::array<FieldSlot, 6> griglia(const QList<Formazione>& righe, const QList<Atl
         const qint64 numero = attuale ? r.numeroMagliaInCampo() : r.numeroMaglia;
         int mostrato = int(numero);
         for (const AtletaConPersona& a : atleti) {
-            if (a.atleta.numeroMaglia == numero || magliaMostrata(a) == numero) {
-                mostrato = int(magliaMostrata(a).value_or(numero));
+            if (a.atleta.numeroMaglia == numero || a.magliaEffettiva() == numero) {
+                mostrato = int(a.magliaEffettiva().value_or(numero));
                 break;
             }
         }
@@ -254,18 +272,7 @@ bool canModificaFormazione(int n, const QString& co, const QList<Formazione>& ri
     if (haMaglia(titolare->cambioNumeroMaglia) || titolare->haRientro() || haMaglia(titolare->cambioNumeroMagliaLibero) ||
         haMaglia(titolare->cambioNumeroMagliaSZ))
         return false;
-    const QString t = QString::number(n);
-    for (const Scout& e : eventiSet) {
-        if (e.squadra.value_or(QString()) != co)
-            continue;
-        const QueryParams v = Helpers::parseQueryString(e.azioneVars);
-        if (sanzione(e.azioneTipo) && v.value(QStringLiteral("TipoPersona")) == QLatin1String("A") &&
-            v.value(QStringLiteral("Ruolo")) == t)
-            return false;
-        if (e.azioneTipo == QLatin1String("IN") && v.value(QStringLiteral("AtletaId")) == t)
-            return false;
-    }
-    return true;
+    return !haEventi(n, eventiSet, co, false);
 }
 
 bool atletaHaAttivita(int m, const QList<Formazione>& righe, const QList<Scout>& eventiSet, const QString& co)
@@ -277,22 +284,8 @@ bool atletaHaAttivita(int m, const QList<Formazione>& righe, const QList<Scout>&
         if (r.cambioNumeroMaglia == m || r.cambioNumeroMagliaSZ == m || r.cambioNumeroMagliaLibero == m)
             return true;
     }
-    const QString t = QString::number(m);
-    static const QStringList kCambi{QStringLiteral("SO"), QStringLiteral("SZ"), QStringLiteral("LI"),
-                                    QStringLiteral("LO"), QStringLiteral("LS")};
-    for (const Scout& e : eventiSet) {
-        if (e.squadra.value_or(QString()) != co)
-            continue;
-        const QueryParams v = Helpers::parseQueryString(e.azioneVars);
-        if (sanzione(e.azioneTipo) && v.value(QStringLiteral("TipoPersona")) == QLatin1String("A") &&
-            v.value(QStringLiteral("Ruolo")) == t)
-            return true;
-        if (e.azioneTipo == QLatin1String("IN") && v.value(QStringLiteral("AtletaId")) == t)
-            return true;
-        if (kCambi.contains(e.azioneTipo) &&
-            (v.value(QStringLiteral("AtletaId_In")) == t || v.value(QStringLiteral("AtletaId_Out")) == t))
-            return true;
-    }
+    if (haEventi(m, eventiSet, co, true))
+        return true;
     return false;
 }
 
@@ -302,7 +295,7 @@ CandidatiModifica candidatiModifica(const QList<AtletaConPersona>& atleti, const
     CandidatiModifica out;
     const QSet<qint64> inCampo = RegoleCampo::maglieInCampo(righe);
     for (const AtletaConPersona& a : atleti) {
-        const std::optional<qint64> m = magliaMostrata(a);
+        const std::optional<qint64> m = a.magliaEffettiva();
         if (a.atleta.escluso || !m || a.atleta.libero1 || a.atleta.libero2 || *m == n)
             continue;
         Candidato c{a, int(*m), atletaHaAttivita(int(*m), righe, eventiSet, co)};
@@ -331,7 +324,7 @@ QList<Candidato> candidatiRidesignazione(const QList<AtletaConPersona>& atleti, 
     const QSet<qint64> inCampo = RegoleCampo::maglieInCampo(righe);
     const std::optional<int> sotto = magliaSottoLibero(righe, n);
     for (const AtletaConPersona& a : atleti) {
-        const std::optional<qint64> m = magliaMostrata(a);
+        const std::optional<qint64> m = a.magliaEffettiva();
         if (!m || a.atleta.escluso || a.atleta.libero1 || a.atleta.libero2 || inCampo.contains(*m) || sotto == *m)
             continue;
         out.append(Candidato{a, int(*m), false});
@@ -344,7 +337,7 @@ QSet<int> maglieInUso(const QList<AtletaConPersona>& atleti)
 {
     QSet<int> out;
     for (const AtletaConPersona& a : atleti) {
-        if (const auto m = magliaMostrata(a))
+        if (const auto m = a.magliaEffettiva())
             out.insert(int(*m));
         if (a.atleta.numeroMaglia)
             out.insert(int(*a.atleta.numeroMaglia));

@@ -21,8 +21,6 @@
 
 namespace StoriaAtleta {
 
-// The displayed shirt: the changed number when set, else the registered one.
-std::optional<qint64> magliaMostrata(const AtletaConPersona& a);
 // The athlete of the team for shirt `n`: the first whose displayed or registered shirt is `n`.
 std::optional<AtletaConPersona> atletaDi(const QList<AtletaConPersona>& atleti, int n);
 // The team's rotation offset: the last event's offset of the team, 0 without events.
