@@ -265,9 +265,9 @@ private Q_SLOTS:
             // Exact points: at a statement chosen at random within the child's first steps; random
             // moments: a delay within the child's life.
             const long long al = esatto ? 1 + rnd.bounded(400) : -1;
-            const int ritardo = esatto ? -1 : 40 + static_cast<int>(rnd.bounded(300));
+            const int ritardo = esatto ? -1 : 30 + static_cast<int>(rnd.bounded(200));
             QString uscita;
-            QVERIFY2(eseguiFiglio(rnd.generate(), al, 60, ritardo, uscita), qPrintable(uscita));
+            QVERIFY2(eseguiFiglio(rnd.generate(), al, 200, ritardo, uscita), qPrintable(uscita));
             if (uscita == QLatin1String("ucciso"))
                 ++uccisi;
             const QString errore = controlla();
