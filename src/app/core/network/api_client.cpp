@@ -300,6 +300,26 @@ QString HttpResponse::testo() const
     return text;
 }
 
+QJsonDocument HttpResponse::json(QJsonParseError* error) const
+{
+    // The reader takes UTF-8 and refuses bytes that are not, so a body it reads as it is gives
+    // what its text would give. A byte-order mark (which the text drops), another charset or a
+    // body that is not UTF-8 go through the text.
+    if (!body.startsWith("\xEF\xBB\xBF")) {
+        const QByteArray charset = declaredCharset(header("content-type"));
+        if (charset.isEmpty() || charset == "utf-8" || charset == "utf8") {
+            QJsonParseError e;
+            QJsonDocument doc = QJsonDocument::fromJson(body, &e);
+            if (e.error == QJsonParseError::NoError) {
+                if (error)
+                    *error = e;
+                return doc;
+            }
+        }
+    }
+    return QJsonDocument::fromJson(testo().toUtf8(), error);
+}
+
 // ---- ApiClient -----------------------------------------------------------------------------------
 
 ApiClient::ApiClient(ProviderScope& scope)
@@ -316,6 +336,7 @@ void ApiClient::initUserAgent()
     const QString part = system.isEmpty() ? QStringLiteral("Unknown") : QStringLiteral("Windows; ") + system;
     m_userAgent = QStringLiteral("OrventoDastrel/") + applicationVersion() + QStringLiteral(" (") + part
                   + QLatin1Char(')');
+    m_userAgentBytes = m_userAgent.toUtf8();
     m_scope.get<NetLog>().log(QStringLiteral("User-Agent: ") + m_userAgent, QStringLiteral("HTTP"));
 }
 
@@ -344,6 +365,32 @@ QString ApiClient::maskUrl(const QUrl& url)
 {
     if (!url.hasQuery())
         return url.toString();
+    if (!url.hasFragment()) {
+        // The common case from the encoded address alone, where the query begins at the first "?"
+        // (encoded, no other part holds one). The part before it is shown as the full way shows
+        // it, worked out again only when it changes (one server is asked most of the time).
+        const QByteArray encoded = url.toEncoded();
+        const qsizetype q = encoded.indexOf('?');
+        if (q >= 0) {
+            if (const auto query = maskedQueryAscii(QByteArrayView(encoded).sliced(q + 1))) {
+                thread_local QByteArray lastPrefix;
+                thread_local QString lastText;
+                const QByteArrayView prefix = QByteArrayView(encoded).first(q);
+                if (lastText.isNull() || lastPrefix != prefix) {
+                    QUrl copy(url);
+                    copy.setQuery(QString(), QUrl::StrictMode);
+                    lastText = copy.toString(QUrl::RemoveQuery | QUrl::RemoveFragment);
+                    lastPrefix = prefix.toByteArray();
+                }
+                QString text;
+                text.reserve(lastText.size() + 1 + query->size());
+                text += lastText;
+                text += QLatin1Char('?');
+                text += QLatin1StringView(*query);
+                return text;
+            }
+        }
+    }
     std::optional<QByteArray> rebuilt = maskedQueryAscii(url.query(QUrl::FullyEncoded).toLatin1());
     if (!rebuilt) {
         const QUrlQuery query(url);
@@ -501,9 +548,11 @@ NetError ApiClient::fromReplyError(int qtError, const QString& errorString, cons
     return e;
 }
 
+// The request's own task is handed back: its arguments are moved into its frame at once, and a
+// frame of our own around it would only cost another allocation and another resumption.
 QCoro::Task<ApiResult> ApiClient::get(QUrl url, GetOptions options)
 {
-    co_return co_await send("GET", std::move(url), {}, {}, options.client, options.timeout);
+    return send("GET", std::move(url), {}, {}, options.client, options.timeout);
 }
 
 QCoro::Task<ApiResult> ApiClient::post(QUrl url, FormFields fields, PostOptions options)
@@ -511,14 +560,12 @@ QCoro::Task<ApiResult> ApiClient::post(QUrl url, FormFields fields, PostOptions 
     HttpHeaders headers;
     headers.emplaceBack("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
     headers += options.headers;
-    co_return co_await send("POST", std::move(url), formEncode(fields), std::move(headers),
-                            options.client, options.timeout);
+    return send("POST", std::move(url), formEncode(fields), std::move(headers), options.client, options.timeout);
 }
 
 QCoro::Task<ApiResult> ApiClient::post(QUrl url, QString body, PostOptions options)
 {
-    co_return co_await send("POST", std::move(url), body.toUtf8(), std::move(options.headers),
-                            options.client, options.timeout);
+    return send("POST", std::move(url), body.toUtf8(), std::move(options.headers), options.client, options.timeout);
 }
 
 QNetworkAccessManager* ApiClient::sharedClient()
@@ -561,7 +608,7 @@ QCoro::Task<ApiResult> ApiClient::send(QByteArray method, QUrl url, QByteArray b
         client = sharedClient();
 
     QNetworkRequest req(url);
-    req.setRawHeader("User-Agent", userAgent().toUtf8());
+    req.setRawHeader("User-Agent", m_userAgent.isEmpty() ? userAgent().toUtf8() : m_userAgentBytes);
     bool hasContentType = false;
     for (const auto& [name, value] : headers) {
         req.setRawHeader(name, value);
@@ -577,37 +624,47 @@ QCoro::Task<ApiResult> ApiClient::send(QByteArray method, QUrl url, QByteArray b
     const QString masked = maskUrl(url);
 
     // Qt's own transfer timeout is an inactivity limit and ends as "cancelled"; the limit on the
-    // whole response is ours and ends as a time-out.
+    // whole response is ours and ends as a time-out. One timer serves both limits: it first waits
+    // for the connection (the request written), then for the rest of the whole time.
     const int limitMs = m_scope.clock().ms(timeout);
     const int connectMs = m_scope.clock().ms(NetworkConfig::kConnectTimeout);
     bool timedOut = false;
     bool connectTimedOut = false;
-    bool aborted = false; // by one of the two timers below, inside its own emission
-    QTimer whole;
-    whole.setSingleShot(true);
-    whole.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&whole, &QTimer::timeout, reply, [&timedOut, &aborted, reply] {
-        timedOut = aborted = true;
-        reply->abort();
-    });
-    QTimer connecting;
-    connecting.setSingleShot(true);
-    connecting.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&connecting, &QTimer::timeout, reply, [&connectTimedOut, &aborted, reply] {
-        connectTimedOut = aborted = true;
-        reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::requestSent, &connecting, &QTimer::stop);
-    whole.start(limitMs);
-    if (connectMs < limitMs)
-        connecting.start(connectMs);
+    bool aborted = false; // by the timer below, inside its own emission
+    bool sent = false;
+    bool connecting = connectMs < limitMs;
+    QElapsedTimer sinceRequest;
+    sinceRequest.start();
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&limit, &QTimer::timeout, reply,
+                     [&timedOut, &connectTimedOut, &aborted, &sent, &connecting, &sinceRequest, &limit, limitMs,
+                      reply] {
+                         if (std::exchange(connecting, false)) {
+                             if (!sent) {
+                                 connectTimedOut = aborted = true;
+                                 reply->abort();
+                                 return;
+                             }
+                             const qint64 rest = limitMs - sinceRequest.elapsed();
+                             if (rest > 0) {
+                                 limit.start(static_cast<int>(rest));
+                                 return;
+                             }
+                         }
+                         timedOut = aborted = true;
+                         reply->abort();
+                     });
+    if (connecting)
+        QObject::connect(reply, &QNetworkReply::requestSent, &limit, [&sent] { sent = true; });
+    limit.start(connecting ? connectMs : limitMs);
 
     {
         auto ended = ReplyEnd{reply, client == m_client, &aborted};
         co_await ended;
     }
-    whole.stop();
-    connecting.stop();
+    limit.stop();
     const qint64 elapsed = stopwatch.elapsed();
 
     ApiResult result;
@@ -639,8 +696,7 @@ QCoro::Task<ApiResult> ApiClient::send(QByteArray method, QUrl url, QByteArray b
         result.error = e;
     } else if (status > 0 && statusError) {
         result.response.statusCode = status;
-        for (const auto& pair : reply->rawHeaderPairs())
-            result.response.headers.append(pair);
+        result.response.headers = reply->rawHeaderPairs();
         if (reply->isOpen())
             result.response.body = reply->readAll();
     } else {
@@ -652,9 +708,19 @@ QCoro::Task<ApiResult> ApiClient::send(QByteArray method, QUrl url, QByteArray b
 
     const QString ms = QString::number(elapsed);
     if (result.ok()) {
-        QString line = QString::fromLatin1(method) + QLatin1Char(' ') + masked + QStringLiteral(" -> ")
-                       + QString::number(status) + QStringLiteral(" [") + ms + QStringLiteral("ms] ")
-                       + QString::number(result.response.body.size()) + QStringLiteral(" byte");
+        // One allocation for the line (every request of a drain writes one).
+        QString line;
+        line.reserve(masked.size() + 96);
+        line += QLatin1StringView(method);
+        line += QLatin1Char(' ');
+        line += masked;
+        line += QLatin1StringView(" -> ");
+        line += QString::number(status);
+        line += QLatin1StringView(" [");
+        line += ms;
+        line += QLatin1StringView("ms] ");
+        line += QString::number(result.response.body.size());
+        line += QLatin1StringView(" byte");
         if (status == 407)
             line += QStringLiteral(" | il proxy richiede autenticazione (non supportata)");
         else if (status == 403)

@@ -16,6 +16,7 @@
 //   const QString text = r.response.testo();
 
 #include <QByteArray>
+#include <QJsonDocument>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -71,6 +72,9 @@ struct HttpResponse {
     // The body as text: Latin-1 when the content type declares a charset other than UTF-8,
     // otherwise strict UTF-8 with Latin-1 as fallback for bytes that are not valid UTF-8.
     QString testo() const;
+    // The body read as JSON, the same document as reading `testo()`: UTF-8 bytes are read as
+    // they are, without going through the text.
+    QJsonDocument json(QJsonParseError* error = nullptr) const;
 };
 
 struct ApiResult {
@@ -141,5 +145,6 @@ private:
 
     ProviderScope& m_scope;
     QString m_userAgent;
+    QByteArray m_userAgentBytes; // as sent, made once
     QNetworkAccessManager* m_client = nullptr; // the shared client
 };

@@ -442,6 +442,23 @@ void SyncService::_scriviCompletate(Completate& c)
     }
 }
 
+const SyncService::Indirizzo& SyncService::_indirizzo()
+{
+    // The same for every item of a pass, and most often of the whole session.
+    const QString versione = AppConstants::versione();
+    if (m_indirizzo.prefisso.isEmpty() || m_indirizzo.dominio != *m_dominioPiattaforma
+        || m_indirizzo.versione != versione || m_indirizzo.utenteId != *m_utenteId) {
+        m_indirizzo.dominio = *m_dominioPiattaforma;
+        m_indirizzo.versione = versione;
+        m_indirizzo.utenteId = *m_utenteId;
+        m_indirizzo.prefisso = Endpoints::sync(m_indirizzo.dominio) + QStringLiteral("?versione=")
+                               + SyncItems::encodeComponent(AppConstants::versioneServerDa(versione))
+                               + QStringLiteral("&SincroId=");
+        m_indirizzo.utente = QStringLiteral("&UtenteId=") + QString::number(m_indirizzo.utenteId);
+    }
+    return m_indirizzo;
+}
+
 QCoro::Task<bool> SyncService::_processSincronizzazione(Sincro item)
 {
     const qint64 sincroId = item.id.value_or(0);
@@ -475,18 +492,30 @@ QCoro::Task<bool> SyncService::_processSincronizzazione(Sincro item)
         const QString dati = item.dati.value_or(QString());
         QString queryPart = dati;
         std::optional<QString> body;
-        if (const int p = dati.indexOf(kPost); p >= 0) {
-            queryPart = dati.left(p);
-            const QString rest = dati.mid(p + kPost.size());
-            const int q = rest.indexOf(kPost);
-            body = q >= 0 ? rest.left(q) : rest;
+        if (dati.contains(QLatin1Char('|'))) {
+            if (const int p = dati.indexOf(kPost); p >= 0) {
+                queryPart = dati.left(p);
+                const QString rest = dati.mid(p + kPost.size());
+                const int q = rest.indexOf(kPost);
+                body = q >= 0 ? rest.left(q) : rest;
+            }
         }
         // The common pairs always stay in the address.
-        const QString common = Endpoints::sync(*m_dominioPiattaforma) + QStringLiteral("?versione=")
-                               + SyncItems::encodeComponent(AppConstants::versioneServer())
-                               + QStringLiteral("&SincroId=") + QString::number(sincroId)
-                               + QStringLiteral("&UtenteId=") + QString::number(*m_utenteId);
-        const QString address = queryPart.isEmpty() ? common : common + QLatin1Char('&') + queryPart;
+        const Indirizzo& parti = _indirizzo();
+        QString common;
+        common.reserve(parti.prefisso.size() + 20 + parti.utente.size());
+        common += parti.prefisso;
+        common += QString::number(sincroId);
+        common += parti.utente;
+        QString address;
+        if (queryPart.isEmpty()) {
+            address = common;
+        } else {
+            address.reserve(common.size() + 1 + queryPart.size());
+            address += common;
+            address += QLatin1Char('&');
+            address += queryPart;
+        }
 
         // Through the process's one client: its connections stay open from one item to the next.
         // Arguments are built before each co_await: GCC 12 mishandles temporaries inside co_await
@@ -518,11 +547,10 @@ QCoro::Task<bool> SyncService::_processSincronizzazione(Sincro item)
         } else if (r.response.statusCode != 200) {
             erroreServer = ErroreServer{QStringLiteral("HTTP ") + QString::number(r.response.statusCode)};
         } else {
-            const QString testo = r.response.testo();
             QJsonParseError pe;
-            const auto doc = QJsonDocument::fromJson(testo.toUtf8(), &pe);
+            const auto doc = r.response.json(&pe);
             if (pe.error != QJsonParseError::NoError || !doc.isObject()) {
-                erroreServer = ErroreServer{QStringLiteral("Risposta non JSON: ") + testo.left(100)};
+                erroreServer = ErroreServer{QStringLiteral("Risposta non JSON: ") + r.response.testo().left(100)};
             } else {
                 const auto esito = _gestisciRispostaServer(item, doc.object());
                 if (esito.erroreServer)
