@@ -126,6 +126,10 @@ private Q_SLOTS:
                                                   << "http://u:pw@h:81/a b/c?pin=***&a=2";
         QTest::newRow("international host, shown as sent") << "http://xn--exmple-cua.it/x?csr=1"
                                                            << "http://xn--exmple-cua.it/x?csr=***";
+        // Bytes a reader of addresses mends.
+        QTest::newRow("stray percent, blank, beyond ASCII, brackets")
+            << QString::fromUtf8("http://h/x?a=%zz&b=c d&pin=1&e=\xc3\xa8&f=[1]")
+            << "http://h/x?a=%25zz&b=c+d&pin=***&e=%C3%A8&f=%5B1%5D";
         QTest::newRow("same host, other path") << "http://u:pw@h:81/a%20b/d?pin=1" << "http://u:pw@h:81/a b/d?pin=***";
     }
     void maskUrl()
@@ -134,6 +138,7 @@ private Q_SLOTS:
         QFETCH(QString, masked);
         QCOMPARE(ApiClient::maskUrl(QUrl(url)), masked);
         QCOMPARE(ApiClient::maskUrl(QUrl::fromEncoded(url.toUtf8())), masked);
+        QCOMPARE(ApiClient::maskEncodedUrl(url.toUtf8()), masked);
     }
 
     // Free text (an error message quoting an address) is masked even when it holds a broken

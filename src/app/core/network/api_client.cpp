@@ -19,6 +19,7 @@
 #include <QVarLengthArray>
 
 
+#include <array>
 #include <coroutine>
 #include <cstring>
 #include <memory>
@@ -37,7 +38,7 @@ QString applicationVersion()
 }
 
 // Bytes that an HTML form leaves as they are.
-bool isFormUnreserved(char c)
+constexpr bool isFormUnreserved(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
            || c == '_' || c == '.' || c == '*';
@@ -78,8 +79,43 @@ int hexDigit(char c)
 // Decodes one encoded name or value of a query and writes it at `out` as formComponent writes it
 // (three bytes at most per byte read); the end of what was written, or null for anything beyond
 // ASCII, which only the full decoding handles as the masking must.
+// Whether `encoded` is already written as formComponent writes it: bytes a form keeps, and escapes
+// in capitals of ASCII bytes a form escapes (not a blank, which a form writes as "+").
+bool alreadyFormEncoded(QByteArrayView encoded)
+{
+    static constexpr auto keeps = [] {
+        std::array<bool, 256> t{};
+        for (int c = 0; c < 256; ++c)
+            t[c] = isFormUnreserved(static_cast<char>(c));
+        return t;
+    }();
+    const auto* p = reinterpret_cast<const unsigned char*>(encoded.data());
+    const auto* const end = p + encoded.size();
+    while (p < end) {
+        if (keeps[*p]) {
+            ++p;
+            continue;
+        }
+        if (*p != '%' || end - p < 3)
+            return false;
+        const auto upper = [](unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+        if (!upper(p[1]) || !upper(p[2]) || p[1] > '7')
+            return false;
+        const int byte = hexDigit(static_cast<char>(p[1])) * 16 + hexDigit(static_cast<char>(p[2]));
+        if (keeps[byte] || byte == ' ')
+            return false;
+        p += 3;
+    }
+    return true;
+}
+
 char* writeDecodedAscii(char* out, QByteArrayView encoded)
 {
+    if (alreadyFormEncoded(encoded)) {
+        // Decoding and encoding again would give the same bytes.
+        std::memcpy(out, encoded.data(), encoded.size());
+        return out + encoded.size();
+    }
     static const char hex[] = "0123456789ABCDEF";
     for (qsizetype i = 0; i < encoded.size(); ++i) {
         auto c = static_cast<unsigned char>(encoded[i]);
@@ -361,36 +397,40 @@ bool ApiClient::isSecretKey(const QString& key)
     return false;
 }
 
+QString ApiClient::maskEncodedUrl(const QByteArray& address)
+{
+    // The common case from the bytes alone: an ASCII query of whole pairs, no fragment. Decoding
+    // and encoding again each pair gives what the URL's own query would give (what QUrl mends
+    // when reading, a stray "%" or a byte beyond ASCII, takes the full way). The part before the
+    // query is shown as the full way shows it, worked out again only when it changes (one server
+    // is asked most of the time).
+    const qsizetype q = address.indexOf('?');
+    if (q >= 0 && !address.contains('#')) {
+        if (const auto query = maskedQueryAscii(QByteArrayView(address).sliced(q + 1))) {
+            thread_local QByteArray lastPrefix;
+            thread_local QString lastText;
+            const QByteArrayView prefix = QByteArrayView(address).first(q);
+            if (lastText.isNull() || lastPrefix != prefix) {
+                QUrl copy = QUrl::fromEncoded(address);
+                copy.setQuery(QString(), QUrl::StrictMode);
+                lastText = copy.toString(QUrl::RemoveQuery | QUrl::RemoveFragment);
+                lastPrefix = prefix.toByteArray();
+            }
+            QString text;
+            text.reserve(lastText.size() + 1 + query->size());
+            text += lastText;
+            text += QLatin1Char('?');
+            text += QLatin1StringView(*query);
+            return text;
+        }
+    }
+    return maskUrl(QUrl::fromEncoded(address));
+}
+
 QString ApiClient::maskUrl(const QUrl& url)
 {
     if (!url.hasQuery())
         return url.toString();
-    if (!url.hasFragment()) {
-        // The common case from the encoded address alone, where the query begins at the first "?"
-        // (encoded, no other part holds one). The part before it is shown as the full way shows
-        // it, worked out again only when it changes (one server is asked most of the time).
-        const QByteArray encoded = url.toEncoded();
-        const qsizetype q = encoded.indexOf('?');
-        if (q >= 0) {
-            if (const auto query = maskedQueryAscii(QByteArrayView(encoded).sliced(q + 1))) {
-                thread_local QByteArray lastPrefix;
-                thread_local QString lastText;
-                const QByteArrayView prefix = QByteArrayView(encoded).first(q);
-                if (lastText.isNull() || lastPrefix != prefix) {
-                    QUrl copy(url);
-                    copy.setQuery(QString(), QUrl::StrictMode);
-                    lastText = copy.toString(QUrl::RemoveQuery | QUrl::RemoveFragment);
-                    lastPrefix = prefix.toByteArray();
-                }
-                QString text;
-                text.reserve(lastText.size() + 1 + query->size());
-                text += lastText;
-                text += QLatin1Char('?');
-                text += QLatin1StringView(*query);
-                return text;
-            }
-        }
-    }
     std::optional<QByteArray> rebuilt = maskedQueryAscii(url.query(QUrl::FullyEncoded).toLatin1());
     if (!rebuilt) {
         const QUrlQuery query(url);
@@ -568,6 +608,19 @@ QCoro::Task<ApiResult> ApiClient::post(QUrl url, QString body, PostOptions optio
     return send("POST", std::move(url), body.toUtf8(), std::move(options.headers), options.client, options.timeout);
 }
 
+QCoro::Task<ApiResult> ApiClient::getEncoded(QByteArray address, GetOptions options)
+{
+    QUrl url = QUrl::fromEncoded(address);
+    return send("GET", std::move(url), {}, {}, options.client, options.timeout, std::move(address));
+}
+
+QCoro::Task<ApiResult> ApiClient::postEncoded(QByteArray address, QString body, PostOptions options)
+{
+    QUrl url = QUrl::fromEncoded(address);
+    return send("POST", std::move(url), body.toUtf8(), std::move(options.headers), options.client, options.timeout,
+                std::move(address));
+}
+
 QNetworkAccessManager* ApiClient::sharedClient()
 {
     if (!m_client)
@@ -584,7 +637,7 @@ QCoro::Task<ApiResult> ApiClient::request(QString url)
 
 QCoro::Task<ApiResult> ApiClient::send(QByteArray method, QUrl url, QByteArray body,
                                        HttpHeaders headers, QNetworkAccessManager* client,
-                                       std::chrono::milliseconds timeout)
+                                       std::chrono::milliseconds timeout, QByteArray encoded)
 {
     QElapsedTimer stopwatch;
     stopwatch.start();
@@ -621,7 +674,7 @@ QCoro::Task<ApiResult> ApiClient::send(QByteArray method, QUrl url, QByteArray b
     QPointer<QNetworkReply> reply =
         method == "GET" ? client->get(req) : client->sendCustomRequest(req, method, body);
     // The log's form of the address is worked out while the request travels.
-    const QString masked = maskUrl(url);
+    const QString masked = encoded.isEmpty() ? maskUrl(url) : maskEncodedUrl(encoded);
 
     // Qt's own transfer timeout is an inactivity limit and ends as "cancelled"; the limit on the
     // whole response is ours and ends as a time-out. One timer serves both limits: it first waits

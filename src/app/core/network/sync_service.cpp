@@ -526,14 +526,14 @@ QCoro::Task<bool> SyncService::_processSincronizzazione(Sincro item)
         if (body) {
             QString b = *body;
             b.replace(QLatin1Char('+'), QLatin1String("%2B"));
-            task = api.post(QUrl::fromEncoded(address.toUtf8()), b, postOptions);
+            task = api.postEncoded(address.toUtf8(), b, postOptions);
         } else if (address.size() <= SyncConfig::maxLunghezzaGet) {
-            task = api.get(QUrl::fromEncoded(address.toUtf8()));
+            task = api.getEncoded(address.toUtf8());
         } else {
             // Too long for an address: the item's query part travels as the body.
             QString b = queryPart;
             b.replace(QLatin1Char('+'), QLatin1String("%2B"));
-            task = api.post(QUrl::fromEncoded(common.toUtf8()), b, postOptions);
+            task = api.postEncoded(common.toUtf8(), b, postOptions);
         }
         const ApiResult r = co_await std::move(task);
         if (!self)
