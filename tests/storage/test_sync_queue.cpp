@@ -356,24 +356,6 @@ void TestSyncQueue::batchOfCompletions()
     while (q.next())
         pendenti << q.value(0).toLongLong();
     QCOMPARE(pendenti, fuori);
-
-    // By match: only that match's unfinished items change; another match's item and one already
-    // done keep their rows.
-    const qint64 altra = fuori.first(); // match 4 or 5, pending
-    const qint64 mia = *f.helper.addSincronizzazione(6, QStringLiteral("csr=&m=1"));
-    const qint64 fatta = *f.helper.addSincronizzazione(6, QStringLiteral("csr=&m=2"));
-    QVERIFY(f.helper.setSincroCompletate({fatta}).ok());
-    const QVariantMap primaFatta = f.row(fatta);
-    const QVariantMap primaAltra = f.row(altra);
-    const qint64 pendentiAltre = *f.helper.countSincronizzazioniPendenti(4) + *f.helper.countSincronizzazioniPendenti(5);
-    f.clock->advanceMs(1000);
-    QVERIFY(f.helper.setSincroCompletateDellaGara(6, {altra, mia, fatta}).ok());
-    QCOMPARE(*f.helper.countSincronizzazioniPendenti(6), 0);
-    QCOMPARE(f.row(mia).value(QStringLiteral("SincroCompletata")).toInt(), 1);
-    QCOMPARE(f.row(mia).value(QStringLiteral("SincroDataOraFineElaborazione")).toLongLong(), f.clock->nowMs());
-    QCOMPARE(f.row(fatta), primaFatta);
-    QCOMPARE(f.row(altra), primaAltra);
-    QCOMPARE(*f.helper.countSincronizzazioniPendenti(4) + *f.helper.countSincronizzazioniPendenti(5), pendentiAltre);
 }
 
 void TestSyncQueue::durableFileWithIndexes()

@@ -1064,49 +1064,6 @@ DbStatus DatabaseHelper::setSincroCompletata(qint64 sincroId)
     return setSincroCompletate({sincroId});
 }
 
-namespace {
-
-// Identifiers as one JSON array, bound as a single value and read back with json_each.
-QVariant listaJson(const QList<qint64>& ids)
-{
-    QByteArray lista;
-    lista.reserve(ids.size() * 8 + 2);
-    lista += '[';
-    for (qsizetype i = 0; i < ids.size(); ++i) {
-        if (i > 0)
-            lista += ',';
-        lista += QByteArray::number(ids[i]);
-    }
-    lista += ']';
-    return QVariant(QString::fromLatin1(lista));
-}
-
-} // namespace
-
-DbStatus DatabaseHelper::setSincroCompletateDellaGara(qint64 garaId, const QList<qint64>& sincroIds)
-{
-    if (sincroIds.isEmpty())
-        return {};
-    // Only the match's unfinished items change, so the rows changed are the count to take off the
-    // match's pending items, without reading them first.
-    auto u = preparato(QStringLiteral("UPDATE tblSincro SET SincroInElaborazione = 0, SincroCompletata = 1, "
-                                      "SincroDataOraFineElaborazione = ? WHERE SincroRifGara = ? AND "
-                                      "SincroCompletata = 0 AND SincroId IN (SELECT value FROM json_each(?))"));
-    if (!u)
-        return u.error();
-    QSqlQuery& update = **u;
-    update.bindValue(0, m_scope.clock().nowMs());
-    update.bindValue(1, garaId);
-    update.bindValue(2, listaJson(sincroIds));
-    if (!update.exec())
-        return sqlError(QStringLiteral("UPDATE tblSincro"), update.lastError());
-    const int changed = update.numRowsAffected();
-    update.finish();
-    if (auto count = m_pendenti.find(garaId); count != m_pendenti.end())
-        count.value() = std::max<qint64>(0, count.value() - changed);
-    return {};
-}
-
 DbStatus DatabaseHelper::setSincroCompletate(const QList<qint64>& sincroIds)
 {
     auto opened = database();
@@ -1118,7 +1075,16 @@ DbStatus DatabaseHelper::setSincroCompletate(const QList<qint64>& sincroIds)
     // The identifiers travel as one bound JSON array, so that a batch of any size costs two
     // prepared statements with a value each: the matches of the items still pending (for the
     // counts kept in memory), then the completion of them all, one write.
-    const QVariant ids = listaJson(sincroIds);
+    QByteArray lista;
+    lista.reserve(sincroIds.size() * 8 + 2);
+    lista += '[';
+    for (qsizetype i = 0; i < sincroIds.size(); ++i) {
+        if (i > 0)
+            lista += ',';
+        lista += QByteArray::number(sincroIds[i]);
+    }
+    lista += ']';
+    const QVariant ids(QString::fromLatin1(lista));
     auto m = preparato(QStringLiteral("SELECT SincroRifGara, COUNT(*) FROM tblSincro WHERE SincroId IN "
                                       "(SELECT value FROM json_each(?)) AND SincroCompletata = 0 GROUP BY SincroRifGara"));
     if (!m)

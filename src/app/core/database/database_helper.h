@@ -151,9 +151,6 @@ public:
     DbStatus setSincroCompletata(qint64 sincroId);
     // Marks several items completed in one transaction (one durable commit for a batch of echoes).
     DbStatus setSincroCompletate(const QList<qint64>& sincroIds);
-    // The same for the items of one match, in one statement: an identifier of another match, or of
-    // an item already completed, is left as it is.
-    DbStatus setSincroCompletateDellaGara(qint64 garaId, const QList<qint64>& sincroIds);
     DbStatus setSincroErrore(qint64 sincroId, const QString& errore, qint64 tentativo);
     DbStatus setTentativoSincronizzazione(qint64 sincroId, qint64 tentativo);
     DbStatus aggiornaDatiSincronizzazione(qint64 sincroId, const QString& dati);

@@ -434,7 +434,7 @@ void SyncService::_scriviCompletate(Completate& c)
     // Another platform's file is open now: those items stay pending there and go out again.
     if (db.platformDatabaseName() != c.database)
         return;
-    if (const auto st = db.setSincroCompletateDellaGara(c.garaId, ids); !st.ok()) {
+    if (const auto st = db.setSincroCompletate(ids); !st.ok()) {
         // Not written: the items go out again on the next pass (the portal keys them by id).
         _log(QStringLiteral("processQueue errore DB: ") + st.errorMessage());
         m_scope.get<ErrorLogger>().logError(QStringLiteral("processQueue: ") + st.errorMessage(), std::nullopt,
