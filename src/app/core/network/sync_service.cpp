@@ -403,6 +403,13 @@ QCoro::Task<void> SyncService::processQueue()
             _updateGaraStatus(m_garaStatus.copyWith(SyncState::syncing));
         }
         auto send = _processSincronizzazione(item);
+        if (prossimi.isEmpty() && item.id && !send.isReady()) {
+            // While the request travels (the task runs up to it at once): the items after this
+            // one, which are next if it is echoed, and are dropped with the pass if it is not.
+            // Items queued later than this read come with the next one, still in their order.
+            if (auto next = db.getProssimeSincronizzazioni(garaId, *item.id, SyncConfig::letturaItems); next.ok())
+                prossimi = std::move(*next);
+        }
         const bool ok = co_await std::move(send);
         if (!self || m_disposed)
             co_return;
