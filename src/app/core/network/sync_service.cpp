@@ -25,6 +25,8 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+#include <charconv>
+
 namespace {
 
 const QString kTagSync = QStringLiteral("SYNC");
@@ -58,6 +60,22 @@ QString jsonText(const QJsonValue& v)
         return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     return QString::fromUtf8(QJsonDocument(v.isArray() ? QJsonDocument(v.toArray()) : QJsonDocument(v.toObject()))
                                  .toJson(QJsonDocument::Compact));
+}
+
+// The portal's plain echo of an item, byte for byte: {"SincroId":"12"} or {"SincroId":12}. Read as
+// JSON it holds nothing but the identifier, so it means what reading it would mean; any other
+// answer is read as JSON.
+bool echoDiretto(const QByteArray& body, qint64 sincroId)
+{
+    static constexpr QByteArrayView kInizio(R"({"SincroId":)");
+    if (!body.startsWith(kInizio) || !body.endsWith('}'))
+        return false;
+    QByteArrayView valore = QByteArrayView(body).sliced(kInizio.size(), body.size() - kInizio.size() - 1);
+    if (valore.size() >= 2 && valore.front() == '"' && valore.back() == '"')
+        valore = valore.sliced(1, valore.size() - 2);
+    char cifre[24];
+    const auto fine = std::to_chars(cifre, cifre + sizeof cifre, sincroId).ptr;
+    return valore == QByteArrayView(cifre, fine - cifre);
 }
 
 bool isNonEmpty(const std::optional<QString>& s)
@@ -553,6 +571,9 @@ QCoro::Task<bool> SyncService::_processSincronizzazione(Sincro item)
             erroreRete = *r.error;
         } else if (r.response.statusCode != 200) {
             erroreServer = ErroreServer{QStringLiteral("HTTP ") + QString::number(r.response.statusCode)};
+        } else if (echoDiretto(r.response.body, sincroId)) {
+            // Marked done by the pass, with its batch, as the same answer read as JSON would be.
+            co_return true;
         } else {
             QJsonParseError pe;
             const auto doc = r.response.json(&pe);
