@@ -121,6 +121,16 @@ private Q_SLOTS:
                                        << "http://h/x?pin=***&pc=***&a%3Db=3&x=%26y";
         QTest::newRow("names differing in case are two") << "http://h/x?a=1&a=2&A=3" << "http://h/x?a=2&A=3";
         QTest::newRow("empty query") << "http://h/x?" << "http://h/x?";
+        // The part before the query as the address shows it, whatever was asked before.
+        QTest::newRow("user, port, escaped path") << "http://u:pw@h:81/a%20b/c?pin=1&a=2"
+                                                  << "http://u:pw@h:81/a b/c?pin=***&a=2";
+        QTest::newRow("international host, shown as sent") << "http://xn--exmple-cua.it/x?csr=1"
+                                                           << "http://xn--exmple-cua.it/x?csr=***";
+        // Bytes a reader of addresses mends.
+        QTest::newRow("stray percent, blank, beyond ASCII, brackets")
+            << QString::fromUtf8("http://h/x?a=%zz&b=c d&pin=1&e=\xc3\xa8&f=[1]")
+            << "http://h/x?a=%25zz&b=c+d&pin=***&e=%C3%A8&f=%5B1%5D";
+        QTest::newRow("same host, other path") << "http://u:pw@h:81/a%20b/d?pin=1" << "http://u:pw@h:81/a b/d?pin=***";
     }
     void maskUrl()
     {
@@ -128,6 +138,7 @@ private Q_SLOTS:
         QFETCH(QString, masked);
         QCOMPARE(ApiClient::maskUrl(QUrl(url)), masked);
         QCOMPARE(ApiClient::maskUrl(QUrl::fromEncoded(url.toUtf8())), masked);
+        QCOMPARE(ApiClient::maskEncodedUrl(url.toUtf8()), masked);
     }
 
     // Free text (an error message quoting an address) is masked even when it holds a broken
@@ -435,6 +446,42 @@ private Q_SLOTS:
             r.headers.emplaceBack("content-type", contentType);
         r.body = body;
         QCOMPARE(r.testo(), text);
+    }
+
+    // An answer read as JSON gives the document of its text, read from the bytes when it can.
+    void bodyJson_data()
+    {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("value"); // of "t"; empty: not JSON
+        QTest::newRow("utf-8") << QByteArray("application/json") << QByteArray("{\"t\":\"perch\xC3\xA9\"}")
+                               << QStringLiteral("perché");
+        QTest::newRow("not utf-8, no charset") << QByteArray() << QByteArray("{\"t\":\"perch\xE9\"}")
+                                               << QStringLiteral("perché");
+        QTest::newRow("utf-8 bytes under latin-1") << QByteArray("text/html; charset=ISO-8859-1")
+                                                   << QByteArray("{\"t\":\"perch\xC3\xA9\"}")
+                                                   << QString::fromLatin1("perch\xC3\xA9");
+        QTest::newRow("byte-order mark") << QByteArray("application/json")
+                                         << QByteArray("\xEF\xBB\xBF{\"t\":\"a\"}") << QStringLiteral("a");
+        QTest::newRow("escaped") << QByteArray() << QByteArray("{\"t\":\"\\u00e8\"}") << QStringLiteral("è");
+        QTest::newRow("not JSON") << QByteArray() << QByteArray("<html>no</html>") << QString();
+    }
+    void bodyJson()
+    {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, value);
+        HttpResponse r;
+        if (!contentType.isEmpty())
+            r.headers.emplaceBack("Content-Type", contentType);
+        r.body = body;
+        QJsonParseError e;
+        const QJsonDocument doc = r.json(&e);
+        QJsonParseError viaText;
+        QCOMPARE(doc, QJsonDocument::fromJson(r.testo().toUtf8(), &viaText));
+        QCOMPARE(e.error, viaText.error);
+        QCOMPARE(e.error == QJsonParseError::NoError, !value.isEmpty());
+        QCOMPARE(doc.object().value(QLatin1String("t")).toString(), value);
     }
 };
 

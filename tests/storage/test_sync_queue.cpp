@@ -334,6 +334,28 @@ void TestSyncQueue::batchOfCompletions()
     QVERIFY(f.helper.deleteSincronizzazione(ids[4]).ok());
     QCOMPARE(*f.helper.countSincronizzazioniPendenti(3), 2);
     QCOMPARE(**f.helper.getUltimoSincroId(3, QString()), ids[3]);
+
+    // A long batch over two matches, a few left out: exactly the named items are done, and each
+    // match's count follows.
+    QList<qint64> lunga, fuori;
+    (void)f.helper.atomicamente([&]() -> DbStatus {
+        for (int i = 0; i < 1500; ++i) {
+            const qint64 id = *f.helper.addSincronizzazione(4 + i % 2, QStringLiteral("csr=&n=%1").arg(i));
+            (i % 100 == 7 ? fuori : lunga) << id;
+        }
+        return {};
+    });
+    QCOMPARE(*f.helper.countSincronizzazioniPendenti(4) + *f.helper.countSincronizzazioniPendenti(5), 1500);
+    QVERIFY(f.helper.setSincroCompletate(lunga).ok());
+    QCOMPARE(*f.helper.countSincronizzazioniPendenti(4) + *f.helper.countSincronizzazioniPendenti(5),
+             qint64(fuori.size()));
+    QSqlQuery q(*f.helper.database());
+    QVERIFY(q.exec(QStringLiteral("SELECT SincroId FROM tblSincro WHERE SincroRifGara IN (4, 5) AND "
+                                  "SincroCompletata = 0 ORDER BY SincroId")));
+    QList<qint64> pendenti;
+    while (q.next())
+        pendenti << q.value(0).toLongLong();
+    QCOMPARE(pendenti, fuori);
 }
 
 void TestSyncQueue::durableFileWithIndexes()

@@ -90,6 +90,11 @@ private Q_SLOTS:
         QTest::newRow("number") << QByteArray(R"({"SincroId":1})") << true << QString();
         QTest::newRow("other") << QByteArray(R"({"SincroId":43})") << false
                                << "Exception: SincroId non corrispondente: atteso=1, ricevuto=43";
+        QTest::newRow("spaced") << QByteArray(" { \"SincroId\" : \"1\" }\n") << true << QString();
+        QTest::newRow("same start") << QByteArray(R"({"SincroId":"12"})") << false
+                                    << "Exception: SincroId non corrispondente: atteso=1, ricevuto=12";
+        QTest::newRow("quoted in a string") << QByteArray("{\"SincroId\":\"\\\"1\\\"\"}") << false
+                                            << "Exception: SincroId non corrispondente: atteso=1, ricevuto=\"1\"";
         QTest::newRow("missing") << QByteArray("{}") << false
                                  << "Exception: SincroId non corrispondente: atteso=1, ricevuto=null";
     }

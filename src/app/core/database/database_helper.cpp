@@ -1142,64 +1142,43 @@ DbStatus DatabaseHelper::setSincroCompletate(const QList<qint64>& sincroIds)
         return opened.error();
     if (sincroIds.isEmpty())
         return {};
-    QSqlDatabase db = *opened;
     const qint64 now = m_scope.clock().nowMs();
-    // A batch costs two statements per slice of identifiers, not two per item: the matches of the
-    // items still pending (for the counts kept in memory), then the completion of them all.
-    constexpr qsizetype kFetta = 100;
+    // The identifiers travel as one bound JSON array, so that a batch of any size costs two
+    // prepared statements with a value each: the matches of the items still pending (for the
+    // counts kept in memory), then the completion of them all, one write.
+    QByteArray lista;
+    lista.reserve(sincroIds.size() * 8 + 2);
+    lista += '[';
+    for (qsizetype i = 0; i < sincroIds.size(); ++i) {
+        if (i > 0)
+            lista += ',';
+        lista += QByteArray::number(sincroIds[i]);
+    }
+    lista += ']';
+    const QVariant ids(QString::fromLatin1(lista));
+    auto m = preparato(QStringLiteral("SELECT SincroRifGara, COUNT(*) FROM tblSincro WHERE SincroId IN "
+                                      "(SELECT value FROM json_each(?)) AND SincroCompletata = 0 GROUP BY SincroRifGara"));
+    if (!m)
+        return m.error();
+    QSqlQuery& match = **m;
+    match.bindValue(0, ids);
+    if (!match.exec())
+        return sqlError(QStringLiteral("SELECT tblSincro"), match.lastError());
     QHash<qint64, qint64> completate; // match -> items that were unfinished until now
-    const auto write = [&]() -> DbStatus {
-        for (qsizetype from = 0; from < sincroIds.size(); from += kFetta) {
-            const QList<qint64> fetta = sincroIds.mid(from, kFetta);
-            QString segnaposto(2 * fetta.size() - 1, QLatin1Char('?'));
-            for (qsizetype i = 1; i < segnaposto.size(); i += 2)
-                segnaposto[i] = QLatin1Char(',');
-            // Slices of the full size are prepared once; the last, shorter one each time.
-            const QString sqlMatch = QStringLiteral("SELECT SincroRifGara, COUNT(*) FROM tblSincro WHERE SincroId IN (")
-                                     + segnaposto + QStringLiteral(") AND SincroCompletata = 0 GROUP BY SincroRifGara");
-            const QString sqlUpdate = QStringLiteral("UPDATE tblSincro SET SincroInElaborazione = 0, SincroCompletata = 1, "
-                                                     "SincroDataOraFineElaborazione = ? WHERE SincroId IN (")
-                                      + segnaposto + QLatin1Char(')');
-            QSqlQuery matchLocale(db);
-            QSqlQuery updateLocale(db);
-            QSqlQuery* match = &matchLocale;
-            QSqlQuery* update = &updateLocale;
-            if (fetta.size() == kFetta) {
-                auto m = preparato(sqlMatch);
-                if (!m)
-                    return m.error();
-                auto u = preparato(sqlUpdate);
-                if (!u)
-                    return u.error();
-                match = *m;
-                update = *u;
-            } else {
-                if (!matchLocale.prepare(sqlMatch))
-                    return sqlError(QStringLiteral("SELECT tblSincro"), matchLocale.lastError());
-                if (!updateLocale.prepare(sqlUpdate))
-                    return sqlError(QStringLiteral("UPDATE tblSincro"), updateLocale.lastError());
-            }
-            for (qsizetype i = 0; i < fetta.size(); ++i)
-                match->bindValue(int(i), fetta[i]);
-            if (!match->exec())
-                return sqlError(QStringLiteral("SELECT tblSincro"), match->lastError());
-            while (match->next())
-                completate[match->value(0).toLongLong()] += match->value(1).toLongLong();
-            match->finish();
-            update->bindValue(0, now);
-            for (qsizetype i = 0; i < fetta.size(); ++i)
-                update->bindValue(int(i) + 1, fetta[i]);
-            if (!update->exec())
-                return sqlError(QStringLiteral("UPDATE tblSincro"), update->lastError());
-            update->finish();
-        }
-        return {};
-    };
-    // One slice alone is one writing statement, its own transaction already; inside a caller's
-    // transaction the caller commits.
-    const DbStatus s = sincroIds.size() <= kFetta || transazioneAperta() ? write() : inTransaction(db, write);
-    if (!s)
-        return s;
+    while (match.next())
+        completate[match.value(0).toLongLong()] += match.value(1).toLongLong();
+    match.finish();
+    auto u = preparato(QStringLiteral("UPDATE tblSincro SET SincroInElaborazione = 0, SincroCompletata = 1, "
+                                      "SincroDataOraFineElaborazione = ? WHERE SincroId IN "
+                                      "(SELECT value FROM json_each(?))"));
+    if (!u)
+        return u.error();
+    QSqlQuery& update = **u;
+    update.bindValue(0, now);
+    update.bindValue(1, ids);
+    if (!update.exec())
+        return sqlError(QStringLiteral("UPDATE tblSincro"), update.lastError());
+    update.finish();
     for (auto it = completate.cbegin(); it != completate.cend(); ++it) {
         if (auto count = m_pendenti.find(it.key()); count != m_pendenti.end())
             count.value() = std::max<qint64>(0, count.value() - it.value());

@@ -19,6 +19,7 @@
 #include <QVarLengthArray>
 
 
+#include <array>
 #include <coroutine>
 #include <cstring>
 #include <memory>
@@ -37,7 +38,7 @@ QString applicationVersion()
 }
 
 // Bytes that an HTML form leaves as they are.
-bool isFormUnreserved(char c)
+constexpr bool isFormUnreserved(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
            || c == '_' || c == '.' || c == '*';
@@ -78,8 +79,43 @@ int hexDigit(char c)
 // Decodes one encoded name or value of a query and writes it at `out` as formComponent writes it
 // (three bytes at most per byte read); the end of what was written, or null for anything beyond
 // ASCII, which only the full decoding handles as the masking must.
+// Whether `encoded` is already written as formComponent writes it: bytes a form keeps, and escapes
+// in capitals of ASCII bytes a form escapes (not a blank, which a form writes as "+").
+bool alreadyFormEncoded(QByteArrayView encoded)
+{
+    static constexpr auto keeps = [] {
+        std::array<bool, 256> t{};
+        for (int c = 0; c < 256; ++c)
+            t[c] = isFormUnreserved(static_cast<char>(c));
+        return t;
+    }();
+    const auto* p = reinterpret_cast<const unsigned char*>(encoded.data());
+    const auto* const end = p + encoded.size();
+    while (p < end) {
+        if (keeps[*p]) {
+            ++p;
+            continue;
+        }
+        if (*p != '%' || end - p < 3)
+            return false;
+        const auto upper = [](unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+        if (!upper(p[1]) || !upper(p[2]) || p[1] > '7')
+            return false;
+        const int byte = hexDigit(static_cast<char>(p[1])) * 16 + hexDigit(static_cast<char>(p[2]));
+        if (keeps[byte] || byte == ' ')
+            return false;
+        p += 3;
+    }
+    return true;
+}
+
 char* writeDecodedAscii(char* out, QByteArrayView encoded)
 {
+    if (alreadyFormEncoded(encoded)) {
+        // Decoding and encoding again would give the same bytes.
+        std::memcpy(out, encoded.data(), encoded.size());
+        return out + encoded.size();
+    }
     static const char hex[] = "0123456789ABCDEF";
     for (qsizetype i = 0; i < encoded.size(); ++i) {
         auto c = static_cast<unsigned char>(encoded[i]);
@@ -300,6 +336,26 @@ QString HttpResponse::testo() const
     return text;
 }
 
+QJsonDocument HttpResponse::json(QJsonParseError* error) const
+{
+    // The reader takes UTF-8 and refuses bytes that are not, so a body it reads as it is gives
+    // what its text would give. A byte-order mark (which the text drops), another charset or a
+    // body that is not UTF-8 go through the text.
+    if (!body.startsWith("\xEF\xBB\xBF")) {
+        const QByteArray charset = declaredCharset(header("content-type"));
+        if (charset.isEmpty() || charset == "utf-8" || charset == "utf8") {
+            QJsonParseError e;
+            QJsonDocument doc = QJsonDocument::fromJson(body, &e);
+            if (e.error == QJsonParseError::NoError) {
+                if (error)
+                    *error = e;
+                return doc;
+            }
+        }
+    }
+    return QJsonDocument::fromJson(testo().toUtf8(), error);
+}
+
 // ---- ApiClient -----------------------------------------------------------------------------------
 
 ApiClient::ApiClient(ProviderScope& scope)
@@ -316,6 +372,7 @@ void ApiClient::initUserAgent()
     const QString part = system.isEmpty() ? QStringLiteral("Unknown") : QStringLiteral("Windows; ") + system;
     m_userAgent = QStringLiteral("OrventoDastrel/") + applicationVersion() + QStringLiteral(" (") + part
                   + QLatin1Char(')');
+    m_userAgentBytes = m_userAgent.toUtf8();
     m_scope.get<NetLog>().log(QStringLiteral("User-Agent: ") + m_userAgent, QStringLiteral("HTTP"));
 }
 
@@ -338,6 +395,36 @@ bool ApiClient::isSecretKey(const QString& key)
         if (lower == QLatin1String(k))
             return true;
     return false;
+}
+
+QString ApiClient::maskEncodedUrl(const QByteArray& address)
+{
+    // The common case from the bytes alone: an ASCII query of whole pairs, no fragment. Decoding
+    // and encoding again each pair gives what the URL's own query would give (what QUrl mends
+    // when reading, a stray "%" or a byte beyond ASCII, takes the full way). The part before the
+    // query is shown as the full way shows it, worked out again only when it changes (one server
+    // is asked most of the time).
+    const qsizetype q = address.indexOf('?');
+    if (q >= 0 && !address.contains('#')) {
+        if (const auto query = maskedQueryAscii(QByteArrayView(address).sliced(q + 1))) {
+            thread_local QByteArray lastPrefix;
+            thread_local QString lastText;
+            const QByteArrayView prefix = QByteArrayView(address).first(q);
+            if (lastText.isNull() || lastPrefix != prefix) {
+                QUrl copy = QUrl::fromEncoded(address);
+                copy.setQuery(QString(), QUrl::StrictMode);
+                lastText = copy.toString(QUrl::RemoveQuery | QUrl::RemoveFragment);
+                lastPrefix = prefix.toByteArray();
+            }
+            QString text;
+            text.reserve(lastText.size() + 1 + query->size());
+            text += lastText;
+            text += QLatin1Char('?');
+            text += QLatin1StringView(*query);
+            return text;
+        }
+    }
+    return maskUrl(QUrl::fromEncoded(address));
 }
 
 QString ApiClient::maskUrl(const QUrl& url)
@@ -501,9 +588,11 @@ NetError ApiClient::fromReplyError(int qtError, const QString& errorString, cons
     return e;
 }
 
+// The request's own task is handed back: its arguments are moved into its frame at once, and a
+// frame of our own around it would only cost another allocation and another resumption.
 QCoro::Task<ApiResult> ApiClient::get(QUrl url, GetOptions options)
 {
-    co_return co_await send("GET", std::move(url), {}, {}, options.client, options.timeout);
+    return send("GET", std::move(url), {}, {}, options.client, options.timeout);
 }
 
 QCoro::Task<ApiResult> ApiClient::post(QUrl url, FormFields fields, PostOptions options)
@@ -511,14 +600,25 @@ QCoro::Task<ApiResult> ApiClient::post(QUrl url, FormFields fields, PostOptions 
     HttpHeaders headers;
     headers.emplaceBack("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
     headers += options.headers;
-    co_return co_await send("POST", std::move(url), formEncode(fields), std::move(headers),
-                            options.client, options.timeout);
+    return send("POST", std::move(url), formEncode(fields), std::move(headers), options.client, options.timeout);
 }
 
 QCoro::Task<ApiResult> ApiClient::post(QUrl url, QString body, PostOptions options)
 {
-    co_return co_await send("POST", std::move(url), body.toUtf8(), std::move(options.headers),
-                            options.client, options.timeout);
+    return send("POST", std::move(url), body.toUtf8(), std::move(options.headers), options.client, options.timeout);
+}
+
+QCoro::Task<ApiResult> ApiClient::getEncoded(QByteArray address, GetOptions options)
+{
+    QUrl url = QUrl::fromEncoded(address);
+    return send("GET", std::move(url), {}, {}, options.client, options.timeout, std::move(address));
+}
+
+QCoro::Task<ApiResult> ApiClient::postEncoded(QByteArray address, QString body, PostOptions options)
+{
+    QUrl url = QUrl::fromEncoded(address);
+    return send("POST", std::move(url), body.toUtf8(), std::move(options.headers), options.client, options.timeout,
+                std::move(address));
 }
 
 QNetworkAccessManager* ApiClient::sharedClient()
@@ -537,7 +637,7 @@ QCoro::Task<ApiResult> ApiClient::request(QString url)
 
 QCoro::Task<ApiResult> ApiClient::send(QByteArray method, QUrl url, QByteArray body,
                                        HttpHeaders headers, QNetworkAccessManager* client,
-                                       std::chrono::milliseconds timeout)
+                                       std::chrono::milliseconds timeout, QByteArray encoded)
 {
     QElapsedTimer stopwatch;
     stopwatch.start();
@@ -561,7 +661,7 @@ QCoro::Task<ApiResult> ApiClient::send(QByteArray method, QUrl url, QByteArray b
         client = sharedClient();
 
     QNetworkRequest req(url);
-    req.setRawHeader("User-Agent", userAgent().toUtf8());
+    req.setRawHeader("User-Agent", m_userAgent.isEmpty() ? userAgent().toUtf8() : m_userAgentBytes);
     bool hasContentType = false;
     for (const auto& [name, value] : headers) {
         req.setRawHeader(name, value);
@@ -574,40 +674,50 @@ QCoro::Task<ApiResult> ApiClient::send(QByteArray method, QUrl url, QByteArray b
     QPointer<QNetworkReply> reply =
         method == "GET" ? client->get(req) : client->sendCustomRequest(req, method, body);
     // The log's form of the address is worked out while the request travels.
-    const QString masked = maskUrl(url);
+    const QString masked = encoded.isEmpty() ? maskUrl(url) : maskEncodedUrl(encoded);
 
     // Qt's own transfer timeout is an inactivity limit and ends as "cancelled"; the limit on the
-    // whole response is ours and ends as a time-out.
+    // whole response is ours and ends as a time-out. One timer serves both limits: it first waits
+    // for the connection (the request written), then for the rest of the whole time.
     const int limitMs = m_scope.clock().ms(timeout);
     const int connectMs = m_scope.clock().ms(NetworkConfig::kConnectTimeout);
     bool timedOut = false;
     bool connectTimedOut = false;
-    bool aborted = false; // by one of the two timers below, inside its own emission
-    QTimer whole;
-    whole.setSingleShot(true);
-    whole.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&whole, &QTimer::timeout, reply, [&timedOut, &aborted, reply] {
-        timedOut = aborted = true;
-        reply->abort();
-    });
-    QTimer connecting;
-    connecting.setSingleShot(true);
-    connecting.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&connecting, &QTimer::timeout, reply, [&connectTimedOut, &aborted, reply] {
-        connectTimedOut = aborted = true;
-        reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::requestSent, &connecting, &QTimer::stop);
-    whole.start(limitMs);
-    if (connectMs < limitMs)
-        connecting.start(connectMs);
+    bool aborted = false; // by the timer below, inside its own emission
+    bool sent = false;
+    bool connecting = connectMs < limitMs;
+    QElapsedTimer sinceRequest;
+    sinceRequest.start();
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&limit, &QTimer::timeout, reply,
+                     [&timedOut, &connectTimedOut, &aborted, &sent, &connecting, &sinceRequest, &limit, limitMs,
+                      reply] {
+                         if (std::exchange(connecting, false)) {
+                             if (!sent) {
+                                 connectTimedOut = aborted = true;
+                                 reply->abort();
+                                 return;
+                             }
+                             const qint64 rest = limitMs - sinceRequest.elapsed();
+                             if (rest > 0) {
+                                 limit.start(static_cast<int>(rest));
+                                 return;
+                             }
+                         }
+                         timedOut = aborted = true;
+                         reply->abort();
+                     });
+    if (connecting)
+        QObject::connect(reply, &QNetworkReply::requestSent, &limit, [&sent] { sent = true; });
+    limit.start(connecting ? connectMs : limitMs);
 
     {
         auto ended = ReplyEnd{reply, client == m_client, &aborted};
         co_await ended;
     }
-    whole.stop();
-    connecting.stop();
+    limit.stop();
     const qint64 elapsed = stopwatch.elapsed();
 
     ApiResult result;
@@ -639,8 +749,7 @@ QCoro::Task<ApiResult> ApiClient::send(QByteArray method, QUrl url, QByteArray b
         result.error = e;
     } else if (status > 0 && statusError) {
         result.response.statusCode = status;
-        for (const auto& pair : reply->rawHeaderPairs())
-            result.response.headers.append(pair);
+        result.response.headers = reply->rawHeaderPairs();
         if (reply->isOpen())
             result.response.body = reply->readAll();
     } else {
@@ -652,9 +761,19 @@ QCoro::Task<ApiResult> ApiClient::send(QByteArray method, QUrl url, QByteArray b
 
     const QString ms = QString::number(elapsed);
     if (result.ok()) {
-        QString line = QString::fromLatin1(method) + QLatin1Char(' ') + masked + QStringLiteral(" -> ")
-                       + QString::number(status) + QStringLiteral(" [") + ms + QStringLiteral("ms] ")
-                       + QString::number(result.response.body.size()) + QStringLiteral(" byte");
+        // One allocation for the line (every request of a drain writes one).
+        QString line;
+        line.reserve(masked.size() + 96);
+        line += QLatin1StringView(method);
+        line += QLatin1Char(' ');
+        line += masked;
+        line += QLatin1StringView(" -> ");
+        line += QString::number(status);
+        line += QLatin1StringView(" [");
+        line += ms;
+        line += QLatin1StringView("ms] ");
+        line += QString::number(result.response.body.size());
+        line += QLatin1StringView(" byte");
         if (status == 407)
             line += QStringLiteral(" | il proxy richiede autenticazione (non supportata)");
         else if (status == 403)

@@ -16,6 +16,7 @@
 //   const QString text = r.response.testo();
 
 #include <QByteArray>
+#include <QJsonDocument>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -71,6 +72,9 @@ struct HttpResponse {
     // The body as text: Latin-1 when the content type declares a charset other than UTF-8,
     // otherwise strict UTF-8 with Latin-1 as fallback for bytes that are not valid UTF-8.
     QString testo() const;
+    // The body read as JSON, the same document as reading `testo()`: UTF-8 bytes are read as
+    // they are, without going through the text.
+    QJsonDocument json(QJsonParseError* error = nullptr) const;
 };
 
 struct ApiResult {
@@ -110,6 +114,10 @@ public:
     QCoro::Task<ApiResult> post(QUrl url, FormFields fields, PostOptions options = {});
     // A text body, sent as UTF-8 under the content type the caller names in `headers`.
     QCoro::Task<ApiResult> post(QUrl url, QString body, PostOptions options = {});
+    // The same with the address as its encoded bytes (the synchroniser's items): it is read into
+    // a URL as QUrl::fromEncoded reads it, and masked for the log from its bytes.
+    QCoro::Task<ApiResult> getEncoded(QByteArray address, GetOptions options = {});
+    QCoro::Task<ApiResult> postEncoded(QByteArray address, QString body, PostOptions options = {});
     // GET, or POST with the query left in the URL and no body when the URL has 1500 characters or
     // more; through the shared client.
     QCoro::Task<ApiResult> request(QString url);
@@ -122,6 +130,8 @@ public:
 
     // The URL as text, the values of the secret-bearing query keys replaced by "***".
     static QString maskUrl(const QUrl& url);
+    // maskUrl(QUrl::fromEncoded(address)), for the most part worked out on the bytes.
+    static QString maskEncodedUrl(const QByteArray& address);
     // Any text (a failure message) with the secret query values of the URLs inside masked.
     static QString maskText(const QString& text);
     // An Italian explanation of the failure for the user.
@@ -137,9 +147,11 @@ public:
 
 private:
     QCoro::Task<ApiResult> send(QByteArray method, QUrl url, QByteArray body, HttpHeaders headers,
-                                QNetworkAccessManager* client, std::chrono::milliseconds timeout);
+                                QNetworkAccessManager* client, std::chrono::milliseconds timeout,
+                                QByteArray encoded = {});
 
     ProviderScope& m_scope;
     QString m_userAgent;
+    QByteArray m_userAgentBytes; // as sent, made once
     QNetworkAccessManager* m_client = nullptr; // the shared client
 };

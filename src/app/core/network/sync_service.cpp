@@ -25,6 +25,8 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+#include <charconv>
+
 namespace {
 
 const QString kTagSync = QStringLiteral("SYNC");
@@ -58,6 +60,22 @@ QString jsonText(const QJsonValue& v)
         return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     return QString::fromUtf8(QJsonDocument(v.isArray() ? QJsonDocument(v.toArray()) : QJsonDocument(v.toObject()))
                                  .toJson(QJsonDocument::Compact));
+}
+
+// The portal's plain echo of an item, byte for byte: {"SincroId":"12"} or {"SincroId":12}. Read as
+// JSON it holds nothing but the identifier, so it means what reading it would mean; any other
+// answer is read as JSON.
+bool echoDiretto(const QByteArray& body, qint64 sincroId)
+{
+    static constexpr QByteArrayView kInizio(R"({"SincroId":)");
+    if (!body.startsWith(kInizio) || !body.endsWith('}'))
+        return false;
+    QByteArrayView valore = QByteArrayView(body).sliced(kInizio.size(), body.size() - kInizio.size() - 1);
+    if (valore.size() >= 2 && valore.front() == '"' && valore.back() == '"')
+        valore = valore.sliced(1, valore.size() - 2);
+    char cifre[24];
+    const auto fine = std::to_chars(cifre, cifre + sizeof cifre, sincroId).ptr;
+    return valore == QByteArrayView(cifre, fine - cifre);
 }
 
 bool isNonEmpty(const std::optional<QString>& s)
@@ -403,6 +421,13 @@ QCoro::Task<void> SyncService::processQueue()
             _updateGaraStatus(m_garaStatus.copyWith(SyncState::syncing));
         }
         auto send = _processSincronizzazione(item);
+        if (prossimi.isEmpty() && item.id && !send.isReady()) {
+            // While the request travels (the task runs up to it at once): the items after this
+            // one, which are next if it is echoed, and are dropped with the pass if it is not.
+            // Items queued later than this read come with the next one, still in their order.
+            if (auto next = db.getProssimeSincronizzazioni(garaId, *item.id, SyncConfig::letturaItems); next.ok())
+                prossimi = std::move(*next);
+        }
         const bool ok = co_await std::move(send);
         if (!self || m_disposed)
             co_return;
@@ -442,6 +467,23 @@ void SyncService::_scriviCompletate(Completate& c)
     }
 }
 
+const SyncService::Indirizzo& SyncService::_indirizzo()
+{
+    // The same for every item of a pass, and most often of the whole session.
+    const QString versione = AppConstants::versione();
+    if (m_indirizzo.prefisso.isEmpty() || m_indirizzo.dominio != *m_dominioPiattaforma
+        || m_indirizzo.versione != versione || m_indirizzo.utenteId != *m_utenteId) {
+        m_indirizzo.dominio = *m_dominioPiattaforma;
+        m_indirizzo.versione = versione;
+        m_indirizzo.utenteId = *m_utenteId;
+        m_indirizzo.prefisso = Endpoints::sync(m_indirizzo.dominio) + QStringLiteral("?versione=")
+                               + SyncItems::encodeComponent(AppConstants::versioneServerDa(versione))
+                               + QStringLiteral("&SincroId=");
+        m_indirizzo.utente = QStringLiteral("&UtenteId=") + QString::number(m_indirizzo.utenteId);
+    }
+    return m_indirizzo;
+}
+
 QCoro::Task<bool> SyncService::_processSincronizzazione(Sincro item)
 {
     const qint64 sincroId = item.id.value_or(0);
@@ -475,18 +517,30 @@ QCoro::Task<bool> SyncService::_processSincronizzazione(Sincro item)
         const QString dati = item.dati.value_or(QString());
         QString queryPart = dati;
         std::optional<QString> body;
-        if (const int p = dati.indexOf(kPost); p >= 0) {
-            queryPart = dati.left(p);
-            const QString rest = dati.mid(p + kPost.size());
-            const int q = rest.indexOf(kPost);
-            body = q >= 0 ? rest.left(q) : rest;
+        if (dati.contains(QLatin1Char('|'))) {
+            if (const int p = dati.indexOf(kPost); p >= 0) {
+                queryPart = dati.left(p);
+                const QString rest = dati.mid(p + kPost.size());
+                const int q = rest.indexOf(kPost);
+                body = q >= 0 ? rest.left(q) : rest;
+            }
         }
         // The common pairs always stay in the address.
-        const QString common = Endpoints::sync(*m_dominioPiattaforma) + QStringLiteral("?versione=")
-                               + SyncItems::encodeComponent(AppConstants::versioneServer())
-                               + QStringLiteral("&SincroId=") + QString::number(sincroId)
-                               + QStringLiteral("&UtenteId=") + QString::number(*m_utenteId);
-        const QString address = queryPart.isEmpty() ? common : common + QLatin1Char('&') + queryPart;
+        const Indirizzo& parti = _indirizzo();
+        QString common;
+        common.reserve(parti.prefisso.size() + 20 + parti.utente.size());
+        common += parti.prefisso;
+        common += QString::number(sincroId);
+        common += parti.utente;
+        QString address;
+        if (queryPart.isEmpty()) {
+            address = common;
+        } else {
+            address.reserve(common.size() + 1 + queryPart.size());
+            address += common;
+            address += QLatin1Char('&');
+            address += queryPart;
+        }
 
         // Through the process's one client: its connections stay open from one item to the next.
         // Arguments are built before each co_await: GCC 12 mishandles temporaries inside co_await
@@ -497,14 +551,14 @@ QCoro::Task<bool> SyncService::_processSincronizzazione(Sincro item)
         if (body) {
             QString b = *body;
             b.replace(QLatin1Char('+'), QLatin1String("%2B"));
-            task = api.post(QUrl::fromEncoded(address.toUtf8()), b, postOptions);
+            task = api.postEncoded(address.toUtf8(), b, postOptions);
         } else if (address.size() <= SyncConfig::maxLunghezzaGet) {
-            task = api.get(QUrl::fromEncoded(address.toUtf8()));
+            task = api.getEncoded(address.toUtf8());
         } else {
             // Too long for an address: the item's query part travels as the body.
             QString b = queryPart;
             b.replace(QLatin1Char('+'), QLatin1String("%2B"));
-            task = api.post(QUrl::fromEncoded(common.toUtf8()), b, postOptions);
+            task = api.postEncoded(common.toUtf8(), b, postOptions);
         }
         const ApiResult r = co_await std::move(task);
         if (!self)
@@ -517,12 +571,14 @@ QCoro::Task<bool> SyncService::_processSincronizzazione(Sincro item)
             erroreRete = *r.error;
         } else if (r.response.statusCode != 200) {
             erroreServer = ErroreServer{QStringLiteral("HTTP ") + QString::number(r.response.statusCode)};
+        } else if (echoDiretto(r.response.body, sincroId)) {
+            // Marked done by the pass, with its batch, as the same answer read as JSON would be.
+            co_return true;
         } else {
-            const QString testo = r.response.testo();
             QJsonParseError pe;
-            const auto doc = QJsonDocument::fromJson(testo.toUtf8(), &pe);
+            const auto doc = r.response.json(&pe);
             if (pe.error != QJsonParseError::NoError || !doc.isObject()) {
-                erroreServer = ErroreServer{QStringLiteral("Risposta non JSON: ") + testo.left(100)};
+                erroreServer = ErroreServer{QStringLiteral("Risposta non JSON: ") + r.response.testo().left(100)};
             } else {
                 const auto esito = _gestisciRispostaServer(item, doc.object());
                 if (esito.erroreServer)

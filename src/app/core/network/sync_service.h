@@ -256,6 +256,12 @@ private:
     void _log(const QString& message);
     void _setStatoReferto(qint64 garaId, qint64 stato);
     static qint64 _pausaTierMs(int conteggio);
+    // The address of an item up to its identifier, and its part after it.
+    struct Indirizzo {
+        QString dominio, versione, prefisso, utente;
+        qint64 utenteId = 0;
+    };
+    const Indirizzo& _indirizzo();
 
     ProviderScope& m_scope;
     QTimer* m_retryTimer = nullptr;
@@ -279,4 +285,5 @@ private:
     std::optional<std::pair<qint64, bool>> m_garaTest; // the current match and whether it is a test match
     std::optional<qint64> m_inElaborazione;
     int m_completateNonScritte = 0; // of the current match, echoed but not yet written
+    Indirizzo m_indirizzo; // built again only when the platform, the user or the version changes
 };

@@ -114,15 +114,38 @@ QString AppLog::_timestamp() const
     const QDateTime now = m_scope.clock().now();
     const QDate d = now.date();
     const QTime t = now.time();
-    char text[48];
-    const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", d.year(), d.month(), d.day(),
-                                t.hour(), t.minute(), t.second(), t.msec());
-    return QString::fromLatin1(text, n);
+    const int year = d.year();
+    if (year < 0 || year > 9999) {
+        char text[48];
+        const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", year, d.month(),
+                                    d.day(), t.hour(), t.minute(), t.second(), t.msec());
+        return QString::fromLatin1(text, n);
+    }
+    // Digits put in place (a formatted print costs more than the rest of the line).
+    QString text(QStringLiteral("0000-00-00 00:00:00.000"));
+    QChar* out = text.data();
+    const auto put = [out](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            out[at + i] = QChar(u'0' + value % 10);
+    };
+    put(0, year, 4);
+    put(5, d.month(), 2);
+    put(8, d.day(), 2);
+    put(11, t.hour(), 2);
+    put(14, t.minute(), 2);
+    put(17, t.second(), 2);
+    put(20, t.msec(), 3);
+    return text;
 }
 
 void AppLog::log(const QString& message, const QString& tag)
 {
-    const QString line = _timestamp() + QStringLiteral(" [") + tag + QStringLiteral("] ") + message;
+    QString line = _timestamp();
+    line.reserve(line.size() + tag.size() + message.size() + 3);
+    line += QLatin1StringView(" [");
+    line += tag;
+    line += QLatin1StringView("] ");
+    line += message;
     if (QThread::currentThread() != thread()) {
         // A worker thread (the scoreboard server): the line joins the chain on the log's thread.
         QMetaObject::invokeMethod(this, [this, line] { appendFormatted(line); }, Qt::QueuedConnection);
