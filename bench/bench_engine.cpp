@@ -7,9 +7,10 @@
 // fifth set. Each round times, interleaved: a plain point (the serving team scores) and a side-out
 // (the receiving team scores) in each match, and a bare commit; each point is then taken back by
 // the undo (not timed), so every round measures the same score. After each switch of match one
-// untimed point warms the match up, and the two kinds alternate in going first. The file runs in WAL mode with
-// synchronous=FULL, as the product does. Printed: medians in microseconds and their ratios to the
-// bare commit, and set 5 against set 1.
+// untimed point warms the match up, and the two kinds alternate in going first. Every timed
+// operation, the bare commit too, comes after the same idle pause (second argument, milliseconds,
+// default 10). The file runs in WAL mode with synchronous=FULL, as the product does. Printed:
+// medians in microseconds and their ratios to the bare commit, and set 5 against set 1.
 
 #include "core/database/database_helper.h"
 #include "fake_platform.h"
@@ -21,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -194,6 +196,15 @@ int main(int argc, char** argv)
     };
 
     const int giri = argc > 1 && std::atoi(argv[1]) > 0 ? std::atoi(argv[1]) : 200;
+    // How long a durable commit takes depends on how long ago the previous one was (the disk and
+    // the file system's journal): each timed operation is preceded by the same idle pause, as a
+    // scorer's rallies are seconds apart. Without it the set-5 point would be timed after the
+    // longer undo of the set-5 match and the set-1 point after the shorter one.
+    const int pausaMs = argc > 2 ? std::atoi(argv[2]) : 10;
+    auto pausa = [&] {
+        if (pausaMs > 0)
+            QThread::msleep(static_cast<unsigned long>(pausaMs));
+    };
     std::vector<double> bare, p1, s1, p5, s5;
     QElapsedTimer t;
     auto punto = [&](qint64 gara, bool cambioPalla, std::vector<double>& out) {
@@ -204,6 +215,7 @@ int main(int argc, char** argv)
         const bool servonoCasa = s.possessoPallaAB() == casaAB;
         const QString co = (servonoCasa != cambioPalla) ? QStringLiteral("C") : QStringLiteral("O");
         b.passo();
+        pausa();
         t.start();
         const Esito e = b.engine().registraPunto(co);
         out.push_back(t.nsecsElapsed() / 1000.0);
@@ -220,6 +232,7 @@ int main(int argc, char** argv)
         punto(gara, false, scarto);
     };
     for (int i = 0; i < giri; ++i) {
+        pausa();
         t.start();
         commitNudo();
         bare.push_back(t.nsecsElapsed() / 1000.0);

@@ -1,6 +1,7 @@
 // Time to the first frame: the real start-up (the application's entry, as the host runs it) next
-// to a minimal Qt window built with the same compiler flags, each in a fresh process, interleaved,
-// timed by the wall clock from the process's launch to the first paint of its top-level window.
+// to a minimal Qt window showing one line of text, built with the same compiler flags, each in a
+// fresh process, interleaved, timed by the wall clock from the process's launch to the first paint
+// of its top-level window.
 //
 //   build/bench/bench_startup [runs]
 //
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QLabel>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -64,8 +66,12 @@ int childMinimal(int argc, char** argv)
     QApplication app(argc, argv);
     FirstFrame filter;
     app.installEventFilter(&filter);
+    // The plainest window whose first frame shows a line of text, as the application's does: text
+    // needs the system's font database, which a blank window never opens.
     QWidget w;
     w.setWindowTitle(QStringLiteral("orvento"));
+    auto* testo = new QLabel(QStringLiteral("Orvento"), &w);
+    testo->move(40, 40);
     w.resize(1280, 800);
     w.show();
     return app.exec();

@@ -208,6 +208,26 @@ private Q_SLOTS:
         QCOMPARE(formatDataOraSyncFromString(QStringLiteral("ieri sera")), QStringLiteral("ieri sera"));
         QCOMPARE(formatDataOraSyncFromString(QStringLiteral("2026-02-30T10:00:00.000")),
                  QStringLiteral("2026-02-30T10:00:00.000"));
+        // Near-canonical texts that are not a time stay as they are.
+        for (const char* testo : {"2026-03-07T25:00:00.000", "2026-03-07T09:05:0x.000", "2026-03-07X09:05:04.021",
+                                  "2026-3-07T09:05:04.021", "2026-03-07T09:05:04;021"})
+            QCOMPARE(formatDataOraSyncFromString(QString::fromLatin1(testo)), QString::fromLatin1(testo));
+        QCOMPARE(formatDataOraSyncFromString(QStringLiteral(" 2026-03-07T09:05:04 ")), QStringLiteral("20260307 09:05:04"));
+        QCOMPARE(formatDataOraSyncFromString(QStringLiteral("2026-03-07T09:05")), QStringLiteral("20260307 09:05:00"));
+        // The texts are those of the C locale, over a spread of days, hours and years (also years
+        // without four digits).
+        QDateTime giro(QDate(1999, 12, 31), QTime(23, 59, 59, 999));
+        for (int i = 0; i < 400; ++i) {
+            QCOMPARE(formatDataOraEvento(giro), QLocale::c().toString(giro, QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+            QCOMPARE(formatDataOraSync(giro), QLocale::c().toString(giro, QStringLiteral("yyyyMMdd HH:mm:ss")));
+            QCOMPARE(formatDataOraSyncFromString(formatDataOraEvento(giro)), formatDataOraSync(giro));
+            giro = giro.addSecs(86400LL * 29 + 3607).addMSecs(7);
+        }
+        for (int anno : {999, 10000, 1}) {
+            const QDateTime t(QDate(anno, 1, 2), QTime(3, 4, 5, 6));
+            QCOMPARE(formatDataOraEvento(t), QLocale::c().toString(t, QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+            QCOMPARE(formatDataOraSync(t), QLocale::c().toString(t, QStringLiteral("yyyyMMdd HH:mm:ss")));
+        }
     }
 
     void texts()

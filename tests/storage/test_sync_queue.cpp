@@ -358,7 +358,11 @@ void TestSyncQueue::durableFileWithIndexes()
                        "ORDER BY SincroId ASC LIMIT 1"),
         QStringLiteral("SELECT COUNT(*) FROM tblSincro WHERE SincroRifGara = 1 AND SincroCompletata = 0"),
         QStringLiteral("SELECT * FROM tblScout WHERE ScoutRifGara = 1 AND ScoutNumeroSet = 2 ORDER BY ScoutId ASC"),
-        QStringLiteral("SELECT * FROM tblScout WHERE ScoutRifGara = 1 AND ScoutAzioneTipo IN ('RI', 'ES') ORDER BY ScoutId"),
+        // The engine's texts: only these kinds are indexed by kind.
+        QStringLiteral("SELECT * FROM tblScout WHERE ScoutRifGara = 1 AND ScoutAzioneTipo IN ('RI', 'AR', 'AV', 'RG', "
+                       "'PE', 'ES', 'SQ') ORDER BY ScoutId ASC"),
+        QStringLiteral("SELECT ScoutAzioneVars FROM tblScout WHERE ScoutRifGara = 1 AND ScoutSquadra = 'C' AND "
+                       "ScoutAzioneTipo IN ('LI', 'LS')"),
         QStringLiteral("SELECT * FROM tblSet WHERE SetRifGara = 1 AND SetNumero = 2"),
         QStringLiteral("SELECT * FROM tblFormazione WHERE FormazioneRifGara = 1 AND FormazioneSquadraAB = 'A' AND "
                        "FormazioneSetNumero = 2 ORDER BY FormazionePosizione ASC"),
@@ -375,7 +379,28 @@ void TestSyncQueue::durableFileWithIndexes()
         const QString text = plan.join(QStringLiteral(" | "));
         QVERIFY2(text.contains(QStringLiteral("USING INDEX")) || text.contains(QStringLiteral("USING COVERING INDEX")),
                  qPrintable(sql + QStringLiteral(" -> ") + text));
+        if (sql.contains(QStringLiteral("'SQ'")))
+            QVERIFY2(text.contains(QStringLiteral("ixScoutSanzioni")), qPrintable(text));
+        if (sql.contains(QStringLiteral("'LS'")))
+            QVERIFY2(text.contains(QStringLiteral("ixScoutLibero")), qPrintable(text));
     }
+    q.finish();
+
+    // The old index by kind (an entry for every point) is gone from a file that had it, once the
+    // file is opened again.
+    QVERIFY(q.exec(QStringLiteral("CREATE INDEX ixScoutTipo ON tblScout (ScoutRifGara, ScoutAzioneTipo)")));
+    q = QSqlQuery();
+    app = QSqlQuery();
+    f.helper.closePlatformDatabase();
+    QVERIFY(f.helper.initPlatformDatabase(QStringLiteral("Coda")).ok());
+    QSqlQuery dopo(*f.helper.database());
+    QVERIFY(dopo.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'ixScout%' "
+                                     "ORDER BY name")));
+    QStringList indici;
+    while (dopo.next())
+        indici << dopo.value(0).toString();
+    QCOMPARE(indici, (QStringList{QStringLiteral("ixScoutGara"), QStringLiteral("ixScoutLibero"),
+                                  QStringLiteral("ixScoutSanzioni")}));
 }
 
 QTEST_GUILESS_MAIN(TestSyncQueue)

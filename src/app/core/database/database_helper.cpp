@@ -682,6 +682,7 @@ DbResult<QSqlDatabase> DatabaseHelper::initPlatformDatabase(const QString& nomeP
 void DatabaseHelper::closePlatformDatabase()
 {
     m_preparati.clear(); // before the connection goes
+    m_diretti.svuota();
     if (m_platformFile)
         retireConnection(m_platformConnection);
     m_platformConnection.clear();
@@ -880,11 +881,7 @@ DbResult<QSqlQuery*> DatabaseHelper::preparato(const QString& sql)
     auto db = database();
     if (!db)
         return db.error();
-    if (m_preparatiConnessione != m_platformConnection) {
-        // Never a statement of another connection (closing one clears them already).
-        m_preparati.clear();
-        m_preparatiConnessione = m_platformConnection;
-    }
+    soloConnessioneAttuale();
     auto it = m_preparati.find(sql);
     if (it == m_preparati.end()) {
         QSqlQuery q(*db);
@@ -894,6 +891,86 @@ DbResult<QSqlQuery*> DatabaseHelper::preparato(const QString& sql)
         it = m_preparati.insert(sql, q);
     }
     return &it.value();
+}
+
+void DatabaseHelper::soloConnessioneAttuale()
+{
+    if (m_preparatiConnessione != m_platformConnection) {
+        // Never a statement of another connection (closing one clears them already).
+        m_preparati.clear();
+        m_diretti.svuota();
+        m_preparatiConnessione = m_platformConnection;
+    }
+}
+
+namespace {
+
+// Binds as the engine does: an empty text is a text, only an invalid QVariant stands for NULL.
+void legaValori(QSqlQuery& query, const QVariantList& valori)
+{
+    for (int i = 0; i < valori.size(); ++i) {
+        const QVariant& v = valori.at(i);
+        if (v.typeId() == QMetaType::QString && v.toString().isNull())
+            query.bindValue(i, QStringLiteral(""));
+        else
+            query.bindValue(i, v);
+    }
+}
+
+} // namespace
+
+DbResult<QList<QVariantMap>> DatabaseHelper::leggiDiretto(const QString& sql, const QVariantList& valori)
+{
+    auto db = database();
+    if (!db)
+        return db.error();
+    soloConnessioneAttuale();
+    if (auto diretto = m_diretti.leggi(handleOf(*db), sql, valori)) {
+        if (!diretto->ok)
+            return DbError{DbError::Kind::Sql, sql + QStringLiteral(": ") + diretto->errore};
+        return std::move(diretto->righe);
+    }
+    auto q = preparato(sql);
+    if (!q)
+        return q.error();
+    QSqlQuery& query = **q;
+    legaValori(query, valori);
+    if (!query.exec()) {
+        const auto errore = sqlError(sql, query.lastError());
+        query.finish();
+        return errore;
+    }
+    QList<QVariantMap> righe;
+    while (query.next())
+        righe.append(rowToMap(query));
+    query.finish();
+    return righe;
+}
+
+DbResult<DatabaseHelper::Scritto> DatabaseHelper::scriviDiretto(const QString& sql, const QVariantList& valori)
+{
+    auto db = database();
+    if (!db)
+        return db.error();
+    soloConnessioneAttuale();
+    if (const auto diretto = m_diretti.scrivi(handleOf(*db), sql, valori)) {
+        if (!diretto->ok)
+            return DbError{DbError::Kind::Sql, sql + QStringLiteral(": ") + diretto->errore};
+        return Scritto{diretto->righe, diretto->idInserito};
+    }
+    auto q = preparato(sql);
+    if (!q)
+        return q.error();
+    QSqlQuery& query = **q;
+    legaValori(query, valori);
+    if (!query.exec()) {
+        const auto errore = sqlError(sql, query.lastError());
+        query.finish();
+        return errore;
+    }
+    const Scritto fatto{query.numRowsAffected(), query.lastInsertId().toLongLong()};
+    query.finish();
+    return fatto;
 }
 
 DbResult<qint64> DatabaseHelper::execPlatform(const QString& sql, const QVariantList& values, bool wantInsertId)
@@ -960,19 +1037,13 @@ DbStatus DatabaseHelper::atomicamente(const std::function<DbStatus()>& steps)
 DbResult<qint64> DatabaseHelper::addSincronizzazione(qint64 garaId, const QString& dati)
 {
     const qint64 nowSeconds = m_scope.clock().nowMs() / 1000;
-    auto q = preparato(QStringLiteral("INSERT INTO tblSincro (SincroRifGara, SincroDataOra, SincroDati, "
-                                      "SincroInElaborazione, SincroTentativo, SincroCompletata) "
-                                      "VALUES (?, ?, ?, 0, 1, 0)"));
-    if (!q)
-        return q.error();
-    QSqlQuery& insert = **q;
-    insert.bindValue(0, garaId);
-    insert.bindValue(1, nowSeconds);
-    insert.bindValue(2, dati);
-    if (!insert.exec())
-        return sqlError(QStringLiteral("INSERT INTO tblSincro"), insert.lastError());
-    const DbResult<qint64> id = insert.lastInsertId().toLongLong();
-    insert.finish();
+    static const QString sql = QStringLiteral("INSERT INTO tblSincro (SincroRifGara, SincroDataOra, SincroDati, "
+                                              "SincroInElaborazione, SincroTentativo, SincroCompletata) "
+                                              "VALUES (?, ?, ?, 0, 1, 0)");
+    const auto scritto = scriviDiretto(sql, {garaId, nowSeconds, dati});
+    if (!scritto)
+        return scritto.error();
+    const DbResult<qint64> id = scritto->idInserito;
     if (auto it = m_pendenti.find(garaId); it != m_pendenti.end())
         ++it.value();
     if (auto it = m_ultimo.find(garaId); it != m_ultimo.end()) {

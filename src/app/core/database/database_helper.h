@@ -27,6 +27,7 @@
 // with `rowMap`, which opens them (a value that can no longer be opened reads as missing).
 
 #include "core/database/db_result.h"
+#include "core/database/istruzioni_dirette.h"
 #include "models/sincro.h"
 
 #include <QHash>
@@ -139,6 +140,20 @@ public:
     // each distinct text stays prepared.
     DbResult<QSqlQuery*> preparato(const QString& sql);
 
+    // A write of a hot path (no rows back) on the platform connection, prepared once and run
+    // straight on SQLite (core/database/istruzioni_dirette.h); a value of a type that path does not
+    // bind sends this one run through the prepared QtSql statement of the same text. Texts from a
+    // fixed set only, as for preparato. A null QString is stored as an empty text: only an invalid
+    // QVariant stands for NULL.
+    struct Scritto {
+        qint64 righe = 0;      // rows changed
+        qint64 idInserito = 0; // rowid of an insert
+    };
+    DbResult<Scritto> scriviDiretto(const QString& sql, const QVariantList& valori);
+    // A query of a hot path, read the same way: every row as column name -> value (NULL as an
+    // invalid QVariant), typed as QtSql types them.
+    DbResult<QList<QVariantMap>> leggiDiretto(const QString& sql, const QVariantList& valori);
+
     // --- Synchronisation queue (tblSincro) ---
     DbResult<qint64> addSincronizzazione(qint64 garaId, const QString& dati);
     // The newest item of the match whose payload begins with "csr=" + csr + "&".
@@ -224,6 +239,8 @@ private:
     static void onRollback(void* helper);
     static sqlite3* handleOf(const QSqlDatabase& db);
     void forgetQueue();
+    // Drops the prepared statements if they belong to a connection other than the platform's.
+    void soloConnessioneAttuale();
 
     // Runs one statement with bound values on the platform connection; the query is returned
     // executed, positioned before its first row.
@@ -244,6 +261,7 @@ private:
 
     QHash<QString, QSqlQuery> m_preparati; // on the platform connection named below
     QString m_preparatiConnessione;
+    IstruzioniDirette m_diretti; // on the same connection; finalised whenever m_preparati is cleared
 
     // Read from the file on first use, then kept in step with the queue operations.
     QHash<qint64, qint64> m_pendenti;                              // match -> unfinished items

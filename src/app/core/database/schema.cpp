@@ -348,7 +348,14 @@ const QStringList& platformIndexes()
                        "FormazioneSetNumero, FormazioneSquadraAB)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS ixUfficialeGaraGara ON tblUfficialeGara (UfficialeGaraRifGara)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS ixScoutGara ON tblScout (ScoutRifGara, ScoutNumeroSet, ScoutId)"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS ixScoutTipo ON tblScout (ScoutRifGara, ScoutAzioneTipo)"),
+        // Only the events that the engine looks up by kind (sanctions, libero moves) are indexed by
+        // kind: a rally's point adds no entry, so its commit writes one page less. The queries
+        // name the same kinds in the same order, which is what lets SQLite use these.
+        QStringLiteral("DROP INDEX IF EXISTS ixScoutTipo"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ixScoutSanzioni ON tblScout (ScoutRifGara, ScoutId) WHERE "
+                       "ScoutAzioneTipo IN ('RI', 'AR', 'AV', 'RG', 'PE', 'ES', 'SQ')"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ixScoutLibero ON tblScout (ScoutRifGara, ScoutSquadra) WHERE "
+                       "ScoutAzioneTipo IN ('LI', 'LS')"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS ixOsservazioneGara ON tblOsservazione (OsservazioneRifGara, "
                        "OsservazioneNumeroSet)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS ixSanzioneGara ON tblSanzione (SanzioneRifGara, SanzioneNumeroSet)"),

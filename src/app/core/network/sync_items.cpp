@@ -45,13 +45,23 @@ void appendEncoded(QString& out, QStringView text, Modo modo)
         out.append(escape, 3);
     };
     const qsizetype n = text.size();
+    auto tale = [modo](char16_t u) {
+        return u < 0x80 && isUnreserved(char(u)) && !(modo == Modo::Valore && u == u'\'');
+    };
     for (qsizetype i = 0; i < n;) {
         const char16_t u = text[i].unicode();
+        if (tale(u)) {
+            // A run that stays as it is goes in with one append.
+            qsizetype j = i + 1;
+            while (j < n && tale(text[j].unicode()))
+                ++j;
+            out.append(text.mid(i, j - i));
+            i = j;
+            continue;
+        }
         if (u < 0x80) {
             const char c = char(u);
-            if (isUnreserved(c) && !(modo == Modo::Valore && c == '\''))
-                out.append(QLatin1Char(c));
-            else if (modo == Modo::Query && c == ' ')
+            if (modo == Modo::Query && c == ' ')
                 out.append(QLatin1Char('+'));
             else
                 byte(static_cast<unsigned char>(c));

@@ -1,30 +1,11 @@
 #include "providers/referee_provider/referee_db.h"
-#include "core/database/database_helper.h"
 
 #include "core/database/database_helper.h"
 #include "models/row_reader.h"
 
 #include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace {
-
-// Resets a reused statement once its caller is done with it (also when the caller throws): a
-// statement left active holds its read snapshot, which keeps WAL checkpoints waiting.
-class Finisci {
-public:
-    explicit Finisci(QSqlQuery& q)
-        : m_q(q)
-    {
-    }
-    ~Finisci() { m_q.finish(); }
-    Finisci(const Finisci&) = delete;
-    Finisci& operator=(const Finisci&) = delete;
-
-private:
-    QSqlQuery& m_q;
-};
 
 template <typename T>
 QList<T> modelli(const QList<QVariantMap>& righe)
@@ -47,43 +28,20 @@ const QString kColonneScout = QStringLiteral(
 
 } // namespace
 
-QSqlQuery RefereeDb::esegue(const QString& sql, const QVariantList& valori)
-{
-    auto preparata = m_helper.preparato(sql);
-    if (!preparata)
-        throw RefereeErrore{preparata.errorMessage()};
-    QSqlQuery q = **preparata;
-    for (int i = 0; i < valori.size(); ++i) {
-        const QVariant& v = valori.at(i);
-        // An empty text is a text: only an invalid QVariant stands for NULL.
-        if (v.typeId() == QMetaType::QString && v.toString().isNull())
-            q.bindValue(i, QStringLiteral(""));
-        else
-            q.bindValue(i, v);
-    }
-    if (!q.exec()) {
-        const QString testo = q.lastError().text();
-        q.finish();
-        throw RefereeErrore{testo};
-    }
-    return q;
-}
-
 QList<QVariantMap> RefereeDb::seleziona(const QString& sql, const QVariantList& valori)
 {
-    QSqlQuery q = esegue(sql, valori);
-    Finisci fine(q);
-    QList<QVariantMap> out;
-    while (q.next())
-        out.append(rowToMap(q));
-    return out;
+    auto righe = m_helper.leggiDiretto(sql, valori);
+    if (!righe)
+        throw RefereeErrore{righe.errorMessage()};
+    return std::move(righe).value();
 }
 
 int RefereeDb::esegui(const QString& sql, const QVariantList& valori)
 {
-    QSqlQuery q = esegue(sql, valori);
-    Finisci fine(q);
-    return q.numRowsAffected();
+    const auto scritto = m_helper.scriviDiretto(sql, valori);
+    if (!scritto)
+        throw RefereeErrore{scritto.errorMessage()};
+    return static_cast<int>(scritto->righe);
 }
 
 qint64 RefereeDb::inserisci(const QString& tabella, const QList<QPair<QString, QVariant>>& colonne)
@@ -98,9 +56,10 @@ qint64 RefereeDb::inserisci(const QString& tabella, const QList<QPair<QString, Q
     }
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                             .arg(tabella, nomi.join(QStringLiteral(", ")), segni.join(QStringLiteral(", ")));
-    QSqlQuery q = esegue(sql, valori);
-    Finisci fine(q);
-    return q.lastInsertId().toLongLong();
+    const auto scritto = m_helper.scriviDiretto(sql, valori);
+    if (!scritto)
+        throw RefereeErrore{scritto.errorMessage()};
+    return scritto->idInserito;
 }
 
 void RefereeDb::inserisciSetNuovo(qint64 garaId, int numero, const QString& sx)
@@ -236,13 +195,14 @@ Scout RefereeDb::inserisciScout(const Scout& s)
         "ScoutPuntiCasa, ScoutPuntiOspite, ScoutFormazioneCasaOffset, ScoutFormazioneOspiteOffset, "
         "ScoutPossessoPallaAB, ScoutAzioneTipo, ScoutAzioneVars, ScoutRicorsivo) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    QSqlQuery q = esegue(sql, {s.rifGara, s.squadraSxAB, s.numeroSet, s.dataOra,
-                               s.squadra ? QVariant(*s.squadra) : QVariant(), s.puntiCasa, s.puntiOspite,
-                               s.formazioneCasaOffset, s.formazioneOspiteOffset, s.possessoPallaAB, s.azioneTipo,
-                               s.azioneVars, s.ricorsivo ? 1 : 0});
-    Finisci fine(q);
+    const auto scritto = m_helper.scriviDiretto(
+        sql, {s.rifGara, s.squadraSxAB, s.numeroSet, s.dataOra, s.squadra ? QVariant(*s.squadra) : QVariant(),
+              s.puntiCasa, s.puntiOspite, s.formazioneCasaOffset, s.formazioneOspiteOffset, s.possessoPallaAB,
+              s.azioneTipo, s.azioneVars, s.ricorsivo ? 1 : 0});
+    if (!scritto)
+        throw RefereeErrore{scritto.errorMessage()};
     Scout out = s;
-    out.id = q.lastInsertId().toLongLong();
+    out.id = scritto->idInserito;
     return out;
 }
 

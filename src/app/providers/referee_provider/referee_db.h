@@ -95,9 +95,6 @@ public:
     Scout inserisciScout(const Scout& s);
 
 private:
-    // The prepared statement of `sql`, executed with `valori` (a handle sharing the helper's
-    // statement); the caller reads it and resets it with finish().
-    QSqlQuery esegue(const QString& sql, const QVariantList& valori);
     QList<AtletaMotore> atleti(const QString& sql, qint64 garaId, bool casa);
 
     QSqlDatabase m_db;

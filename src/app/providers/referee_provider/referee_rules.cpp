@@ -138,14 +138,68 @@ PianoSetSuccessivo pianoSetSuccessivo(int numeroFinito, const QList<TipoRisultat
     return p;
 }
 
+namespace {
+
+// Every event formats its time twice (stored and queued): written digit by digit, as the C
+// locale would for a four-digit year, without the locale's format parser.
+void cifre(QChar*& p, int valore, int quante)
+{
+    for (int i = quante - 1; i >= 0; --i) {
+        p[i] = QChar(u'0' + valore % 10);
+        valore /= 10;
+    }
+    p += quante;
+}
+
+bool annoQuattroCifre(const QDateTime& t)
+{
+    return t.isValid() && t.date().year() >= 1000 && t.date().year() <= 9999;
+}
+
+} // namespace
+
 QString formatDataOraEvento(const QDateTime& t)
 {
-    return QLocale::c().toString(t, QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    if (!annoQuattroCifre(t))
+        return QLocale::c().toString(t, QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    const QDate d = t.date();
+    const QTime o = t.time();
+    QString out(23, Qt::Uninitialized);
+    QChar* p = out.data();
+    cifre(p, d.year(), 4);
+    *p++ = u'-';
+    cifre(p, d.month(), 2);
+    *p++ = u'-';
+    cifre(p, d.day(), 2);
+    *p++ = u'T';
+    cifre(p, o.hour(), 2);
+    *p++ = u':';
+    cifre(p, o.minute(), 2);
+    *p++ = u':';
+    cifre(p, o.second(), 2);
+    *p++ = u'.';
+    cifre(p, o.msec(), 3);
+    return out;
 }
 
 QString formatDataOraSync(const QDateTime& t)
 {
-    return QLocale::c().toString(t, QStringLiteral("yyyyMMdd HH:mm:ss"));
+    if (!annoQuattroCifre(t))
+        return QLocale::c().toString(t, QStringLiteral("yyyyMMdd HH:mm:ss"));
+    const QDate d = t.date();
+    const QTime o = t.time();
+    QString out(17, Qt::Uninitialized);
+    QChar* p = out.data();
+    cifre(p, d.year(), 4);
+    cifre(p, d.month(), 2);
+    cifre(p, d.day(), 2);
+    *p++ = u' ';
+    cifre(p, o.hour(), 2);
+    *p++ = u':';
+    cifre(p, o.minute(), 2);
+    *p++ = u':';
+    cifre(p, o.second(), 2);
+    return out;
 }
 
 std::optional<QDateTime> parseDataOra(const QString& text)
@@ -168,8 +222,46 @@ std::optional<QDateTime> parseDataOra(const QString& text)
     return QDateTime(d, time);
 }
 
+namespace {
+
+// The stored form "yyyy-MM-ddTHH:mm:ss[.zzz]" read without the regular expression; anything else
+// (spaces, a short form, a comma) is left to parseDataOra.
+std::optional<QDateTime> dataOraCanonica(const QString& t)
+{
+    if (t.size() != 19 && t.size() != 23)
+        return std::nullopt;
+    const auto numero = [&t](int da, int quante) -> int {
+        int v = 0;
+        for (int i = da; i < da + quante; ++i) {
+            const char16_t c = t.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            v = v * 10 + (c - u'0');
+        }
+        return v;
+    };
+    if (t.at(4) != u'-' || t.at(7) != u'-' || (t.at(10) != u'T' && t.at(10) != u' ') || t.at(13) != u':'
+        || t.at(16) != u':' || (t.size() == 23 && t.at(19) != u'.' && t.at(19) != u','))
+        return std::nullopt;
+    const int campi[] = {numero(0, 4), numero(5, 2), numero(8, 2), numero(11, 2), numero(14, 2), numero(17, 2),
+                         t.size() == 23 ? numero(20, 3) : 0};
+    for (int c : campi) {
+        if (c < 0)
+            return std::nullopt;
+    }
+    const QDate d(campi[0], campi[1], campi[2]);
+    const QTime o(campi[3], campi[4], campi[5], campi[6]);
+    if (!d.isValid() || !o.isValid())
+        return std::nullopt;
+    return QDateTime(d, o);
+}
+
+} // namespace
+
 QString formatDataOraSyncFromString(const QString& stored)
 {
+    if (const auto t = dataOraCanonica(stored))
+        return formatDataOraSync(*t);
     const auto t = parseDataOra(stored);
     return t ? formatDataOraSync(*t) : stored;
 }

@@ -1,0 +1,186 @@
+#include "core/database/istruzioni_dirette.h"
+
+#include <sqlite3.h>
+
+IstruzioniDirette::~IstruzioniDirette()
+{
+    svuota();
+}
+
+void IstruzioniDirette::svuota()
+{
+    for (const Istruzione& i : std::as_const(m_istruzioni))
+        sqlite3_finalize(i.stmt);
+    m_istruzioni.clear();
+    m_connessione = nullptr;
+}
+
+bool IstruzioniDirette::tipoDiretto(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Int:
+    case QMetaType::Bool:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+    case QMetaType::QString:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void IstruzioniDirette::chiudi(Istruzione& i)
+{
+    // Reset at once: a statement left stepping would hold its read snapshot.
+    sqlite3_reset(i.stmt);
+    sqlite3_clear_bindings(i.stmt);
+}
+
+IstruzioniDirette::Istruzione* IstruzioniDirette::pronta(sqlite3* connessione, const QString& sql,
+                                                        const QVariantList& valori, QString& errore)
+{
+    if (!connessione) {
+        errore = QStringLiteral("Database non aperto");
+        return nullptr;
+    }
+    if (connessione != m_connessione) {
+        // Never a statement of another connection.
+        svuota();
+        m_connessione = connessione;
+    }
+    auto it = m_istruzioni.find(sql);
+    if (it == m_istruzioni.end()) {
+        sqlite3_stmt* s = nullptr;
+        const int rc = sqlite3_prepare16_v3(connessione, sql.utf16(), int(sql.size() * sizeof(QChar)),
+                                            SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+        if (rc != SQLITE_OK || !s) {
+            errore = QString::fromUtf8(sqlite3_errmsg(connessione));
+            sqlite3_finalize(s);
+            return nullptr;
+        }
+        it = m_istruzioni.insert(sql, Istruzione{s, {}});
+    }
+    Istruzione& i = it.value();
+    if (sqlite3_bind_parameter_count(i.stmt) != valori.size()) {
+        errore = QStringLiteral("Numero di valori diverso dai parametri");
+        return nullptr;
+    }
+    for (int n = 0; n < valori.size(); ++n) {
+        const QVariant& v = valori.at(n);
+        int rc = SQLITE_OK;
+        switch (v.typeId()) {
+        case QMetaType::UnknownType:
+            rc = sqlite3_bind_null(i.stmt, n + 1);
+            break;
+        case QMetaType::Int:
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int(i.stmt, n + 1, v.toInt());
+            break;
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+            rc = sqlite3_bind_int64(i.stmt, n + 1, v.toLongLong());
+            break;
+        case QMetaType::Double:
+            rc = sqlite3_bind_double(i.stmt, n + 1, v.toDouble());
+            break;
+        default: {
+            // A text, bound for this run only (the caller's list outlives the run). A null text is
+            // an empty text: a null pointer would bind NULL.
+            static const char16_t vuoto = 0;
+            const QString* testo = static_cast<const QString*>(v.constData());
+            const void* dati = testo->isEmpty() ? static_cast<const void*>(&vuoto)
+                                                : static_cast<const void*>(testo->constData());
+            rc = sqlite3_bind_text16(i.stmt, n + 1, dati, int(testo->size() * sizeof(QChar)), SQLITE_STATIC);
+            break;
+        }
+        }
+        if (rc != SQLITE_OK) {
+            errore = QString::fromUtf8(sqlite3_errmsg(connessione));
+            chiudi(i);
+            return nullptr;
+        }
+    }
+    return &i;
+}
+
+std::optional<IstruzioniDirette::Esito> IstruzioniDirette::scrivi(sqlite3* connessione, const QString& sql,
+                                                                  const QVariantList& valori)
+{
+    for (const QVariant& v : valori) {
+        if (!tipoDiretto(v))
+            return std::nullopt;
+    }
+    Esito esito;
+    Istruzione* i = pronta(connessione, sql, valori, esito.errore);
+    if (!i)
+        return esito;
+    int rc = sqlite3_step(i->stmt);
+    if (rc == SQLITE_ROW)
+        rc = SQLITE_DONE; // a write that happens to return rows: none are wanted here
+    if (rc == SQLITE_DONE) {
+        esito.ok = true;
+        esito.righe = sqlite3_changes64(connessione);
+        esito.idInserito = sqlite3_last_insert_rowid(connessione);
+    } else {
+        esito.errore = QString::fromUtf8(sqlite3_errmsg(connessione));
+    }
+    chiudi(*i);
+    return esito;
+}
+
+std::optional<IstruzioniDirette::Lettura> IstruzioniDirette::leggi(sqlite3* connessione, const QString& sql,
+                                                                   const QVariantList& valori)
+{
+    for (const QVariant& v : valori) {
+        if (!tipoDiretto(v))
+            return std::nullopt;
+    }
+    Lettura lettura;
+    Istruzione* i = pronta(connessione, sql, valori, lettura.errore);
+    if (!i)
+        return lettura;
+    const int colonne = sqlite3_column_count(i->stmt);
+    if (i->colonne.size() != colonne) {
+        // Named as QtSql names them (without double quotes).
+        i->colonne.clear();
+        for (int c = 0; c < colonne; ++c) {
+            const auto* nome = static_cast<const char16_t*>(sqlite3_column_name16(i->stmt, c));
+            i->colonne << QString::fromUtf16(nome).remove(QLatin1Char('"'));
+        }
+    }
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(i->stmt)) == SQLITE_ROW) {
+        QVariantMap riga;
+        for (int c = 0; c < colonne; ++c) {
+            QVariant v;
+            switch (sqlite3_column_type(i->stmt, c)) {
+            case SQLITE_INTEGER:
+                v = QVariant(qint64(sqlite3_column_int64(i->stmt, c)));
+                break;
+            case SQLITE_FLOAT:
+                v = QVariant(sqlite3_column_double(i->stmt, c));
+                break;
+            case SQLITE_BLOB:
+                v = QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(i->stmt, c)),
+                                        sqlite3_column_bytes(i->stmt, c)));
+                break;
+            case SQLITE_NULL:
+                break;
+            default:
+                v = QVariant(QString(static_cast<const QChar*>(sqlite3_column_text16(i->stmt, c)),
+                                     sqlite3_column_bytes16(i->stmt, c) / int(sizeof(QChar))));
+                break;
+            }
+            riga.insert(i->colonne.at(c), v);
+        }
+        lettura.righe.append(std::move(riga));
+    }
+    if (rc == SQLITE_DONE)
+        lettura.ok = true;
+    else
+        lettura.errore = QString::fromUtf8(sqlite3_errmsg(connessione));
+    chiudi(*i);
+    return lettura;
+}

@@ -1,0 +1,149 @@
+// The hot path's statements run straight on SQLite: what they store and what they read back must
+// be what QtSql would store and read, and no statement may keep the file open after the platform
+// is closed.
+
+#include "core/database/database_helper.h"
+#include "fake_platform.h"
+#include "models/row_reader.h"
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace {
+
+struct Banco {
+    Banco()
+        : platform(std::make_shared<FakePlatform>())
+        , clock(std::make_shared<ManualClock>(QDateTime::fromMSecsSinceEpoch(1'767'000'000'123)))
+        , scope(platform, clock)
+        , helper(scope.get<DatabaseHelper>())
+    {
+        if (!helper.initPlatformDatabase(QStringLiteral("Diretto")))
+            qFatal("no database");
+        QSqlQuery q(*helper.database());
+        if (!q.exec(QStringLiteral("CREATE TABLE tblProva (Id INTEGER PRIMARY KEY, Valore, Testo TEXT NOT NULL)")))
+            qFatal("no table");
+    }
+    std::shared_ptr<FakePlatform> platform;
+    std::shared_ptr<ManualClock> clock;
+    ProviderScope scope;
+    DatabaseHelper& helper;
+};
+
+} // namespace
+
+class TestIstruzioniDirette : public QObject {
+    Q_OBJECT
+
+private slots:
+    void valoriComeQtSql_data()
+    {
+        QTest::addColumn<QVariant>("valore");
+        QTest::newRow("int") << QVariant(7);
+        QTest::newRow("negative int") << QVariant(-3);
+        QTest::newRow("bool") << QVariant(true);
+        QTest::newRow("qint64") << QVariant(qint64(1) << 40);
+        QTest::newRow("uint") << QVariant(4000000000u);
+        QTest::newRow("double") << QVariant(2.5);
+        QTest::newRow("text") << QVariant(QStringLiteral("Città 'A' & \"B\""));
+        QTest::newRow("empty text") << QVariant(QStringLiteral(""));
+        QTest::newRow("null QString (an empty text)") << QVariant(QString());
+        QTest::newRow("invalid (NULL)") << QVariant();
+        // Types the direct path leaves to QtSql: the same text as QtSql would store.
+        QTest::newRow("date-time") << QVariant(QDateTime(QDate(2026, 3, 7), QTime(9, 5, 4, 21)));
+        QTest::newRow("bytes") << QVariant(QByteArray("\x01\x02", 2));
+        QTest::newRow("unsigned 64") << QVariant(quint64(12));
+    }
+    void valoriComeQtSql()
+    {
+        QFETCH(QVariant, valore);
+        Banco b;
+        const QString sql = QStringLiteral("INSERT INTO tblProva (Valore, Testo) VALUES (?, 'x')");
+        const auto diretto = b.helper.scriviDiretto(sql, {valore});
+        QVERIFY2(diretto.ok(), qPrintable(diretto.errorMessage()));
+        QCOMPARE(diretto->righe, 1);
+
+        // The same value through QtSql, as the rest of the program writes (the engine's rule for a
+        // null text: an empty text).
+        QSqlQuery q(*b.helper.database());
+        q.prepare(sql);
+        q.bindValue(0, valore.typeId() == QMetaType::QString && valore.toString().isNull() ? QVariant(QStringLiteral(""))
+                                                                                              : valore);
+        QVERIFY(q.exec());
+        const qint64 viaQt = q.lastInsertId().toLongLong();
+        QCOMPARE(viaQt, diretto->idInserito + 1);
+
+        QVERIFY(q.exec(QStringLiteral("SELECT typeof(Valore), quote(Valore) FROM tblProva ORDER BY Id")));
+        QVERIFY(q.next());
+        const QString tipoDiretto = q.value(0).toString();
+        const QString testoDiretto = q.value(1).toString();
+        QVERIFY(q.next());
+        QCOMPARE(tipoDiretto, q.value(0).toString());
+        QCOMPARE(testoDiretto, q.value(1).toString());
+        q.finish();
+
+        // Read back: the direct reading gives what QtSql's row gives, type and value.
+        const auto diretta = b.helper.leggiDiretto(QStringLiteral("SELECT * FROM tblProva WHERE Id = ?"),
+                                                   {diretto->idInserito});
+        QVERIFY(diretta.ok());
+        QCOMPARE(diretta->size(), 1);
+        QVERIFY(q.exec(QStringLiteral("SELECT * FROM tblProva WHERE Id = %1").arg(diretto->idInserito)));
+        QVERIFY(q.next());
+        const QVariantMap attesa = rowToMap(q);
+        const QVariantMap letta = diretta->first();
+        QCOMPARE(letta.keys(), attesa.keys());
+        for (const QString& colonna : attesa.keys()) {
+            QCOMPARE(letta.value(colonna).typeId(), attesa.value(colonna).typeId());
+            QCOMPARE(letta.value(colonna), attesa.value(colonna));
+        }
+    }
+
+    void erroriEParametri()
+    {
+        Banco b;
+        // A constraint: the failure is reported with SQLite's text and nothing is stored.
+        const auto fallita = b.helper.scriviDiretto(QStringLiteral("INSERT INTO tblProva (Valore, Testo) VALUES (?, ?)"),
+                                                    {1, QVariant()});
+        QVERIFY(!fallita.ok());
+        QVERIFY2(fallita.errorMessage().contains(QStringLiteral("NOT NULL")), qPrintable(fallita.errorMessage()));
+        // The statement is usable again at once.
+        QVERIFY(b.helper.scriviDiretto(QStringLiteral("INSERT INTO tblProva (Valore, Testo) VALUES (?, ?)"),
+                                       {1, QStringLiteral("t")})
+                    .ok());
+        // Too few values is refused, not run with a NULL.
+        QVERIFY(!b.helper.scriviDiretto(QStringLiteral("INSERT INTO tblProva (Valore, Testo) VALUES (?, ?)"), {1}).ok());
+        // A text that is not SQL.
+        QVERIFY(!b.helper.leggiDiretto(QStringLiteral("SELEZIONA niente"), {}).ok());
+        const auto righe = b.helper.leggiDiretto(QStringLiteral("SELECT COUNT(*) AS n FROM tblProva"), {});
+        QVERIFY(righe.ok());
+        QCOMPARE(righe->first().value(QStringLiteral("n")).toLongLong(), 1);
+    }
+
+    void nessunaIstruzioneTieneApertoIlFile()
+    {
+        Banco b;
+        QVERIFY(b.helper.scriviDiretto(QStringLiteral("INSERT INTO tblProva (Valore, Testo) VALUES (?, ?)"),
+                                       {1, QStringLiteral("t")})
+                    .ok());
+        QVERIFY(b.helper.leggiDiretto(QStringLiteral("SELECT * FROM tblProva"), {}).ok());
+        const QString file = *b.helper.getDatabasePath(DatabaseHelper::dbNameFromPlatform(QStringLiteral("Diretto")));
+        QVERIFY(QFile::exists(file + QStringLiteral("-wal")));
+        // The last connection to close removes the journal: a statement still prepared would have
+        // kept the connection open.
+        b.helper.closePlatformDatabase();
+        QVERIFY(!QFile::exists(file + QStringLiteral("-wal")));
+
+        // Opened again (a new connection), the statements are prepared again on it.
+        QVERIFY(b.helper.initPlatformDatabase(QStringLiteral("Diretto")).ok());
+        QVERIFY(b.helper.scriviDiretto(QStringLiteral("INSERT INTO tblProva (Valore, Testo) VALUES (?, ?)"),
+                                       {2, QStringLiteral("u")})
+                    .ok());
+        const auto righe = b.helper.leggiDiretto(QStringLiteral("SELECT * FROM tblProva"), {});
+        QVERIFY(righe.ok());
+        QCOMPARE(righe->size(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIstruzioniDirette)
+#include "test_istruzioni_dirette.moc"
