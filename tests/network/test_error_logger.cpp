@@ -227,6 +227,20 @@ private Q_SLOTS:
         QCOMPARE(rows->last().value(QStringLiteral("m")).toString(), QStringLiteral("ultimo"));
     }
 
+    // A report the file refuses is said on the console with its reason and its text, not dropped
+    // in silence; the next report is stored once the file takes it again.
+    void unstorableReportIsSaid()
+    {
+        Fixture f;
+        QVERIFY(f.db().execute(QStringLiteral("ALTER TABLE tblErroreDb RENAME TO tblErroreDbAltrove")).ok());
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("Segnalazione non registrata:.*no such table.*perso")));
+        f.logger().logError(QStringLiteral("perso"), std::nullopt, TipoErrore::ui);
+        QVERIFY(f.db().execute(QStringLiteral("ALTER TABLE tblErroreDbAltrove RENAME TO tblErroreDb")).ok());
+        f.logger().logError(QStringLiteral("tenuto"), std::nullopt, TipoErrore::ui);
+        QCOMPARE(f.messages(), QStringList{QStringLiteral("tenuto")});
+    }
+
     void beforeInitTheDeviceColumnsStayEmpty()
     {
         Fixture f;

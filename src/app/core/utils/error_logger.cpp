@@ -100,11 +100,17 @@ bool insertInto(QSqlDatabase& db, const QVariantMap& row)
     const QString sql = QStringLiteral("INSERT INTO tblErroreDb (") + columns.join(QStringLiteral(", "))
                         + QStringLiteral(") VALUES (") + QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", "))
                         + QLatin1Char(')');
-    if (!q.prepare(sql))
-        return false;
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    return q.exec();
+    const bool scritto = q.prepare(sql) && [&] {
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        return q.exec();
+    }();
+    if (!scritto) {
+        // Not silently: the report itself goes to the console with the reason it was not stored.
+        qWarning().noquote() << "[ERRORI] Segnalazione non registrata:" << q.lastError().text() << "-"
+                             << row.value(QStringLiteral("ErroreDbMessaggio")).toString();
+    }
+    return scritto;
 }
 
 QVariantMap recordMap(const QSqlQuery& q)
