@@ -506,6 +506,47 @@ private slots:
         if (coppie)
             QCOMPARE(b.presenter->sostituzioniChieste.first().lockedFieldMaglia, std::optional<int>(3));
     }
+
+    // A team with an official besides its players: the sanction dialog gets the official, from the
+    // side panel and between two sets, and the sanction is recorded as usual.
+    void sanzioneConUnDirigente_data()
+    {
+        QTest::addColumn<bool>("traSet");
+        QTest::newRow("dal pannello") << false;
+        QTest::newRow("tra due set") << true;
+    }
+    void sanzioneConUnDirigente()
+    {
+        QFETCH(bool, traSet);
+        Banco b;
+        b.sql(QStringLiteral("INSERT INTO tblPersona (PersonaRifGara, PersonaRifTipoPersona, PersonaCasa, PersonaNome, "
+                             "PersonaMatricola, PersonaComitato) VALUES (%1, 2, 1, 'Rossi Mario', '700003', '')")
+                  .arg(EngineFixture::kGaraId));
+        b.sql(QStringLiteral("UPDATE tblGara SET GaraSquadraCasaMatricolaA = '700003'"));
+        b.gioca();
+        b.presenter->risposteSanzione << sanzione(QStringLiteral("RI"), std::nullopt);
+        if (traSet) {
+            for (int i = 0; i < 23; ++i)
+                b.punto(C);
+            b.segna();
+            RispostaFineSet s;
+            s.tipo = RispostaFineSet::Tipo::SanzioneStessa;
+            s.squadraCO = C;
+            b.presenter->risposteFineSet << s;
+            b.punto(C);
+            QTRY_COMPARE(b.presenter->chiamate.filter(QStringLiteral("fineSet:")).size(), 2);
+            QCOMPARE(b.nuovi(), (QStringList{"PT", "RI"}));
+        } else {
+            b.segna();
+            b.tocca(6);
+            QTRY_VERIFY(!b.nuovi().isEmpty());
+            QTest::qWait(20);
+            QCOMPARE(b.nuovi(), QStringList{"RI"});
+        }
+        const QStringList chiamate = b.presenter->chiamate.filter(QStringLiteral("sanzione:"));
+        QCOMPARE(chiamate.size(), 1);
+        QVERIFY2(chiamate.first().startsWith(QStringLiteral("sanzione:Volley Lago:A:C:1:")), qPrintable(chiamate.first()));
+    }
 };
 
 QTEST_MAIN(TestFlussiPannello)

@@ -30,18 +30,18 @@ class WindowsProxySettings : public ProxySettingsSource {
 public:
     QCoro::Task<std::optional<QByteArray>> regQuery(QString name, int timeoutMs) override
     {
-        co_return co_await runTool(
-            QStringLiteral("reg"),
-            {QStringLiteral("query"),
-             QStringLiteral("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings"),
-             QStringLiteral("/v"), name},
-            timeoutMs);
+        // The arguments are named first: GCC 12 cannot compile a braced list inside a co_await
+        // expression.
+        const QStringList arguments{
+            QStringLiteral("query"),
+            QStringLiteral("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings"),
+            QStringLiteral("/v"), name};
+        co_return co_await runTool(QStringLiteral("reg"), arguments, timeoutMs);
     }
     QCoro::Task<std::optional<QByteArray>> winHttpShowProxy(int timeoutMs) override
     {
-        co_return co_await runTool(QStringLiteral("netsh"),
-                                   {QStringLiteral("winhttp"), QStringLiteral("show"), QStringLiteral("proxy")},
-                                   timeoutMs);
+        const QStringList arguments{QStringLiteral("winhttp"), QStringLiteral("show"), QStringLiteral("proxy")};
+        co_return co_await runTool(QStringLiteral("netsh"), arguments, timeoutMs);
     }
 };
 

@@ -366,8 +366,11 @@ QCoro::Task<void> _handleSanzione(Contesto c, DatiPannello d)
         }
         if (!c.mostrato())
             co_return;
+        // Named first: this compiler destroys the temporary of a conditional expression inside a
+        // co_await expression twice.
+        const QList<Persona> altriTesserati = altri ? *altri : QList<Persona>();
         const std::optional<SanzioneResult> r = co_await c.presenter->showSanzioneDialog(
-            c.schermo, altri ? *altri : QList<Persona>(), atleti, formazione, *g, capitano, d.nome, *eventi, d.ab, d.co);
+            c.schermo, altriTesserati, atleti, formazione, *g, capitano, d.nome, *eventi, d.ab, d.co);
         if (!r)
             co_return;
         if (!c.prosegui(c.motore().registraSanzione(r->panchina, r->ruolo, d.co, r->codice, r->tipoPersona)))
@@ -699,8 +702,9 @@ QCoro::Task<void> sanzioneTraSet(Contesto c, QString co)
     }
     if (!c.mostrato())
         co_return;
+    const QList<Persona> altriTesserati = altri ? *altri : QList<Persona>();
     const std::optional<SanzioneResult> r = co_await c.presenter->showSanzioneDialog(
-        c.schermo, altri ? *altri : QList<Persona>(), atleti, formazione, *g, capitano, nome, *eventi, ab, co);
+        c.schermo, altriTesserati, atleti, formazione, *g, capitano, nome, *eventi, ab, co);
     if (!r || !c.mostrato())
         co_return;
     if (!c.prosegui(c.motore().registraSanzione(r->panchina, r->ruolo, co, r->codice, r->tipoPersona)))
