@@ -405,24 +405,28 @@ void TestSyncQueue::durableFileWithIndexes()
             QVERIFY2(text.contains(QStringLiteral("ixScoutSanzioni")), qPrintable(text));
         if (sql.contains(QStringLiteral("'LS'")))
             QVERIFY2(text.contains(QStringLiteral("ixScoutLibero")), qPrintable(text));
+        if (sql.contains(QStringLiteral("SincroCompletata = 0")))
+            QVERIFY2(text.contains(QStringLiteral("ixSincroDaInviare")), qPrintable(text));
     }
     q.finish();
 
-    // The old index by kind (an entry for every point) is gone from a file that had it, once the
-    // file is opened again.
+    // The old indexes (by kind, an entry for every point; of every item with its state) are gone
+    // from a file that had them, once the file is opened again.
     QVERIFY(q.exec(QStringLiteral("CREATE INDEX ixScoutTipo ON tblScout (ScoutRifGara, ScoutAzioneTipo)")));
+    QVERIFY(q.exec(QStringLiteral("CREATE INDEX ixSincroPendenti ON tblSincro (SincroRifGara, SincroCompletata, SincroId)")));
     q = QSqlQuery();
     app = QSqlQuery();
     f.helper.closePlatformDatabase();
     QVERIFY(f.helper.initPlatformDatabase(QStringLiteral("Coda")).ok());
     QSqlQuery dopo(*f.helper.database());
-    QVERIFY(dopo.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'ixScout%' "
-                                     "ORDER BY name")));
+    QVERIFY(dopo.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND (name LIKE 'ixScout%' "
+                                     "OR name LIKE 'ixSincro%') ORDER BY name")));
     QStringList indici;
     while (dopo.next())
         indici << dopo.value(0).toString();
     QCOMPARE(indici, (QStringList{QStringLiteral("ixScoutGara"), QStringLiteral("ixScoutLibero"),
-                                  QStringLiteral("ixScoutSanzioni")}));
+                                  QStringLiteral("ixScoutSanzioni"), QStringLiteral("ixSincroDaInviare"),
+                                  QStringLiteral("ixSincroGara")}));
 }
 
 QTEST_GUILESS_MAIN(TestSyncQueue)

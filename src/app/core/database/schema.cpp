@@ -362,8 +362,11 @@ const QStringList& platformIndexes()
         QStringLiteral("CREATE INDEX IF NOT EXISTS ixRegolaAtletiGara ON tblRegolaAtleti (RegolaAtletiRifGara)"),
         // The chain (newest item of a match) and the pending items of a match in queue order.
         QStringLiteral("CREATE INDEX IF NOT EXISTS ixSincroGara ON tblSincro (SincroRifGara, SincroId)"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS ixSincroPendenti ON tblSincro (SincroRifGara, SincroCompletata, "
-                       "SincroId)"),
+        // Only the unfinished items: a completion takes its entry out (instead of moving it among
+        // every item ever sent), and the drain's reads search a small index.
+        QStringLiteral("DROP INDEX IF EXISTS ixSincroPendenti"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ixSincroDaInviare ON tblSincro (SincroRifGara, SincroId) WHERE "
+                       "SincroCompletata = 0"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS ixVarNome ON tblVar (VarNome)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS ixNoteGaraGara ON tblNoteGara (NoteGaraRifGara)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS ixArchivioAtletaGara ON tblArchivioAtleta (ArchivioAtletaRifGara, "
