@@ -97,6 +97,17 @@ private slots:
             QCOMPARE(letta.value(colonna).typeId(), attesa.value(colonna).typeId());
             QCOMPARE(letta.value(colonna), attesa.value(colonna));
         }
+        // By position: the same values in the order of the query's columns.
+        const auto perPosizione = b.helper.leggiDirettoPerPosizione(
+            QStringLiteral("SELECT Testo, Valore, Id FROM tblProva WHERE Id = ?"), {diretto->idInserito});
+        QVERIFY(perPosizione.ok());
+        QCOMPARE(perPosizione->size(), 1);
+        const QVariantList riga = perPosizione->first();
+        QCOMPARE(riga.size(), 3);
+        QCOMPARE(riga.at(0), attesa.value(QStringLiteral("Testo")));
+        QCOMPARE(riga.at(1).typeId(), attesa.value(QStringLiteral("Valore")).typeId());
+        QCOMPARE(riga.at(1), attesa.value(QStringLiteral("Valore")));
+        QCOMPARE(riga.at(2), attesa.value(QStringLiteral("Id")));
     }
 
     void erroriEParametri()

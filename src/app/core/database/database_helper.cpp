@@ -154,7 +154,7 @@ QString likeLiteral(const QString& value)
     "SincroId, SincroRifGara, SincroDataOra, SincroDati, SincroInElaborazione, SincroDataOraFineElaborazione, " \
     "SincroTentativo, SincroError, SincroProgressivo, SincroCompletata"
 
-DbResult<Sincro> sincroDellaRiga(const QSqlQuery& query)
+DbResult<Sincro> sincroDellaRiga(const QVariantList& riga)
 {
     static const QString nomi[] = {
         QStringLiteral("SincroId"),       QStringLiteral("SincroRifGara"),
@@ -163,11 +163,9 @@ DbResult<Sincro> sincroDellaRiga(const QSqlQuery& query)
         QStringLiteral("SincroTentativo"), QStringLiteral("SincroError"),
         QStringLiteral("SincroProgressivo"), QStringLiteral("SincroCompletata"),
     };
-    QVariant v[std::size(nomi)];
-    for (int i = 0; i < int(std::size(nomi)); ++i) {
-        if (!query.isNull(i)) // SQL NULL is a missing value, as in rowToMap
-            v[i] = query.value(i);
-    }
+    if (riga.size() != qsizetype(std::size(nomi)))
+        return DbError{DbError::Kind::Sql, QStringLiteral("tblSincro: colonne inattese")};
+    const QVariant* v = riga.constData(); // SQL NULL is an invalid QVariant, as in rowToMap
     // The row as the queue writes it (whole numbers, texts, a time as a number) is taken as it is;
     // any other row goes through the model's own checks, which name what is wrong.
     const auto intero = [](const QVariant& x) { return RowReader::isWholeNumber(x); };
@@ -947,6 +945,40 @@ DbResult<QList<QVariantMap>> DatabaseHelper::leggiDiretto(const QString& sql, co
     return righe;
 }
 
+DbResult<QList<QVariantList>> DatabaseHelper::leggiDirettoPerPosizione(const QString& sql, const QVariantList& valori)
+{
+    auto db = database();
+    if (!db)
+        return db.error();
+    soloConnessioneAttuale();
+    if (auto diretto = m_diretti.leggiPerPosizione(handleOf(*db), sql, valori)) {
+        if (!diretto->ok)
+            return DbError{DbError::Kind::Sql, sql + QStringLiteral(": ") + diretto->errore};
+        return std::move(diretto->righe);
+    }
+    auto q = preparato(sql);
+    if (!q)
+        return q.error();
+    QSqlQuery& query = **q;
+    legaValori(query, valori);
+    if (!query.exec()) {
+        const auto errore = sqlError(sql, query.lastError());
+        query.finish();
+        return errore;
+    }
+    QList<QVariantList> righe;
+    const int colonne = query.record().count();
+    while (query.next()) {
+        QVariantList riga;
+        riga.reserve(colonne);
+        for (int i = 0; i < colonne; ++i)
+            riga.append(query.isNull(i) ? QVariant() : query.value(i));
+        righe.append(std::move(riga));
+    }
+    query.finish();
+    return righe;
+}
+
 DbResult<DatabaseHelper::Scritto> DatabaseHelper::scriviDiretto(const QString& sql, const QVariantList& valori)
 {
     auto db = database();
@@ -1077,21 +1109,14 @@ DbResult<std::optional<qint64>> DatabaseHelper::getUltimoSincroId(qint64 garaId,
 
 DbResult<std::optional<Sincro>> DatabaseHelper::getProssimaSincronizzazione(qint64 garaId, qint64 dopoSincroId)
 {
-    auto q = preparato(QStringLiteral("SELECT " ORVENTO_COLONNE_SINCRO " FROM tblSincro WHERE SincroRifGara = ? "
-                                      "AND SincroCompletata = 0 AND SincroId > ? ORDER BY SincroId ASC LIMIT 1"));
-    if (!q)
-        return q.error();
-    QSqlQuery& select = **q;
-    select.bindValue(0, garaId);
-    select.bindValue(1, dopoSincroId);
-    if (!select.exec())
-        return sqlError(QStringLiteral("SELECT tblSincro"), select.lastError());
-    if (!select.next()) {
-        select.finish();
+    static const QString sql = QStringLiteral("SELECT " ORVENTO_COLONNE_SINCRO " FROM tblSincro WHERE SincroRifGara = ? "
+                                              "AND SincroCompletata = 0 AND SincroId > ? ORDER BY SincroId ASC LIMIT 1");
+    const auto righe = leggiDirettoPerPosizione(sql, {garaId, dopoSincroId});
+    if (!righe)
+        return righe.error();
+    if (righe->isEmpty())
         return std::optional<Sincro>();
-    }
-    auto s = sincroDellaRiga(select);
-    select.finish();
+    auto s = sincroDellaRiga(righe->first());
     if (!s)
         return s.error();
     return std::optional<Sincro>(std::move(*s));
@@ -1099,26 +1124,19 @@ DbResult<std::optional<Sincro>> DatabaseHelper::getProssimaSincronizzazione(qint
 
 DbResult<QList<Sincro>> DatabaseHelper::getProssimeSincronizzazioni(qint64 garaId, qint64 dopoSincroId, int quante)
 {
-    auto q = preparato(QStringLiteral("SELECT " ORVENTO_COLONNE_SINCRO " FROM tblSincro WHERE SincroRifGara = ? "
-                                      "AND SincroCompletata = 0 AND SincroId > ? ORDER BY SincroId ASC LIMIT ?"));
-    if (!q)
-        return q.error();
-    QSqlQuery& select = **q;
-    select.bindValue(0, garaId);
-    select.bindValue(1, dopoSincroId);
-    select.bindValue(2, quante);
-    if (!select.exec())
-        return sqlError(QStringLiteral("SELECT tblSincro"), select.lastError());
+    static const QString sql = QStringLiteral("SELECT " ORVENTO_COLONNE_SINCRO " FROM tblSincro WHERE SincroRifGara = ? "
+                                              "AND SincroCompletata = 0 AND SincroId > ? ORDER BY SincroId ASC LIMIT ?");
+    const auto righe = leggiDirettoPerPosizione(sql, {garaId, dopoSincroId, quante});
+    if (!righe)
+        return righe.error();
     QList<Sincro> out;
-    while (select.next()) {
-        auto s = sincroDellaRiga(select);
-        if (!s) {
-            select.finish();
+    out.reserve(righe->size());
+    for (const QVariantList& riga : *righe) {
+        auto s = sincroDellaRiga(riga);
+        if (!s)
             return s.error();
-        }
         out.append(std::move(*s));
     }
-    select.finish();
     return out;
 }
 
@@ -1253,14 +1271,15 @@ DbResult<qint64> DatabaseHelper::countSincronizzazioniPendenti(qint64 garaId)
 
 DbResult<QList<Sincro>> DatabaseHelper::getAllSincronizzazioniForGara(qint64 garaId)
 {
-    auto q = runPlatform(QStringLiteral("SELECT " ORVENTO_COLONNE_SINCRO " FROM tblSincro WHERE SincroRifGara = ? "
-                                        "ORDER BY SincroId DESC"),
-                         {garaId});
-    if (!q)
-        return q.error();
+    static const QString sql = QStringLiteral("SELECT " ORVENTO_COLONNE_SINCRO " FROM tblSincro WHERE SincroRifGara = ? "
+                                              "ORDER BY SincroId DESC");
+    const auto righe = leggiDirettoPerPosizione(sql, {garaId});
+    if (!righe)
+        return righe.error();
     QList<Sincro> out;
-    while (q->next()) {
-        auto s = sincroDellaRiga(*q);
+    out.reserve(righe->size());
+    for (const QVariantList& riga : *righe) {
+        auto s = sincroDellaRiga(riga);
         if (!s)
             return s.error();
         out.append(std::move(*s));

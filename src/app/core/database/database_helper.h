@@ -153,6 +153,8 @@ public:
     // A query of a hot path, read the same way: every row as column name -> value (NULL as an
     // invalid QVariant), typed as QtSql types them.
     DbResult<QList<QVariantMap>> leggiDiretto(const QString& sql, const QVariantList& valori);
+    // The same with each row's values in the order of the query's columns.
+    DbResult<QList<QVariantList>> leggiDirettoPerPosizione(const QString& sql, const QVariantList& valori);
 
     // --- Synchronisation queue (tblSincro) ---
     DbResult<qint64> addSincronizzazione(qint64 garaId, const QString& dati);

@@ -130,6 +130,66 @@ std::optional<IstruzioniDirette::Esito> IstruzioniDirette::scrivi(sqlite3* conne
     return esito;
 }
 
+namespace {
+
+// A column's value typed as the QtSql driver types it; NULL as an invalid QVariant.
+QVariant valoreColonna(sqlite3_stmt* s, int c)
+{
+    switch (sqlite3_column_type(s, c)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(s, c)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(s, c));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(s, c)), sqlite3_column_bytes(s, c)));
+    case SQLITE_NULL:
+        return {};
+    default:
+        return QVariant(QString(static_cast<const QChar*>(sqlite3_column_text16(s, c)),
+                                sqlite3_column_bytes16(s, c) / int(sizeof(QChar))));
+    }
+}
+
+} // namespace
+
+template <typename Riga>
+bool IstruzioniDirette::passa(sqlite3* connessione, Istruzione& i, QString& errore, Riga&& riga)
+{
+    const int colonne = sqlite3_column_count(i.stmt);
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(i.stmt)) == SQLITE_ROW) {
+        for (int c = 0; c < colonne; ++c)
+            riga(c, valoreColonna(i.stmt, c));
+    }
+    const bool ok = rc == SQLITE_DONE;
+    if (!ok)
+        errore = QString::fromUtf8(sqlite3_errmsg(connessione));
+    chiudi(i);
+    return ok;
+}
+
+std::optional<IstruzioniDirette::Righe> IstruzioniDirette::leggiPerPosizione(sqlite3* connessione, const QString& sql,
+                                                                             const QVariantList& valori)
+{
+    for (const QVariant& v : valori) {
+        if (!tipoDiretto(v))
+            return std::nullopt;
+    }
+    Righe lettura;
+    Istruzione* i = pronta(connessione, sql, valori, lettura.errore);
+    if (!i)
+        return lettura;
+    const int colonne = sqlite3_column_count(i->stmt);
+    lettura.ok = passa(connessione, *i, lettura.errore, [&](int c, QVariant v) {
+        if (c == 0) {
+            lettura.righe.append(QVariantList());
+            lettura.righe.last().reserve(colonne);
+        }
+        lettura.righe.last().append(std::move(v));
+    });
+    return lettura;
+}
+
 std::optional<IstruzioniDirette::Lettura> IstruzioniDirette::leggi(sqlite3* connessione, const QString& sql,
                                                                    const QVariantList& valori)
 {
@@ -150,37 +210,11 @@ std::optional<IstruzioniDirette::Lettura> IstruzioniDirette::leggi(sqlite3* conn
             i->colonne << QString::fromUtf16(nome).remove(QLatin1Char('"'));
         }
     }
-    int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(i->stmt)) == SQLITE_ROW) {
-        QVariantMap riga;
-        for (int c = 0; c < colonne; ++c) {
-            QVariant v;
-            switch (sqlite3_column_type(i->stmt, c)) {
-            case SQLITE_INTEGER:
-                v = QVariant(qint64(sqlite3_column_int64(i->stmt, c)));
-                break;
-            case SQLITE_FLOAT:
-                v = QVariant(sqlite3_column_double(i->stmt, c));
-                break;
-            case SQLITE_BLOB:
-                v = QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(i->stmt, c)),
-                                        sqlite3_column_bytes(i->stmt, c)));
-                break;
-            case SQLITE_NULL:
-                break;
-            default:
-                v = QVariant(QString(static_cast<const QChar*>(sqlite3_column_text16(i->stmt, c)),
-                                     sqlite3_column_bytes16(i->stmt, c) / int(sizeof(QChar))));
-                break;
-            }
-            riga.insert(i->colonne.at(c), v);
-        }
-        lettura.righe.append(std::move(riga));
-    }
-    if (rc == SQLITE_DONE)
-        lettura.ok = true;
-    else
-        lettura.errore = QString::fromUtf8(sqlite3_errmsg(connessione));
-    chiudi(*i);
+    const QStringList& nomi = i->colonne;
+    lettura.ok = passa(connessione, *i, lettura.errore, [&](int c, QVariant v) {
+        if (c == 0)
+            lettura.righe.append(QVariantMap());
+        lettura.righe.last().insert(nomi.at(c), std::move(v));
+    });
     return lettura;
 }

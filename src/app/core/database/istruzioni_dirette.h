@@ -50,6 +50,15 @@ public:
     // qint64, reals as double, texts as QString, blobs as QByteArray). A null answer as for scrivi.
     std::optional<Lettura> leggi(sqlite3* connessione, const QString& sql, const QVariantList& valori);
 
+    struct Righe {
+        bool ok = false;
+        QList<QVariantList> righe; // the values in the order of the query's columns
+        QString errore;
+    };
+    // The same reading with each row's values by position (no names), for a caller that knows its
+    // columns.
+    std::optional<Righe> leggiPerPosizione(sqlite3* connessione, const QString& sql, const QVariantList& valori);
+
     // Finalises every statement; to be called before the connection closes (a statement still
     // prepared would keep it open).
     void svuota();
@@ -64,6 +73,9 @@ private:
     // The statement of `sql`, prepared and bound; an error text otherwise.
     Istruzione* pronta(sqlite3* connessione, const QString& sql, const QVariantList& valori, QString& errore);
     static void chiudi(Istruzione& i);
+    // Steps through the rows, handing each column's value to `riga` (column index, value).
+    template <typename Riga>
+    bool passa(sqlite3* connessione, Istruzione& i, QString& errore, Riga&& riga);
 
     sqlite3* m_connessione = nullptr;
     QHash<QString, Istruzione> m_istruzioni;
