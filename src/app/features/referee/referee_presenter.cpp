@@ -163,7 +163,9 @@ QCoro::Task<bool> RefereeScreenPresenterDefault::confermaAnnullaScout(QWidget* c
                                 "confermaAnnullaScout");
     box->addButton(QStringLiteral("No"), QMessageBox::RejectRole);
     QPushButton* si = box->addButton(QStringLiteral("Si, annulla"), QMessageBox::AcceptRole);
-    si->setStyleSheet(QStringLiteral("color: #d32f2f; font-weight: bold;"));
+    // A red button (red text on the theme's blue button could hardly be read).
+    si->setStyleSheet(QStringLiteral("QPushButton { background: #D32F2F; color: white; border: none; "
+                                     "border-radius: 6px; padding: 6px 14px; font-weight: bold; }"));
     const QList<QAbstractButton*> bottoni{si};
     co_return co_await scelta(box, bottoni) == 0;
 }
