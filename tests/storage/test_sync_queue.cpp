@@ -390,6 +390,8 @@ void TestSyncQueue::durableFileWithIndexes()
                        "FormazioneSetNumero = 2 ORDER BY FormazionePosizione ASC"),
         QStringLiteral("SELECT * FROM tblGara WHERE GaraId = 1"),
         QStringLiteral("SELECT * FROM tblAtleta WHERE AtletaRifGara = 1 AND AtletaCasa = 1"),
+        QStringLiteral("SELECT AtletaId FROM tblAtleta WHERE AtletaRifGara = 1 AND AtletaCasa = 1 AND "
+                       "(AtletaLibero1 = 1 OR AtletaLibero2 = 1) ORDER BY AtletaNumeroMaglia ASC"),
         QStringLiteral("SELECT * FROM tblSanzione WHERE SanzioneRifGara = 1"),
         QStringLiteral("SELECT * FROM tblNoteGara WHERE NoteGaraRifGara = 1"),
     };
@@ -405,6 +407,8 @@ void TestSyncQueue::durableFileWithIndexes()
             QVERIFY2(text.contains(QStringLiteral("ixScoutSanzioni")), qPrintable(text));
         if (sql.contains(QStringLiteral("'LS'")))
             QVERIFY2(text.contains(QStringLiteral("ixScoutLibero")), qPrintable(text));
+        if (sql.contains(QStringLiteral("AtletaLibero1 = 1")))
+            QVERIFY2(text.contains(QStringLiteral("ixAtletaLiberi")), qPrintable(text));
         if (sql.contains(QStringLiteral("SincroCompletata = 0")))
             QVERIFY2(text.contains(QStringLiteral("ixSincroDaInviare")), qPrintable(text));
     }

@@ -343,6 +343,9 @@ const QStringList& platformIndexes()
         QStringLiteral("CREATE INDEX IF NOT EXISTS ixPersonaGara ON tblPersona (PersonaRifGara, PersonaCasa, "
                        "PersonaMatricola)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS ixAtletaGara ON tblAtleta (AtletaRifGara, AtletaCasa, AtletaMatricola)"),
+        // A side-out looks for a team's liberos: two entries instead of the whole roster.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ixAtletaLiberi ON tblAtleta (AtletaRifGara, AtletaCasa) WHERE "
+                       "AtletaLibero1 = 1 OR AtletaLibero2 = 1"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS ixSetGara ON tblSet (SetRifGara, SetNumero)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS ixFormazioneGara ON tblFormazione (FormazioneRifGara, "
                        "FormazioneSetNumero, FormazioneSquadraAB)"),
