@@ -5,6 +5,7 @@
 #include "core/database/database_helper.h"
 #include "fake_platform.h"
 #include "models/row_reader.h"
+#include "providers/referee_provider/referee_db.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -129,6 +130,35 @@ private slots:
         const auto righe = b.helper.leggiDiretto(QStringLiteral("SELECT COUNT(*) AS n FROM tblProva"), {});
         QVERIFY(righe.ok());
         QCOMPARE(righe->first().value(QStringLiteral("n")).toLongLong(), 1);
+    }
+
+    // The engine's roster read by position judges each value as the reading by name does: a flag
+    // written as "1.0" is set, a missing number is missing, a text where a number belongs is an error
+    // that names the column.
+    void rosaLettaPerPosizione()
+    {
+        Banco b;
+        QSqlQuery q(*b.helper.database());
+        QVERIFY(q.exec(QStringLiteral(
+            "INSERT INTO tblAtleta (AtletaRifGara, AtletaCasa, AtletaMatricola, AtletaNumeroMaglia, AtletaCapitano, "
+            "AtletaLibero1, AtletaLibero2, AtletaInfortunato, AtletaEscluso) VALUES (7, 1, 'M1', 4, 1, 0, 0, 0, 0), "
+            "(7, 1, 'M2', 11, 0, '1.0', 0, 0, 0), (7, 1, 'M3', NULL, 0, 0, 1, 0, 0), "
+            "(7, 0, 'M4', 'dieci', 0, 1, 0, 0, 0)")));
+        RefereeDb d(*b.helper.database(), b.helper);
+        const QList<AtletaMotore> casa = d.leggiAtleti(7, true);
+        QCOMPARE(casa.size(), 3);
+        QCOMPARE(casa.at(0).numeroMaglia, std::nullopt); // NULL first in the shirt order
+        QVERIFY(casa.at(0).libero2);
+        QCOMPARE(casa.at(1).numeroMaglia, std::optional<qint64>(4));
+        QVERIFY(casa.at(1).capitano && !casa.at(1).libero1);
+        QVERIFY(casa.at(2).libero1 && !casa.at(2).escluso);
+        QCOMPARE(d.leggiLiberi(7, true).size(), 2);
+        try {
+            (void)d.leggiLiberi(7, false);
+            QFAIL("a text shirt number was read as a number");
+        } catch (const RefereeErrore& e) {
+            QVERIFY2(e.testo.contains(QStringLiteral("AtletaNumeroMaglia")), qPrintable(e.testo));
+        }
     }
 
     void nessunaIstruzioneTieneApertoIlFile()

@@ -168,20 +168,55 @@ QList<AtletaMotore> RefereeDb::leggiLiberi(qint64 garaId, bool casa)
 
 QList<AtletaMotore> RefereeDb::atleti(const QString& sql, qint64 garaId, bool casa)
 {
+    // Read by position (a side-out asks for a team's liberos): the columns of both queries above,
+    // in their order. A row with a value of another type is judged by name as every row is
+    // elsewhere, which names the column in the error.
+    static const QString nomi[] = {QStringLiteral("AtletaId"),       QStringLiteral("AtletaNumeroMaglia"),
+                                   QStringLiteral("AtletaNumeroMagliaCambiato"), QStringLiteral("AtletaCapitano"),
+                                   QStringLiteral("AtletaLibero1"),  QStringLiteral("AtletaLibero2"),
+                                   QStringLiteral("AtletaEscluso")};
+    const auto righe = m_helper.leggiDirettoPerPosizione(sql, {garaId, casa ? 1 : 0});
+    if (!righe)
+        throw RefereeErrore{righe.errorMessage()};
+    const auto intero = [](const QVariant& v) { return !RowReader::present(v) || RowReader::isWholeNumber(v); };
+    const auto numero = [](const QVariant& v) {
+        return RowReader::present(v) ? std::optional<qint64>(v.toLongLong()) : std::nullopt;
+    };
+    const auto segno = [](const QVariant& v) { // as RowReader::looseFlag
+        if (!RowReader::present(v))
+            return false;
+        if (RowReader::isWholeNumber(v))
+            return v.toLongLong() == 1;
+        const int tipo = v.metaType().id();
+        return (tipo == QMetaType::Double || tipo == QMetaType::Float) && v.toDouble() == 1.0;
+    };
     QList<AtletaMotore> out;
-    const auto righe = seleziona(sql, {garaId, casa ? 1 : 0});
-    for (const QVariantMap& r : righe) {
-        RowReader rr(r);
+    out.reserve(righe->size());
+    for (const QVariantList& r : *righe) {
         AtletaMotore a;
-        a.id = rr.intOr0(QStringLiteral("AtletaId"));
-        a.numeroMaglia = rr.optInt(QStringLiteral("AtletaNumeroMaglia"));
-        a.numeroMagliaCambiato = rr.optInt(QStringLiteral("AtletaNumeroMagliaCambiato"));
-        a.capitano = rr.looseFlag(QStringLiteral("AtletaCapitano"));
-        a.libero1 = rr.looseFlag(QStringLiteral("AtletaLibero1"));
-        a.libero2 = rr.looseFlag(QStringLiteral("AtletaLibero2"));
-        a.escluso = rr.looseFlag(QStringLiteral("AtletaEscluso"));
-        if (!rr.ok())
-            throw RefereeErrore{rr.error().message};
+        if (r.size() == qsizetype(std::size(nomi)) && intero(r[0]) && intero(r[1]) && intero(r[2])) {
+            a.id = numero(r[0]).value_or(0);
+            a.numeroMaglia = numero(r[1]);
+            a.numeroMagliaCambiato = numero(r[2]);
+            a.capitano = segno(r[3]);
+            a.libero1 = segno(r[4]);
+            a.libero2 = segno(r[5]);
+            a.escluso = segno(r[6]);
+        } else {
+            QVariantMap mappa;
+            for (qsizetype i = 0; i < r.size() && i < qsizetype(std::size(nomi)); ++i)
+                mappa.insert(nomi[i], r[i]);
+            RowReader rr(mappa);
+            a.id = rr.intOr0(nomi[0]);
+            a.numeroMaglia = rr.optInt(nomi[1]);
+            a.numeroMagliaCambiato = rr.optInt(nomi[2]);
+            a.capitano = rr.looseFlag(nomi[3]);
+            a.libero1 = rr.looseFlag(nomi[4]);
+            a.libero2 = rr.looseFlag(nomi[5]);
+            a.escluso = rr.looseFlag(nomi[6]);
+            if (!rr.ok())
+                throw RefereeErrore{rr.error().message};
+        }
         out.append(a);
     }
     return out;
