@@ -917,6 +917,25 @@ void legaValori(QSqlQuery& query, const QVariantList& valori)
 
 } // namespace
 
+DbStatus DatabaseHelper::leggiPreparato(const QString& sql, const QVariantList& valori,
+                                        const std::function<void(const QSqlQuery&)>& riga)
+{
+    auto q = preparato(sql);
+    if (!q)
+        return q.error();
+    QSqlQuery& query = **q;
+    legaValori(query, valori);
+    if (!query.exec()) {
+        const auto errore = sqlError(sql, query.lastError());
+        query.finish();
+        return errore;
+    }
+    while (query.next())
+        riga(query);
+    query.finish();
+    return {};
+}
+
 DbResult<QList<QVariantMap>> DatabaseHelper::leggiDiretto(const QString& sql, const QVariantList& valori)
 {
     auto db = database();
@@ -928,20 +947,10 @@ DbResult<QList<QVariantMap>> DatabaseHelper::leggiDiretto(const QString& sql, co
             return DbError{DbError::Kind::Sql, sql + QStringLiteral(": ") + diretto->errore};
         return std::move(diretto->righe);
     }
-    auto q = preparato(sql);
-    if (!q)
-        return q.error();
-    QSqlQuery& query = **q;
-    legaValori(query, valori);
-    if (!query.exec()) {
-        const auto errore = sqlError(sql, query.lastError());
-        query.finish();
-        return errore;
-    }
     QList<QVariantMap> righe;
-    while (query.next())
-        righe.append(rowToMap(query));
-    query.finish();
+    if (const auto letto = leggiPreparato(sql, valori, [&righe](const QSqlQuery& q) { righe.append(rowToMap(q)); });
+        !letto)
+        return letto.error();
     return righe;
 }
 
@@ -956,26 +965,17 @@ DbResult<QList<QVariantList>> DatabaseHelper::leggiDirettoPerPosizione(const QSt
             return DbError{DbError::Kind::Sql, sql + QStringLiteral(": ") + diretto->errore};
         return std::move(diretto->righe);
     }
-    auto q = preparato(sql);
-    if (!q)
-        return q.error();
-    QSqlQuery& query = **q;
-    legaValori(query, valori);
-    if (!query.exec()) {
-        const auto errore = sqlError(sql, query.lastError());
-        query.finish();
-        return errore;
-    }
     QList<QVariantList> righe;
-    const int colonne = query.record().count();
-    while (query.next()) {
+    const auto letto = leggiPreparato(sql, valori, [&righe](const QSqlQuery& q) {
+        const int colonne = q.record().count();
         QVariantList riga;
         riga.reserve(colonne);
         for (int i = 0; i < colonne; ++i)
-            riga.append(query.isNull(i) ? QVariant() : query.value(i));
+            riga.append(q.isNull(i) ? QVariant() : q.value(i));
         righe.append(std::move(riga));
-    }
-    query.finish();
+    });
+    if (!letto)
+        return letto.error();
     return righe;
 }
 

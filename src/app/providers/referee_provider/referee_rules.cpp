@@ -158,48 +158,49 @@ bool annoQuattroCifre(const QDateTime& t)
 
 } // namespace
 
-QString formatDataOraEvento(const QDateTime& t)
+namespace {
+
+// "yyyy-MM-ddTHH:mm:ss.zzz" (the stored form) or "yyyyMMdd HH:mm:ss" (the queued form).
+QString componiDataOra(const QDateTime& t, bool memorizzata)
 {
-    if (!annoQuattroCifre(t))
-        return QLocale::c().toString(t, QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
     const QDate d = t.date();
     const QTime o = t.time();
-    QString out(23, Qt::Uninitialized);
+    QString out(memorizzata ? 23 : 17, Qt::Uninitialized);
     QChar* p = out.data();
     cifre(p, d.year(), 4);
-    *p++ = u'-';
+    if (memorizzata)
+        *p++ = u'-';
     cifre(p, d.month(), 2);
-    *p++ = u'-';
+    if (memorizzata)
+        *p++ = u'-';
     cifre(p, d.day(), 2);
-    *p++ = u'T';
+    *p++ = memorizzata ? u'T' : u' ';
     cifre(p, o.hour(), 2);
     *p++ = u':';
     cifre(p, o.minute(), 2);
     *p++ = u':';
     cifre(p, o.second(), 2);
-    *p++ = u'.';
-    cifre(p, o.msec(), 3);
+    if (memorizzata) {
+        *p++ = u'.';
+        cifre(p, o.msec(), 3);
+    }
     return out;
+}
+
+} // namespace
+
+QString formatDataOraEvento(const QDateTime& t)
+{
+    if (!annoQuattroCifre(t))
+        return QLocale::c().toString(t, QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    return componiDataOra(t, true);
 }
 
 QString formatDataOraSync(const QDateTime& t)
 {
     if (!annoQuattroCifre(t))
         return QLocale::c().toString(t, QStringLiteral("yyyyMMdd HH:mm:ss"));
-    const QDate d = t.date();
-    const QTime o = t.time();
-    QString out(17, Qt::Uninitialized);
-    QChar* p = out.data();
-    cifre(p, d.year(), 4);
-    cifre(p, d.month(), 2);
-    cifre(p, d.day(), 2);
-    *p++ = u' ';
-    cifre(p, o.hour(), 2);
-    *p++ = u':';
-    cifre(p, o.minute(), 2);
-    *p++ = u':';
-    cifre(p, o.second(), 2);
-    return out;
+    return componiDataOra(t, false);
 }
 
 std::optional<QDateTime> parseDataOra(const QString& text)
