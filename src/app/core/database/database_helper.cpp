@@ -917,8 +917,8 @@ void legaValori(QSqlQuery& query, const QVariantList& valori)
 
 } // namespace
 
-DbStatus DatabaseHelper::leggiPreparato(const QString& sql, const QVariantList& valori,
-                                        const std::function<void(const QSqlQuery&)>& riga)
+DbStatus DatabaseHelper::eseguiPreparato(const QString& sql, const QVariantList& valori,
+                                         const std::function<void(const QSqlQuery&)>& riga)
 {
     auto q = preparato(sql);
     if (!q)
@@ -930,25 +930,43 @@ DbStatus DatabaseHelper::leggiPreparato(const QString& sql, const QVariantList& 
         query.finish();
         return errore;
     }
-    while (query.next())
+    // A write hands its executed statement over once (rows changed, id inserted); a read each row.
+    if (!query.isSelect())
         riga(query);
+    else
+        while (query.next())
+            riga(query);
     query.finish();
     return {};
 }
 
-DbResult<QList<QVariantMap>> DatabaseHelper::leggiDiretto(const QString& sql, const QVariantList& valori)
+DbResult<sqlite3*> DatabaseHelper::connessioneDiretta()
 {
     auto db = database();
     if (!db)
         return db.error();
     soloConnessioneAttuale();
-    if (auto diretto = m_diretti.leggi(handleOf(*db), sql, valori)) {
-        if (!diretto->ok)
-            return DbError{DbError::Kind::Sql, sql + QStringLiteral(": ") + diretto->errore};
-        return std::move(diretto->righe);
-    }
+    return handleOf(*db);
+}
+
+namespace {
+
+DbError erroreDiretto(const QString& sql, const QString& testo)
+{
+    return DbError{DbError::Kind::Sql, sql + QStringLiteral(": ") + testo};
+}
+
+} // namespace
+
+DbResult<QList<QVariantMap>> DatabaseHelper::leggiDiretto(const QString& sql, const QVariantList& valori)
+{
+    const auto connessione = connessioneDiretta();
+    if (!connessione)
+        return connessione.error();
+    if (auto diretto = m_diretti.leggi(*connessione, sql, valori))
+        return diretto->ok ? DbResult<QList<QVariantMap>>(std::move(diretto->righe)) : erroreDiretto(sql, diretto->errore);
     QList<QVariantMap> righe;
-    if (const auto letto = leggiPreparato(sql, valori, [&righe](const QSqlQuery& q) { righe.append(rowToMap(q)); });
+    if (const auto letto = eseguiPreparato(sql, valori, [&righe](const QSqlQuery& q) { righe.append(rowToMap(q)); });
         !letto)
         return letto.error();
     return righe;
@@ -956,17 +974,13 @@ DbResult<QList<QVariantMap>> DatabaseHelper::leggiDiretto(const QString& sql, co
 
 DbResult<QList<QVariantList>> DatabaseHelper::leggiDirettoPerPosizione(const QString& sql, const QVariantList& valori)
 {
-    auto db = database();
-    if (!db)
-        return db.error();
-    soloConnessioneAttuale();
-    if (auto diretto = m_diretti.leggiPerPosizione(handleOf(*db), sql, valori)) {
-        if (!diretto->ok)
-            return DbError{DbError::Kind::Sql, sql + QStringLiteral(": ") + diretto->errore};
-        return std::move(diretto->righe);
-    }
+    const auto connessione = connessioneDiretta();
+    if (!connessione)
+        return connessione.error();
+    if (auto diretto = m_diretti.leggiPerPosizione(*connessione, sql, valori))
+        return diretto->ok ? DbResult<QList<QVariantList>>(std::move(diretto->righe)) : erroreDiretto(sql, diretto->errore);
     QList<QVariantList> righe;
-    const auto letto = leggiPreparato(sql, valori, [&righe](const QSqlQuery& q) {
+    const auto letto = eseguiPreparato(sql, valori, [&righe](const QSqlQuery& q) {
         const int colonne = q.record().count();
         QVariantList riga;
         riga.reserve(colonne);
@@ -981,27 +995,18 @@ DbResult<QList<QVariantList>> DatabaseHelper::leggiDirettoPerPosizione(const QSt
 
 DbResult<DatabaseHelper::Scritto> DatabaseHelper::scriviDiretto(const QString& sql, const QVariantList& valori)
 {
-    auto db = database();
-    if (!db)
-        return db.error();
-    soloConnessioneAttuale();
-    if (const auto diretto = m_diretti.scrivi(handleOf(*db), sql, valori)) {
-        if (!diretto->ok)
-            return DbError{DbError::Kind::Sql, sql + QStringLiteral(": ") + diretto->errore};
-        return Scritto{diretto->righe, diretto->idInserito};
-    }
-    auto q = preparato(sql);
-    if (!q)
-        return q.error();
-    QSqlQuery& query = **q;
-    legaValori(query, valori);
-    if (!query.exec()) {
-        const auto errore = sqlError(sql, query.lastError());
-        query.finish();
-        return errore;
-    }
-    const Scritto fatto{query.numRowsAffected(), query.lastInsertId().toLongLong()};
-    query.finish();
+    const auto connessione = connessioneDiretta();
+    if (!connessione)
+        return connessione.error();
+    if (const auto diretto = m_diretti.scrivi(*connessione, sql, valori))
+        return diretto->ok ? DbResult<Scritto>(Scritto{diretto->righe, diretto->idInserito})
+                           : erroreDiretto(sql, diretto->errore);
+    Scritto fatto;
+    const auto scritto = eseguiPreparato(sql, valori, [&fatto](const QSqlQuery& q) {
+        fatto = Scritto{q.numRowsAffected(), q.lastInsertId().toLongLong()};
+    });
+    if (!scritto)
+        return scritto.error();
     return fatto;
 }
 

@@ -243,10 +243,13 @@ private:
     void forgetQueue();
     // Drops the prepared statements if they belong to a connection other than the platform's.
     void soloConnessioneAttuale();
-    // The QtSql route of the direct reads (for a value the direct route does not bind): each row
-    // handed to `riga`.
-    DbStatus leggiPreparato(const QString& sql, const QVariantList& valori,
-                            const std::function<void(const QSqlQuery&)>& riga);
+    // The platform connection's handle for the direct statements (those of another connection
+    // dropped first).
+    DbResult<sqlite3*> connessioneDiretta();
+    // The QtSql route of the direct statements (for a value the direct route does not bind): a
+    // read hands each row to `riga`, a write its executed statement once.
+    DbStatus eseguiPreparato(const QString& sql, const QVariantList& valori,
+                             const std::function<void(const QSqlQuery&)>& riga);
 
     // Runs one statement with bound values on the platform connection; the query is returned
     // executed, positioned before its first row.
