@@ -7,6 +7,8 @@
 #include <QStringDecoder>
 #include <QSvgRenderer>
 
+#include <memory>
+
 #include <cmath>
 #include <limits>
 
@@ -160,48 +162,51 @@ bool primoArbitroPresente(const std::optional<QString>& valore)
     return valore && valore->size() >= 10;
 }
 
-bool decodificabile(const QString& valore)
+namespace {
+
+// The stored signature read back: an SVG renderer or a picture; neither when it cannot be read.
+struct Firma {
+    std::unique_ptr<QSvgRenderer> svg;
+    QImage immagine;
+    bool valida() const { return svg ? svg->isValid() : !immagine.isNull(); }
+};
+
+Firma leggi(const QString& valore)
 {
+    Firma firma;
     const Forma f = forma(valore);
     if (f == Forma::nessuna)
-        return false;
+        return firma;
     const auto dati = payload(valore);
     if (!dati)
-        return false;
+        return firma;
     if (f == Forma::svg) {
         QStringDecoder utf8(QStringDecoder::Utf8);
         const QString testo = utf8.decode(*dati);
-        if (utf8.hasError())
-            return false;
-        QSvgRenderer r(testo.toUtf8());
-        return r.isValid();
+        if (!utf8.hasError())
+            firma.svg = std::make_unique<QSvgRenderer>(testo.toUtf8());
+        return firma;
     }
-    return !QImage::fromData(*dati).isNull();
+    firma.immagine = QImage::fromData(*dati);
+    return firma;
+}
+
+} // namespace
+
+bool decodificabile(const QString& valore)
+{
+    return leggi(valore).valida();
 }
 
 bool disegna(QPainter& painter, const QRectF& box, const QString& valore)
 {
-    const Forma f = forma(valore);
-    if (f == Forma::nessuna)
+    const Firma firma = leggi(valore);
+    if (!firma.valida())
         return false;
-    const auto dati = payload(valore);
-    if (!dati)
-        return false;
-    if (f == Forma::svg) {
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        const QString testo = utf8.decode(*dati);
-        if (utf8.hasError())
-            return false;
-        QSvgRenderer r(testo.toUtf8());
-        if (!r.isValid())
-            return false;
-        r.render(&painter, adatta(box, r.defaultSize(), true));
-        return true;
-    }
-    const QImage img = QImage::fromData(*dati);
-    if (img.isNull())
-        return false;
-    painter.drawImage(adatta(box, img.size(), false), img);
+    if (firma.svg)
+        firma.svg->render(&painter, adatta(box, firma.svg->defaultSize(), true));
+    else
+        painter.drawImage(adatta(box, firma.immagine.size(), false), firma.immagine);
     return true;
 }
 

@@ -104,21 +104,26 @@ void BottoneScalato::impostaStile(const QColor& sfondo, const QColor& sfondoDisa
     update();
 }
 
+void dipingiFondoTasto(QPainter& p, const QWidget& tasto, const QColor& fondo)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fondo);
+    p.drawRoundedRect(QRectF(tasto.rect()).adjusted(1, 1, -1, -1), 6, 6);
+    if (tasto.hasFocus()) {
+        p.setPen(QPen(QColor(255, 255, 255, 160), 1.5, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(tasto.rect()).adjusted(3, 3, -3, -3), 5, 5);
+    }
+}
+
 void BottoneScalato::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     QColor fondo = isEnabled() ? m_sfondo : m_sfondoDisabilitato;
     if (isEnabled() && isDown())
         fondo = fondo.darker(115);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fondo);
-    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
-    if (hasFocus()) {
-        p.setPen(QPen(QColor(255, 255, 255, 160), 1.5, Qt::DashLine));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 5, 5);
-    }
+    dipingiFondoTasto(p, *this, fondo);
     QFont f = font();
     f.setBold(true);
     const QRectF area = QRectF(rect()).adjusted(6, 2, -6, -2);

@@ -17,6 +17,7 @@
 
 class ProviderScope;
 class QLabel;
+class QPainter;
 class QPropertyAnimation;
 class QTimer;
 class QVariantAnimation;
@@ -39,6 +40,9 @@ private:
     QTimer* m_timer = nullptr;
     bool m_attivo = false;
 };
+
+// The live screen's buttons: a rounded field of `fondo` and, with the focus, a dashed ring.
+void dipingiFondoTasto(QPainter& p, const QWidget& tasto, const QColor& fondo);
 
 // A push button that scales its label down to fit and paints it on its own ground colour.
 class BottoneScalato : public QPushButton {

@@ -1,6 +1,7 @@
 #include "features/referee/side_panel.h"
 
 #include "features/referee/icone_laterali.h"
+#include "features/referee/referee_widgets.h"
 
 #include <QPainter>
 #include <QTextLayout>
@@ -99,18 +100,10 @@ qreal TastoLaterale::dimensioneEtichetta() const
 void TastoLaterale::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     QColor fondo = isEnabled() ? kAbilitato : kDisabilitato;
     if (isEnabled() && isDown())
         fondo = fondo.darker(125);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fondo);
-    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
-    if (hasFocus()) {
-        p.setPen(QPen(QColor(255, 255, 255, 160), 1.5, Qt::DashLine));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 5, 5);
-    }
+    dipingiFondoTasto(p, *this, fondo);
     const QColor colore = isEnabled() ? QColor(Qt::white) : kTestoDisabilitato;
     QFont f = font();
     f.setBold(true);
