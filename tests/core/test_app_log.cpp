@@ -1,11 +1,15 @@
-// The application log: folder, line format, early buffer, start header, rotation, tail.
+// The application log: folder, line format, early buffer, start header, rotation, tail, the
+// writer thread (order, flush, shutdown), the lines built later and the local time stamp.
 #include "core/utils/app_log.h"
 #include "fake_platform.h"
 
 #include <QDir>
 #include <QFile>
 #include <QThread>
+#include <QTimeZone>
 #include <QtTest>
+
+#include <ctime>
 
 namespace {
 
@@ -33,6 +37,13 @@ struct LogFixture {
     std::unique_ptr<ProviderScope> scope;
 };
 
+const QString kStampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+
+qint64 utcMs(int y, int mo, int d, int h, int mi, int sec = 0, int ms = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, sec, ms), Qt::UTC).toMSecsSinceEpoch();
+}
+
 void writeBytes(const QString& path, qint64 size, char fill)
 {
     QDir().mkpath(QFileInfo(path).path());
@@ -46,6 +57,14 @@ void writeBytes(const QString& path, qint64 size, char fill)
 class TestAppLog : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // A zone with summer time and, before 1893, an offset of minutes and seconds.
+        qputenv("TZ", "Europe/Rome");
+        tzset();
+        QCOMPARE(QDateTime(QDate(2026, 7, 1), QTime(12, 0)).offsetFromUtc(), 7200);
+    }
+
     void lineFormatAndHeader()
     {
         LogFixture fx;
@@ -225,6 +244,172 @@ private Q_SLOTS:
         other.log().init();
         other.log().logError(QStringLiteral("x"), std::logic_error("y"));
         QCOMPARE(other.read().count(QLatin1Char('\n')), 3);
+    }
+
+    // The stamp equals Qt's local time around both changes of the year, in the hour that comes
+    // twice, in odd years and at a change of offset inside a quarter of an hour.
+    void stamp_data()
+    {
+        QTest::addColumn<qint64>("ms");
+        QTest::newRow("epoch") << qint64(0);
+        QTest::newRow("before the epoch") << qint64(-1);
+        QTest::newRow("summer time starts, just before") << utcMs(2026, 3, 29, 0, 59, 59, 999);
+        QTest::newRow("summer time starts") << utcMs(2026, 3, 29, 1, 0);
+        QTest::newRow("summer time ends, just before") << utcMs(2026, 10, 25, 0, 59, 59, 999);
+        QTest::newRow("summer time ends") << utcMs(2026, 10, 25, 1, 0);
+        QTest::newRow("the hour that comes twice, first") << utcMs(2026, 10, 25, 0, 30, 0, 7);
+        QTest::newRow("the hour that comes twice, second") << utcMs(2026, 10, 25, 1, 30, 0, 7);
+        QTest::newRow("leap day") << utcMs(2024, 2, 29, 23, 15, 1, 500);
+        QTest::newRow("2100 is not a leap year") << utcMs(2100, 2, 28, 23, 30);
+        QTest::newRow("after 2038") << utcMs(2040, 7, 4, 10, 11, 12, 13);
+        QTest::newRow("new year, local") << utcMs(2026, 12, 31, 23, 0);
+        QTest::newRow("Rome mean time (1893)") << utcMs(1893, 10, 31, 22, 25, 3, 1);
+        QTest::newRow("Rome mean time ends") << utcMs(1893, 10, 31, 23, 0);
+        QTest::newRow("year 1000") << utcMs(1000, 1, 1, 12, 0);
+        QTest::newRow("year 999") << utcMs(999, 12, 31, 12, 0);
+        QTest::newRow("year 9999") << utcMs(9999, 12, 31, 12, 0, 0, 999);
+        QTest::newRow("year 10000") << utcMs(10000, 1, 2, 0, 0);
+        QTest::newRow("year 1") << utcMs(1, 6, 1, 0, 0);
+        QTest::newRow("before year 1") << utcMs(-5, 6, 1, 0, 0);
+    }
+    void stamp()
+    {
+        QFETCH(qint64, ms);
+        const QString expected = QDateTime::fromMSecsSinceEpoch(ms).toString(kStampFormat);
+        QCOMPARE(AppLog::Stamp().text(ms), expected);
+        static AppLog::Stamp kept; // one that remembers the row before
+        QCOMPARE(kept.text(ms), expected);
+        QCOMPARE(kept.text(ms), expected);
+    }
+
+    // One stamp walking through the days of both changes, as a running log would.
+    void stampFollowsTheClockThroughTheChanges()
+    {
+        AppLog::Stamp stamp;
+        for (const qint64 from : {utcMs(2026, 3, 28, 12, 0), utcMs(2026, 10, 24, 12, 0)}) {
+            for (qint64 ms = from; ms < from + 24 * 3600 * 1000; ms += 7 * 60 * 1000 + 13)
+                QCOMPARE(stamp.text(ms), QDateTime::fromMSecsSinceEpoch(ms).toString(kStampFormat));
+        }
+    }
+
+    // A zone whose summer time starts and ends off a quarter hour: the quarter that holds the
+    // change still gets each instant right.
+    void stampWithAChangeOffAQuarterHour()
+    {
+        qputenv("TZ", "XST-1XDT,M3.5.0/2:07:30,M10.5.0/3:07:30");
+        tzset();
+        const auto restore = qScopeGuard([] {
+            qputenv("TZ", "Europe/Rome");
+            tzset();
+        });
+        AppLog::Stamp stamp;
+        for (const qint64 change : {utcMs(2026, 3, 29, 1, 7, 30), utcMs(2026, 10, 25, 1, 7, 30)}) {
+            QVERIFY(QDateTime::fromMSecsSinceEpoch(change - 1).offsetFromUtc()
+                    != QDateTime::fromMSecsSinceEpoch(change).offsetFromUtc());
+            for (qint64 ms = change - 40 * 60 * 1000; ms < change + 40 * 60 * 1000; ms += 61 * 1000 + 1)
+                QCOMPARE(stamp.text(ms), QDateTime::fromMSecsSinceEpoch(ms).toString(kStampFormat));
+            for (const qint64 ms : {change - 1, change})
+                QCOMPARE(stamp.text(ms), QDateTime::fromMSecsSinceEpoch(ms).toString(kStampFormat));
+        }
+    }
+
+    // The line's time is the injected clock's, whatever it says.
+    void stampFollowsTheInjectedClock_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::newRow("winter") << QDateTime(QDate(2026, 1, 10), QTime(18, 30, 0, 5));
+        QTest::newRow("summer") << QDateTime(QDate(2026, 7, 10), QTime(8, 0, 59, 999));
+        QTest::newRow("the hour that comes twice") << QDateTime(QDate(2026, 10, 25), QTime(2, 30));
+        QTest::newRow("year 12000") << QDateTime(QDate(12000, 5, 6), QTime(7, 8, 9));
+    }
+    void stampFollowsTheInjectedClock()
+    {
+        QFETCH(QDateTime, now);
+        LogFixture fx;
+        fx.clock->set(now);
+        fx.log().init();
+        fx.log().log(QStringLiteral("adesso"), QStringLiteral("LOG"));
+        QVERIFY2(fx.read().endsWith(now.toString(kStampFormat) + QStringLiteral(" [LOG] adesso\n")), qPrintable(fx.read()));
+    }
+
+    // Lines from several threads at once: each thread's lines in its order, none lost, and a
+    // flush on a worker sees everything it logged before.
+    void linesFromManyThreads()
+    {
+        LogFixture fx;
+        fx.log().init();
+        AppLog* log = &fx.log();
+        QString seenByWorker;
+        std::vector<std::unique_ptr<QThread>> workers;
+        for (int w = 0; w < 3; ++w) {
+            workers.emplace_back(QThread::create([log, w, &seenByWorker, file = fx.logFile()] {
+                for (int i = 0; i < 300; ++i)
+                    log->log(QStringLiteral("t%1 n%2").arg(w).arg(i), QStringLiteral("T"));
+                if (w == 0) {
+                    log->flush();
+                    QFile f(file);
+                    if (f.open(QIODevice::ReadOnly))
+                        seenByWorker = QString::fromUtf8(f.readAll());
+                }
+            }));
+        }
+        for (auto& t : workers)
+            t->start();
+        for (int i = 0; i < 300; ++i)
+            fx.log().log(QStringLiteral("ui n%1").arg(i), QStringLiteral("T"));
+        for (auto& t : workers)
+            QVERIFY(t->wait(10000));
+        QVERIFY(seenByWorker.contains(QStringLiteral("[T] t0 n299\n")));
+        const QStringList lines = fx.read().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1 + 4 * 300);
+        QHash<QString, int> next;
+        for (const QString& line : lines.mid(1)) {
+            const QStringList parts = line.section(QStringLiteral("[T] "), 1).split(QStringLiteral(" n"));
+            QCOMPARE(parts.size(), 2);
+            QCOMPARE(parts[1].toInt(), next[parts[0]]++);
+        }
+        QCOMPARE(next.size(), 4);
+    }
+
+    // A line built later is built on the writer, takes its place in call order with the time of
+    // its call, and one that cannot be built is left out without harm to the others.
+    void linesBuiltLater()
+    {
+        LogFixture fx;
+        fx.log().init();
+        QThread* builtOn = nullptr;
+        fx.log().log(QStringLiteral("uno"), QStringLiteral("LOG"));
+        fx.log().logLater(QStringLiteral("HTTP"), [&builtOn] {
+            builtOn = QThread::currentThread();
+            return QStringLiteral("due");
+        });
+        fx.clock->advanceMs(2000);
+        fx.log().logLater(QStringLiteral("HTTP"), []() -> QString { throw std::runtime_error("no"); });
+        fx.log().log(QStringLiteral("tre"), QStringLiteral("LOG"));
+        const QString text = fx.read();
+        QVERIFY2(text.endsWith(QStringLiteral("2026-03-07 09:05:03.042 [LOG] uno\n"
+                                              "2026-03-07 09:05:03.042 [HTTP] due\n"
+                                              "2026-03-07 09:05:05.042 [LOG] tre\n")),
+                 qPrintable(text));
+        QVERIFY(builtOn);
+        QVERIFY(builtOn != QThread::currentThread());
+    }
+
+    // The end of the log's life writes what is still queued, held lines included.
+    void shutdownWritesWhatIsQueued()
+    {
+        LogFixture fx;
+        fx.log().init();
+        for (int i = 0; i < 100; ++i)
+            fx.log().log(QStringLiteral("riga %1").arg(i), QStringLiteral("LOG"));
+        fx.log().logLater(QStringLiteral("LOG"), [] { return QStringLiteral("ultima"); });
+        const QString file = fx.logFile();
+        fx.scope.reset();
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        QVERIFY(text.contains(QStringLiteral("[LOG] riga 99\n")));
+        QVERIFY(text.endsWith(QStringLiteral("[LOG] ultima\n")));
     }
 };
 

@@ -75,6 +75,37 @@ private Q_SLOTS:
         QVERIFY(!written.contains(QStringLiteral("segreta")));
     }
 
+    // With nobody following the network log the line is built on the log's own thread: the file
+    // still shows every address masked, for answers and failures, by both ways of masking.
+    void maskedLinesInTheFileWithoutObserver()
+    {
+        TestScope s(0.05);
+        s->get<AppLog>().init();
+        FakeServer server;
+        server.reply(QStringLiteral("/Orvento/Sync.asp"), FakeResponse::json("{}"));
+        auto& api = s->get<ApiClient>();
+        const QString kSecret = QStringLiteral("SegretoQz");
+        QVERIFY(QCoro::waitFor(api.get(QUrl(server.url(QStringLiteral("/Orvento/Sync.asp?pin=") + kSecret
+                                                        + QStringLiteral("&GaraId=5")))))
+                    .ok());
+        QVERIFY(QCoro::waitFor(api.getEncoded((server.url(QStringLiteral("/Orvento/Sync.asp?csr=")) + kSecret
+                                               + QStringLiteral("&SincroId=9"))
+                                                  .toUtf8()))
+                    .ok());
+        QVERIFY(!QCoro::waitFor(api.get(QUrl(QStringLiteral("http://127.0.0.1:%1/x?pwd=%2").arg(closedPort()).arg(kSecret))))
+                     .ok());
+        s->get<AppLog>().flush();
+        QFile file(*s->get<AppLog>().filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString written = QString::fromUtf8(file.readAll());
+        QVERIFY2(written.contains(QStringLiteral(" [HTTP] GET ") + server.baseUrl()
+                                  + QStringLiteral("/Orvento/Sync.asp?pin=***&GaraId=5 -> 200 [")),
+                 qPrintable(written));
+        QVERIFY2(written.contains(QStringLiteral("/Orvento/Sync.asp?csr=***&SincroId=9 -> 200 [")), qPrintable(written));
+        QVERIFY2(written.contains(QStringLiteral("/x?pwd=*** -> FALLITA [")), qPrintable(written));
+        QVERIFY2(!written.contains(kSecret), qPrintable(written));
+    }
+
     void userAgentWithoutSystemVersion()
     {
         TestScope s(1.0);

@@ -673,9 +673,6 @@ QCoro::Task<ApiResult> ApiClient::send(QByteArray method, QUrl url, QByteArray b
 
     QPointer<QNetworkReply> reply =
         method == "GET" ? client->get(req) : client->sendCustomRequest(req, method, body);
-    // The log's form of the address is worked out while the request travels.
-    const QString masked = encoded.isEmpty() ? maskUrl(url) : maskEncodedUrl(encoded);
-
     // Qt's own transfer timeout is an inactivity limit and ends as "cancelled"; the limit on the
     // whole response is ours and ends as a time-out. One timer serves both limits: it first waits
     // for the connection (the request written), then for the rest of the whole time.
@@ -759,31 +756,38 @@ QCoro::Task<ApiResult> ApiClient::send(QByteArray method, QUrl url, QByteArray b
     }
     reply->deleteLater();
 
-    const QString ms = QString::number(elapsed);
-    if (result.ok()) {
-        // One allocation for the line (every request of a drain writes one).
-        QString line;
-        line.reserve(masked.size() + 96);
-        line += QLatin1StringView(method);
-        line += QLatin1Char(' ');
-        line += masked;
-        line += QLatin1StringView(" -> ");
-        line += QString::number(status);
-        line += QLatin1StringView(" [");
-        line += ms;
-        line += QLatin1StringView("ms] ");
-        line += QString::number(result.response.body.size());
-        line += QLatin1StringView(" byte");
-        if (status == 407)
-            line += QStringLiteral(" | il proxy richiede autenticazione (non supportata)");
-        else if (status == 403)
-            line += QStringLiteral(" | richiesta bloccata (proxy/firewall o filtro server)");
-        log.log(line, QStringLiteral("HTTP"));
-    } else {
-        log.log(QString::fromLatin1(method) + QLatin1Char(' ') + masked + QStringLiteral(" -> FALLITA [")
-                    + ms + QStringLiteral("ms] ") + result.error->typeName + QStringLiteral(": ")
-                    + result.error->text(),
-                QStringLiteral("HTTP"));
-    }
+    // The line is built on the log's own thread: the address is masked there, before anything
+    // reaches the file. The work owns copies of all it reads (the URL and the bytes are values).
+    const bool ok = result.ok();
+    log.logLater(QStringLiteral("HTTP"),
+                 [method, url, encoded = std::move(encoded), elapsed, ok, status,
+                  size = result.response.body.size(),
+                  failure = ok ? QString() : result.error->typeName + QStringLiteral(": ") + result.error->text()] {
+                     const QString masked = encoded.isEmpty() ? maskUrl(url) : maskEncodedUrl(encoded);
+                     QString line;
+                     line.reserve(masked.size() + 96);
+                     line += QLatin1StringView(method);
+                     line += QLatin1Char(' ');
+                     line += masked;
+                     if (!ok) {
+                         line += QLatin1StringView(" -> FALLITA [");
+                         line += QString::number(elapsed);
+                         line += QLatin1StringView("ms] ");
+                         line += failure;
+                         return line;
+                     }
+                     line += QLatin1StringView(" -> ");
+                     line += QString::number(status);
+                     line += QLatin1StringView(" [");
+                     line += QString::number(elapsed);
+                     line += QLatin1StringView("ms] ");
+                     line += QString::number(size);
+                     line += QLatin1StringView(" byte");
+                     if (status == 407)
+                         line += QStringLiteral(" | il proxy richiede autenticazione (non supportata)");
+                     else if (status == 403)
+                         line += QStringLiteral(" | richiesta bloccata (proxy/firewall o filtro server)");
+                     return line;
+                 });
     co_return result;
 }

@@ -3,6 +3,8 @@
 #include "core/utils/app_log.h"
 #include "providers/provider_scope.h"
 
+#include <QMetaMethod>
+
 NetLog::NetLog(ProviderScope& scope)
     : m_scope(scope)
 {
@@ -12,6 +14,16 @@ void NetLog::log(const QString& message, const QString& tag)
 {
     m_scope.get<AppLog>().log(message, tag);
     emit logged(message, tag);
+}
+
+void NetLog::logLater(const QString& tag, std::function<QString()> message)
+{
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&NetLog::logged);
+    if (isSignalConnected(signal)) {
+        log(message(), tag);
+        return;
+    }
+    m_scope.get<AppLog>().logLater(tag, std::move(message));
 }
 
 void NetLog::logError(const QString& message, const QString& type, const QString& text,

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class ProviderScope;
 
 class NetLog : public QObject {
@@ -14,6 +16,9 @@ public:
     explicit NetLog(ProviderScope& scope);
 
     void log(const QString& message, const QString& tag);
+    // A line whose message is built later, off the caller's thread (see `AppLog::logLater`); with
+    // an observer of `logged` it is built now, once, for both.
+    void logLater(const QString& tag, std::function<QString()> message);
     // "message | type: text" as one line, with the tag (default "ERR").
     void logError(const QString& message, const QString& type, const QString& text,
                   const QString& tag = QStringLiteral("ERR"));

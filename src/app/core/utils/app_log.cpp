@@ -10,15 +10,17 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QSysInfo>
-#include <QThread>
-#include <QTimer>
 #include <QUrl>
 
 #include <cxxabi.h>
-#include <cstdio>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -36,16 +38,228 @@ QString osName()
     return product == QLatin1String("windows") ? product : QSysInfo::kernelType();
 }
 
+constexpr qint64 kSlotMs = 15 * 60 * 1000;
+constexpr qint64 kDayMs = 24 * 60 * 60 * 1000;
+// Well beyond the years 1000..9999 either way, and far from overflowing the arithmetic below.
+constexpr qint64 kFastLimitMs = Q_INT64_C(400000000000000);
+
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    const qint64 q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+// Days since 1970-01-01 to the proleptic Gregorian date (the calendar QDate uses for these years).
+void civilFromDays(qint64 days, int& year, int& month, int& day)
+{
+    days += 719468; // from 0000-03-01
+    const qint64 era = (days >= 0 ? days : days - 146096) / 146097;
+    const qint64 dayOfEra = days - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 shifted = (5 * dayOfYear + 2) / 153; // March = 0
+    day = int(dayOfYear - (153 * shifted + 2) / 5 + 1);
+    month = int(shifted < 10 ? shifted + 3 : shifted - 9);
+    year = int(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+}
+
 } // namespace
+
+void AppLog::Stamp::append(qint64 ms, QByteArray& out)
+{
+    if (ms > -kFastLimitMs && ms < kFastLimitMs) {
+        const qint64 slot = floorDiv(ms, kSlotMs);
+        if (slot != m_slot) {
+            const qint64 start = slot * kSlotMs;
+            const int first = QDateTime::fromMSecsSinceEpoch(start).offsetFromUtc();
+            const int last = QDateTime::fromMSecsSinceEpoch(start + kSlotMs - 1).offsetFromUtc();
+            m_slot = slot;
+            m_offsetMs = qint64(first) * 1000;
+            m_mixed = first != last;
+        }
+        if (!m_mixed) {
+            const qint64 local = ms + m_offsetMs;
+            const qint64 days = floorDiv(local, kDayMs);
+            int year = 0;
+            int month = 0;
+            int day = 0;
+            civilFromDays(days, year, month, day);
+            if (year >= 1000 && year <= 9999) {
+                qint64 inDay = local - days * kDayMs;
+                const int millis = int(inDay % 1000);
+                inDay /= 1000;
+                char text[] = "0000-00-00 00:00:00.000";
+                const auto put = [&text](int at, int value, int digits) {
+                    for (int i = digits - 1; i >= 0; --i, value /= 10)
+                        text[at + i] = char('0' + value % 10);
+                };
+                put(0, year, 4);
+                put(5, month, 2);
+                put(8, day, 2);
+                put(11, int(inDay / 3600), 2);
+                put(14, int(inDay / 60 % 60), 2);
+                put(17, int(inDay % 60), 2);
+                put(20, millis, 3);
+                out.append(text, sizeof text - 1);
+                return;
+            }
+        }
+    }
+    // Odd years, and a quarter of an hour in which the offset changes.
+    out += QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
+}
+
+QString AppLog::Stamp::text(qint64 ms)
+{
+    QByteArray out;
+    append(ms, out);
+    return QString::fromUtf8(out);
+}
+
+// The one thread that writes the file. Callers hand it entries under `mutex`; it takes them all
+// at once, formats them in call order and appends them with one open of the file. Its own state
+// (`file`, `early`, `stamp`) is touched by it alone.
+struct AppLog::Writer {
+    struct Entry {
+        qint64 ms = 0;
+        QString tag;
+        QString message;
+        std::function<QString()> build; // set: builds the message here
+        QString openFile; // set: the file is ready; `message` is the start header
+    };
+
+    Writer()
+        : thread([this] { run(); })
+    {
+    }
+
+    ~Writer()
+    {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_one();
+        thread.join(); // the writer first writes what is left
+    }
+
+    void push(Entry&& entry)
+    {
+        bool first = false;
+        {
+            std::lock_guard lock(mutex);
+            first = queue.empty();
+            queue.push_back(std::move(entry));
+            ++queued;
+        }
+        // A writer gathering a batch is not woken for each line.
+        if (first)
+            wake.notify_one();
+    }
+
+    void flush()
+    {
+        if (std::this_thread::get_id() == thread.get_id())
+            return; // a message built on the writer cannot wait for the writer
+        std::unique_lock lock(mutex);
+        const quint64 target = queued;
+        if (done >= target)
+            return;
+        flushWanted = true;
+        wake.notify_one();
+        written.wait(lock, [&] { return done >= target; });
+    }
+
+    void run()
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [&] { return !queue.empty() || stopping || flushWanted; });
+            if (queue.empty() && stopping)
+                return;
+            // Let the lines of the next moments join this write, unless someone waits for it.
+            if (!stopping && !flushWanted)
+                wake.wait_for(lock, std::chrono::milliseconds(kFlushMs), [&] { return stopping || flushWanted; });
+            std::vector<Entry> batch;
+            batch.swap(queue);
+            const quint64 last = queued;
+            flushWanted = false;
+            lock.unlock();
+            write(batch);
+            batch.clear(); // the messages' work is released outside the lock
+            lock.lock();
+            done = last;
+            written.notify_all();
+        }
+    }
+
+    void write(std::vector<Entry>& batch)
+    {
+        QByteArray bytes;
+        for (Entry& e : batch) {
+            if (!e.openFile.isEmpty()) {
+                file = e.openFile;
+                bytes += e.message.toUtf8();
+                bytes += '\n';
+                for (const QByteArray& line : early)
+                    bytes += line;
+                early.clear();
+                continue;
+            }
+            const bool held = file.isEmpty();
+            if (held && early.size() >= size_t(kMaxEarlyLines))
+                continue;
+            QString text;
+            if (e.build) {
+                try {
+                    text = e.build();
+                } catch (...) {
+                    continue; // a line that cannot be built is left out
+                }
+            } else {
+                text = std::move(e.message);
+            }
+            QByteArray& out = held ? early.emplace_back() : bytes;
+            stamp.append(e.ms, out);
+            out += " [";
+            out += e.tag.toUtf8();
+            out += "] ";
+            out += text.toUtf8();
+            out += '\n';
+        }
+        if (bytes.isEmpty() || file.isEmpty())
+            return;
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+            return; // these lines are lost; later writes try again
+        f.write(bytes);
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable written;
+    std::vector<Entry> queue;
+    quint64 queued = 0; // entries handed over so far
+    quint64 done = 0; // entries written (or dropped) so far
+    bool flushWanted = false;
+    bool stopping = false;
+
+    QString file;
+    std::vector<QByteArray> early;
+    Stamp stamp;
+
+    std::thread thread; // last: it starts once the rest exists
+};
 
 AppLog::AppLog(ProviderScope& scope)
     : m_scope(scope)
+    , m_writer(std::make_unique<Writer>())
 {
 }
 
 AppLog::~AppLog()
 {
-    flush();
+    m_writer.reset();
 }
 
 QString AppLog::_getCartellaBase() const
@@ -79,15 +293,14 @@ void AppLog::init()
 
     _ruotaSeNecessario();
 
-    const QStringList early = m_early;
-    m_early.clear();
+    // The writer starts the file with the header, then the lines held so far.
     const auto& info = m_scope.platform().systemInfo;
     const QString osVersion = info ? info->systemVersion() : QString();
-    _accoda(QStringLiteral("\n===== AVVIO APP ") + m_scope.clock().now().toString(Qt::ISODateWithMs)
-            + QStringLiteral(" (") + osName() + QLatin1Char(' ') + osVersion
-            + QStringLiteral(") ====="));
-    for (const QString& line : early)
-        _accoda(line);
+    Writer::Entry open;
+    open.openFile = m_file;
+    open.message = QStringLiteral("\n===== AVVIO APP ") + m_scope.clock().now().toString(Qt::ISODateWithMs)
+                   + QStringLiteral(" (") + osName() + QLatin1Char(' ') + osVersion + QStringLiteral(") =====");
+    m_writer->push(std::move(open));
 }
 
 void AppLog::_ruotaSeNecessario()
@@ -107,95 +320,27 @@ void AppLog::_ruotaSeNecessario()
     }
 }
 
-QString AppLog::_timestamp() const
-{
-    // "yyyy-MM-dd HH:mm:ss.zzz", written by hand: a format string is parsed again on every call,
-    // and every request of a queue drain logs a line.
-    const QDateTime now = m_scope.clock().now();
-    const QDate d = now.date();
-    const QTime t = now.time();
-    const int year = d.year();
-    if (year < 0 || year > 9999) {
-        char text[48];
-        const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", year, d.month(),
-                                    d.day(), t.hour(), t.minute(), t.second(), t.msec());
-        return QString::fromLatin1(text, n);
-    }
-    // Digits put in place (a formatted print costs more than the rest of the line).
-    QString text(QStringLiteral("0000-00-00 00:00:00.000"));
-    QChar* out = text.data();
-    const auto put = [out](int at, int value, int digits) {
-        for (int i = digits - 1; i >= 0; --i, value /= 10)
-            out[at + i] = QChar(u'0' + value % 10);
-    };
-    put(0, year, 4);
-    put(5, d.month(), 2);
-    put(8, d.day(), 2);
-    put(11, t.hour(), 2);
-    put(14, t.minute(), 2);
-    put(17, t.second(), 2);
-    put(20, t.msec(), 3);
-    return text;
-}
-
 void AppLog::log(const QString& message, const QString& tag)
 {
-    QString line = _timestamp();
-    line.reserve(line.size() + tag.size() + message.size() + 3);
-    line += QLatin1StringView(" [");
-    line += tag;
-    line += QLatin1StringView("] ");
-    line += message;
-    if (QThread::currentThread() != thread()) {
-        // A worker thread (the scoreboard server): the line joins the chain on the log's thread.
-        QMetaObject::invokeMethod(this, [this, line] { appendFormatted(line); }, Qt::QueuedConnection);
-        return;
-    }
-    appendFormatted(line);
+    Writer::Entry e;
+    e.ms = m_scope.clock().nowMs();
+    e.tag = tag;
+    e.message = message;
+    m_writer->push(std::move(e));
 }
 
-void AppLog::appendFormatted(const QString& line)
+void AppLog::logLater(const QString& tag, std::function<QString()> message)
 {
-    if (m_initialised) {
-        _accoda(line);
-        return;
-    }
-    if (m_early.size() < kMaxEarlyLines)
-        m_early.append(line);
-}
-
-void AppLog::_accoda(const QString& line)
-{
-    if (m_file.isEmpty())
-        return;
-    m_pending.append(line);
-    scheduleFlush();
-}
-
-void AppLog::scheduleFlush()
-{
-    if (m_flushScheduled)
-        return;
-    m_flushScheduled = true;
-    QTimer::singleShot(kFlushMs, this, [this] { flush(); });
+    Writer::Entry e;
+    e.ms = m_scope.clock().nowMs();
+    e.tag = tag;
+    e.build = std::move(message);
+    m_writer->push(std::move(e));
 }
 
 void AppLog::flush()
 {
-    m_flushScheduled = false;
-    if (m_pending.isEmpty() || m_file.isEmpty())
-        return;
-    const QStringList lines = std::exchange(m_pending, {});
-    QFile f(m_file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        return; // these lines are lost; later writes try again
-    QByteArray bytes;
-    for (const QString& line : lines) {
-        bytes += line.toUtf8();
-        bytes += '\n';
-    }
-    f.write(bytes);
-    f.flush();
+    m_writer->flush();
 }
 
 void AppLog::logError(const QString& message, const QString& errorType, const QString& errorText,

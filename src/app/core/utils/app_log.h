@@ -8,6 +8,9 @@
 #include <QStringList>
 
 #include <exception>
+#include <functional>
+#include <limits>
+#include <memory>
 #include <optional>
 
 class ProviderScope;
@@ -24,9 +27,8 @@ public:
     static constexpr qint64 kMaxBytes = 1048576;
     // Lines of a stack trace kept by `logError`.
     static constexpr int kStackLines = 12;
-    // Queued lines reach the file together, at most this long after the first of them: each write
-    // opens, appends to and closes the file on the UI thread, and a queue drain logs a line per
-    // request.
+    // Queued lines reach the file together, at most this long after the first of them (each
+    // write opens, appends to and closes the file; a queue drain logs a line per request).
     static constexpr int kFlushMs = 100;
 
     // Creates the folder and the file, rotates an oversized log, writes the start header and the
@@ -34,9 +36,15 @@ public:
     void init();
     bool isInitialised() const { return m_initialised; }
 
-    // Formats one line now; the file work happens later, in call order. Callable from any thread
-    // (lines from other threads join the chain on the log's own thread).
+    // Takes the time now and hands the line to the log's writer thread, which formats it and
+    // writes it: lines reach the file in call order, whatever thread logs them. Callable from any
+    // thread; cheap for the caller.
     void log(const QString& message, const QString& tag);
+    // As `log`, with the time taken now and the message built later by `message` on the writer
+    // thread (work the caller's thread should not pay for, such as masking an address). `message`
+    // must own what it uses (copies of values, no pointer to an object that may go first) and must
+    // not call the log.
+    void logLater(const QString& tag, std::function<QString()> message);
 
     // "message | Type: text", then the first 12 lines of `stack` as a second entry.
     void logError(const QString& message, const QString& errorType, const QString& errorText,
@@ -55,26 +63,40 @@ public:
     std::optional<QString> folderPath() const;
     std::optional<QString> filePath() const;
 
-    // Writes every queued line now (tests, and the end of the process).
+    // Returns once every line logged before the call is in the file (tests, the tail, the end
+    // of the process). Callable from any thread but the writer's.
     void flush();
 
     // The type name and text of an exception, as the log writes them.
     static QString typeName(const std::exception& error);
     static std::pair<QString, QString> describe(std::exception_ptr error);
 
+    // The local time of an instant as "yyyy-MM-dd HH:mm:ss.zzz", as
+    // QDateTime::fromMSecsSinceEpoch(ms).toString() writes it, without asking the time zone for
+    // every line: the offset from UTC is asked once per quarter of an hour (zones change on
+    // quarter hours; a quarter with a change in it, and years outside 1000..9999, take Qt's way).
+    // One per thread: it keeps its last answer.
+    class Stamp {
+    public:
+        // Appends the 23 characters (more for Qt's odd years) to `out`.
+        void append(qint64 msSinceEpoch, QByteArray& out);
+        QString text(qint64 msSinceEpoch);
+
+    private:
+        qint64 m_slot = std::numeric_limits<qint64>::min();
+        qint64 m_offsetMs = 0;
+        bool m_mixed = false;
+    };
+
 private:
-    QString _timestamp() const;
-    void _accoda(const QString& line);
+    struct Writer;
+
     void _ruotaSeNecessario();
     QString _getCartellaBase() const;
-    void scheduleFlush();
-    void appendFormatted(const QString& line);
 
     ProviderScope& m_scope;
     QString m_folder;
     QString m_file;
     bool m_initialised = false;
-    QStringList m_early;
-    QStringList m_pending;
-    bool m_flushScheduled = false;
+    std::unique_ptr<Writer> m_writer;
 };
