@@ -4,7 +4,12 @@
 // application: the log file written, the User-Agent built at start. Its own cost (queue reads,
 // bookkeeping, logging, status) is the gap.
 //
-//   build/bench/bench_sync [rounds]
+// The portal answers from a thread of its own, as a real portal answers from another machine: the
+// answer's work then does not wait for the client's UI thread, nor the other way round. With
+// "--portal-on-main-thread" it runs on the clients' thread instead (the harshest setting: every
+// bit of the client's work, even what it does while a request travels, delays the answer).
+//
+//   build/bench/bench_sync [rounds] [--portal-on-main-thread]
 //
 // Prints each round and the median rates (items per second) and their ratio.
 
@@ -24,12 +29,15 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <type_traits>
 
 namespace {
 
@@ -44,14 +52,64 @@ void spinUntil(F done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-struct Portal {
-    Portal()
-        : ts(1.0) // the production time limits
+// The fake portal on a thread of its own (or on this one): created, asked and deleted there.
+class PortalServer {
+public:
+    explicit PortalServer(bool ownThread)
     {
-        server.on(QStringLiteral("/Orvento/Sync.asp"), [](const FakeRequest& r) {
-            return FakeResponse::json(QByteArray(R"({"SincroId":")") + r.queryValue(QStringLiteral("SincroId")).toUtf8()
-                                      + "\"}");
+        if (!ownThread) {
+            m_server = new FakeServer;
+            return;
+        }
+        m_thread.start();
+        QObject maker;
+        maker.moveToThread(&m_thread);
+        QMetaObject::invokeMethod(&maker, [this] { m_server = new FakeServer; }, Qt::BlockingQueuedConnection);
+    }
+    ~PortalServer()
+    {
+        if (!m_thread.isRunning()) {
+            delete m_server;
+            return;
+        }
+        QMetaObject::invokeMethod(m_server, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    // Runs `f` where the server lives and gives back its result.
+    template <typename F>
+    auto onServer(F f)
+    {
+        using R = decltype(f());
+        if (!m_thread.isRunning())
+            return f();
+        if constexpr (std::is_void_v<R>) {
+            QMetaObject::invokeMethod(m_server, f, Qt::BlockingQueuedConnection);
+        } else {
+            std::optional<R> out;
+            QMetaObject::invokeMethod(m_server, [&] { out = f(); }, Qt::BlockingQueuedConnection);
+            return *std::move(out);
+        }
+    }
+    FakeServer& operator*() { return *m_server; }
+
+private:
+    QThread m_thread;
+    FakeServer* m_server = nullptr;
+};
+
+struct Portal {
+    explicit Portal(bool portalOwnThread)
+        : ts(1.0) // the production time limits
+        , server(portalOwnThread)
+    {
+        server.onServer([this] {
+            (*server).on(QStringLiteral("/Orvento/Sync.asp"), [](const FakeRequest& r) {
+                return FakeResponse::json(QByteArray(R"({"SincroId":")")
+                                          + r.queryValue(QStringLiteral("SincroId")).toUtf8() + "\"}");
+            });
         });
+        baseUrl = server.onServer([this] { return (*server).baseUrl(); });
         // As at start-up: the log file, then the User-Agent.
         ts->get<AppLog>().init();
         ts->get<ApiClient>().initUserAgent();
@@ -65,16 +123,22 @@ struct Portal {
         q.next();
         gara = *Gara::fromMap(db->rowMap(q));
         sync = &ts->get<SyncService>();
-        sync->setDominioPiattaforma(server.baseUrl());
+        sync->setDominioPiattaforma(baseUrl);
         sync->setUtenteId(7);
     }
     TestScope ts;
     std::shared_ptr<FakeConnectivityMonitor> monitor = std::make_shared<FakeConnectivityMonitor>();
     std::shared_ptr<FakeHostResolver> resolver = std::make_shared<FakeHostResolver>();
-    FakeServer server;
+    PortalServer server;
+    QString baseUrl;
     DatabaseHelper* db = nullptr;
     SyncService* sync = nullptr;
     Gara gara;
+
+    QList<FakeRequest> syncRequests()
+    {
+        return server.onServer([this] { return (*server).requestsTo(QStringLiteral("/Orvento/Sync.asp")); });
+    }
 };
 
 // The timed part of a drain: from the kick to the last completion written (kept out of line so
@@ -101,12 +165,12 @@ double drain(Portal& p, int round, QStringList& addresses)
         return {};
     });
     QCoreApplication::processEvents();
-    const qsizetype before = p.server.requestsTo(QStringLiteral("/Orvento/Sync.asp")).size();
+    const qsizetype before = p.syncRequests().size();
     const double ms = sendQueue(p);
-    const auto reqs = p.server.requestsTo(QStringLiteral("/Orvento/Sync.asp"));
+    const auto reqs = p.syncRequests();
     addresses.clear();
     for (qsizetype i = before; i < reqs.size(); ++i)
-        addresses << p.server.baseUrl() + QString::fromLatin1(reqs[i].target);
+        addresses << p.baseUrl + QString::fromLatin1(reqs[i].target);
     return ms;
 }
 
@@ -182,16 +246,17 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
-    Portal p;
+    const bool portalOnMainThread = argc > 2 && QByteArray(argv[2]) == "--portal-on-main-thread";
+    Portal p(!portalOnMainThread);
     QNetworkAccessManager nam;
     const QByteArray userAgent = p.ts->get<ApiClient>().userAgent().toUtf8();
     QStringList addresses;
     // Warm-up: the first drain also gives the addresses the bare client sends.
     drain(p, 0, addresses);
-    const FakeRequest fromSync = p.server.requests().last();
+    const FakeRequest fromSync = p.syncRequests().last();
     bare(nam, addresses, userAgent);
     // Like with like: the two clients send the same request (method, address, headers).
-    const FakeRequest fromBare = p.server.requests().last();
+    const FakeRequest fromBare = p.syncRequests().last();
     if (fromSync.method != fromBare.method || fromSync.target != fromBare.target
         || fromSync.headers != fromBare.headers) {
         std::fprintf(stderr, "the two clients send different requests:\n");
@@ -241,7 +306,8 @@ int main(int argc, char** argv)
     for (qsizetype i = 0; i < syncMs.size(); ++i)
         ratios << bareMs[i] / syncMs[i];
     std::printf("median: synchroniser %.0f items/s, bare shared client %.0f items/s, ratio %.2f; median of the "
-                "rounds' ratios %.2f (target >= 0.90)\n",
-                kItems * 1000.0 / sm, kItems * 1000.0 / bm, bm / sm, median(ratios));
+                "rounds' ratios %.2f (target >= 0.90; portal on %s)\n",
+                kItems * 1000.0 / sm, kItems * 1000.0 / bm, bm / sm, median(ratios),
+                portalOnMainThread ? "the clients' thread" : "a thread of its own");
     return 0;
 }

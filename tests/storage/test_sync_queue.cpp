@@ -394,6 +394,10 @@ void TestSyncQueue::durableFileWithIndexes()
                        "(AtletaLibero1 = 1 OR AtletaLibero2 = 1) ORDER BY AtletaNumeroMaglia ASC"),
         QStringLiteral("SELECT * FROM tblSanzione WHERE SanzioneRifGara = 1"),
         QStringLiteral("SELECT * FROM tblNoteGara WHERE NoteGaraRifGara = 1"),
+        // Each pass of the synchroniser starts by freeing items left marked as being sent.
+        QStringLiteral("UPDATE tblSincro SET SincroInElaborazione=0, SincroDataOraInizioElaborazione=null WHERE "
+                       "SincroDataOraFineElaborazione IS NULL AND SincroInElaborazione=1 AND "
+                       "SincroDataOraInizioElaborazione < 5"),
     };
     for (const QString& sql : queries) {
         QVERIFY(q.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql));
@@ -411,6 +415,8 @@ void TestSyncQueue::durableFileWithIndexes()
             QVERIFY2(text.contains(QStringLiteral("ixAtletaLiberi")), qPrintable(text));
         if (sql.contains(QStringLiteral("SincroCompletata = 0")))
             QVERIFY2(text.contains(QStringLiteral("ixSincroDaInviare")), qPrintable(text));
+        if (sql.contains(QStringLiteral("SincroInElaborazione=1")))
+            QVERIFY2(text.contains(QStringLiteral("ixSincroAppese")), qPrintable(text));
     }
     q.finish();
 
@@ -429,8 +435,8 @@ void TestSyncQueue::durableFileWithIndexes()
     while (dopo.next())
         indici << dopo.value(0).toString();
     QCOMPARE(indici, (QStringList{QStringLiteral("ixScoutGara"), QStringLiteral("ixScoutLibero"),
-                                  QStringLiteral("ixScoutSanzioni"), QStringLiteral("ixSincroDaInviare"),
-                                  QStringLiteral("ixSincroGara")}));
+                                  QStringLiteral("ixScoutSanzioni"), QStringLiteral("ixSincroAppese"),
+                                  QStringLiteral("ixSincroDaInviare"), QStringLiteral("ixSincroGara")}));
 }
 
 QTEST_GUILESS_MAIN(TestSyncQueue)

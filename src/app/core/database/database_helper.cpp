@@ -1166,42 +1166,42 @@ DbStatus DatabaseHelper::setSincroCompletate(const QList<qint64>& sincroIds)
     if (sincroIds.isEmpty())
         return {};
     const qint64 now = m_scope.clock().nowMs();
-    // The identifiers travel as one bound JSON array, so that a batch of any size costs two
-    // prepared statements with a value each: the matches of the items still pending (for the
-    // counts kept in memory), then the completion of them all, one write.
-    QByteArray lista;
-    lista.reserve(sincroIds.size() * 8 + 2);
-    lista += '[';
-    for (qsizetype i = 0; i < sincroIds.size(); ++i) {
-        if (i > 0)
-            lista += ',';
-        lista += QByteArray::number(sincroIds[i]);
+    // The items of a drain are consecutive identifiers: the batch is written as runs of them, each
+    // a range of the primary key (no list of values for SQLite to parse and sort, twice). First
+    // the matches of the items still pending (for the counts kept in memory), then the completion
+    // of them all; one transaction, so the counts follow only a completion that was written.
+    QList<qint64> ids = sincroIds;
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    QList<std::pair<qint64, qint64>> tratti;
+    for (const qint64 id : std::as_const(ids)) {
+        if (!tratti.isEmpty() && tratti.last().second + 1 == id)
+            tratti.last().second = id;
+        else
+            tratti.append({id, id});
     }
-    lista += ']';
-    const QVariant ids(QString::fromLatin1(lista));
-    auto m = preparato(QStringLiteral("SELECT SincroRifGara, COUNT(*) FROM tblSincro WHERE SincroId IN "
-                                      "(SELECT value FROM json_each(?)) AND SincroCompletata = 0 GROUP BY SincroRifGara"));
-    if (!m)
-        return m.error();
-    QSqlQuery& match = **m;
-    match.bindValue(0, ids);
-    if (!match.exec())
-        return sqlError(QStringLiteral("SELECT tblSincro"), match.lastError());
     QHash<qint64, qint64> completate; // match -> items that were unfinished until now
-    while (match.next())
-        completate[match.value(0).toLongLong()] += match.value(1).toLongLong();
-    match.finish();
-    auto u = preparato(QStringLiteral("UPDATE tblSincro SET SincroInElaborazione = 0, SincroCompletata = 1, "
-                                      "SincroDataOraFineElaborazione = ? WHERE SincroId IN "
-                                      "(SELECT value FROM json_each(?))"));
-    if (!u)
-        return u.error();
-    QSqlQuery& update = **u;
-    update.bindValue(0, now);
-    update.bindValue(1, ids);
-    if (!update.exec())
-        return sqlError(QStringLiteral("UPDATE tblSincro"), update.lastError());
-    update.finish();
+    const DbStatus scritto = atomicamente([&]() -> DbStatus {
+        for (const auto& [dal, al] : std::as_const(tratti)) {
+            const auto righe = leggiDirettoPerPosizione(
+                QStringLiteral("SELECT SincroRifGara, COUNT(*) FROM tblSincro WHERE SincroId BETWEEN ? AND ? "
+                               "AND SincroCompletata = 0 GROUP BY SincroRifGara"),
+                {dal, al});
+            if (!righe)
+                return righe.error();
+            for (const QVariantList& riga : *righe)
+                completate[riga.value(0).toLongLong()] += riga.value(1).toLongLong();
+            const auto u = scriviDiretto(QStringLiteral("UPDATE tblSincro SET SincroInElaborazione = 0, "
+                                                        "SincroCompletata = 1, SincroDataOraFineElaborazione = ? "
+                                                        "WHERE SincroId BETWEEN ? AND ?"),
+                                         {now, dal, al});
+            if (!u)
+                return u.error();
+        }
+        return {};
+    });
+    if (!scritto.ok())
+        return scritto;
     for (auto it = completate.cbegin(); it != completate.cend(); ++it) {
         if (auto count = m_pendenti.find(it.key()); count != m_pendenti.end())
             count.value() = std::max<qint64>(0, count.value() - it.value());

@@ -370,6 +370,9 @@ const QStringList& platformIndexes()
         QStringLiteral("DROP INDEX IF EXISTS ixSincroPendenti"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS ixSincroDaInviare ON tblSincro (SincroRifGara, SincroId) WHERE "
                        "SincroCompletata = 0"),
+        // Items left marked as being sent (by an older version): each pass looks for them, and
+        // finds them here instead of reading every item ever queued.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ixSincroAppese ON tblSincro (SincroId) WHERE SincroInElaborazione = 1"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS ixVarNome ON tblVar (VarNome)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS ixNoteGaraGara ON tblNoteGara (NoteGaraRifGara)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS ixArchivioAtletaGara ON tblArchivioAtleta (ArchivioAtletaRifGara, "
