@@ -757,10 +757,13 @@ QCoro::Task<ApiResult> ApiClient::send(QByteArray method, QUrl url, QByteArray b
     reply->deleteLater();
 
     // The line is built on the log's own thread: the address is masked there, before anything
-    // reaches the file. The work owns copies of all it reads (the URL and the bytes are values).
+    // reaches the file. The work owns copies of all it reads (the URL and the bytes are values;
+    // the URL only when there are no bytes to mask).
     const bool ok = result.ok();
+    if (!encoded.isEmpty())
+        url.clear();
     log.logLater(QStringLiteral("HTTP"),
-                 [method, url, encoded = std::move(encoded), elapsed, ok, status,
+                 [method, url = std::move(url), encoded = std::move(encoded), elapsed, ok, status,
                   size = result.response.body.size(),
                   failure = ok ? QString() : result.error->typeName + QStringLiteral(": ") + result.error->text()] {
                      const QString masked = encoded.isEmpty() ? maskUrl(url) : maskEncodedUrl(encoded);
