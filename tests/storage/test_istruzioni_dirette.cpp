@@ -111,6 +111,32 @@ private slots:
         QCOMPARE(riga.at(2), attesa.value(QStringLiteral("Id")));
     }
 
+    // Texts as another program may have stored them: read exactly as QtSql reads them.
+    void testiComeQtSql_data()
+    {
+        QTest::addColumn<QString>("espressione");
+        QTest::newRow("accents and symbols") << QStringLiteral("'Città – ½ €'");
+        QTest::newRow("outside the basic plane") << QStringLiteral("'🏐 punto'");
+        QTest::newRow("NUL inside") << QStringLiteral("CAST(X'610062' AS TEXT)");
+        QTest::newRow("bytes that are not UTF-8") << QStringLiteral("CAST(X'41C328FF42E282' AS TEXT)");
+        QTest::newRow("a lone continuation byte") << QStringLiteral("CAST(X'80' AS TEXT)");
+    }
+    void testiComeQtSql()
+    {
+        QFETCH(QString, espressione);
+        Banco b;
+        QSqlQuery q(*b.helper.database());
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO tblProva (Valore, Testo) VALUES (%1, 'x')").arg(espressione)));
+        QVERIFY(q.exec(QStringLiteral("SELECT Valore FROM tblProva")) && q.next());
+        const QVariant attesa = q.value(0);
+        q.finish();
+        const auto letta = b.helper.leggiDirettoPerPosizione(QStringLiteral("SELECT Valore FROM tblProva WHERE Id > ?"), {0});
+        QVERIFY(letta.ok());
+        QCOMPARE(letta->size(), 1);
+        QCOMPARE(letta->first().at(0).typeId(), attesa.typeId());
+        QCOMPARE(letta->first().at(0).toString(), attesa.toString());
+    }
+
     void erroriEParametri()
     {
         Banco b;

@@ -49,6 +49,7 @@ private slots:
     void errorTextIsCut_data();
     void errorTextIsCut();
     void nextItemIsOldestUnfinishedOfTheMatch();
+    void nextItemsAsTheDrainSendsThem();
     void staleItemsAreReleased();
     void countsAndLists();
     void previousItemByUnlockCode();
@@ -166,6 +167,36 @@ void TestSyncQueue::nextItemIsOldestUnfinishedOfTheMatch()
     QCOMPARE((*f.helper.getProssimaSincronizzazione(1))->id, second);
     QVERIFY(f.helper.setSincroCompletata(second).ok());
     QVERIFY(!f.helper.getProssimaSincronizzazione(1)->has_value());
+}
+
+void TestSyncQueue::nextItemsAsTheDrainSendsThem()
+{
+    QueueFixture f;
+    QList<qint64> ids;
+    for (int i = 0; i < 5; ++i) {
+        ids << *f.helper.addSincronizzazione(1, QStringLiteral("csr=&n=%1").arg(i));
+        (void)f.helper.addSincronizzazione(2, QStringLiteral("csr=&altra=%1").arg(i));
+    }
+    QVERIFY(f.helper.setSincroCompletata(ids[1]).ok());
+    QVERIFY(f.helper.setSincroErrore(ids[2], QStringLiteral("x"), 3).ok());
+
+    // Unfinished items of the match only, in order, after the one named, at most as many as asked.
+    auto read = f.helper.getProssimeSincronizzazioni(1, ids[0], 2);
+    QVERIFY(read.ok());
+    QCOMPARE(read->size(), 2);
+    QCOMPARE((*read)[0].id, ids[2]);
+    QCOMPARE((*read)[0].rifGara, 1);
+    QCOMPARE((*read)[0].dati, QStringLiteral("csr=&n=2"));
+    QCOMPARE((*read)[0].tentativo, 3);
+    QCOMPARE((*read)[1].id, ids[3]);
+    QCOMPARE((*read)[1].tentativo, 1);
+
+    // A row the queue would never write is judged as every read of the queue judges it.
+    f.exec(QStringLiteral("UPDATE tblSincro SET SincroTentativo = 'molti' WHERE SincroId = %1").arg(ids[3]));
+    read = f.helper.getProssimeSincronizzazioni(1, ids[0], 10);
+    QVERIFY(!read.ok());
+    QVERIFY2(read.errorMessage().contains(QStringLiteral("SincroTentativo")), qPrintable(read.errorMessage()));
+    QCOMPARE(read.errorMessage(), f.helper.getProssimaSincronizzazione(1, ids[2]).errorMessage());
 }
 
 void TestSyncQueue::staleItemsAreReleased()

@@ -5,12 +5,20 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <atomic>
+
 ProviderScope::ProviderScope(std::shared_ptr<Platform> platform, std::shared_ptr<Clock> clock,
                              QObject* parent)
     : QObject(parent)
     , m_platform(platform ? std::move(platform) : Platform::createDefault())
     , m_clock(clock ? std::move(clock) : std::make_shared<Clock>())
 {
+}
+
+quint64 ProviderScope::nuovaSerie()
+{
+    static std::atomic<quint64> ultima{0};
+    return ++ultima;
 }
 
 ProviderScope::~ProviderScope()

@@ -33,13 +33,29 @@ public:
     template <typename T>
     T& get()
     {
+        // The last answer for T, remembered per thread with the scope's serial number: a lookup
+        // by type hashes and compares the type's name, and the hot paths (a rally, a queue drain)
+        // ask for the same few instances many times. A replacement (`provide`) or another scope
+        // has another serial number, so a remembered answer never outlives what it points to
+        // longer than the table itself would.
+        struct Ricordo {
+            quint64 serie = 0;
+            T* object = nullptr;
+        };
+        thread_local Ricordo ricordo;
+        if (ricordo.serie == m_serie)
+            return *ricordo.object;
         const std::type_index key(typeid(T));
         auto it = m_index.find(key);
-        if (it != m_index.end())
-            return *static_cast<T*>(m_entries[it->second].object);
-        auto* object = new T(*this);
-        m_entries.push_back({object, [](void* p) { delete static_cast<T*>(p); }});
-        m_index.emplace(key, m_entries.size() - 1);
+        T* object = nullptr;
+        if (it != m_index.end()) {
+            object = static_cast<T*>(m_entries[it->second].object);
+        } else {
+            object = new T(*this);
+            m_entries.push_back({object, [](void* p) { delete static_cast<T*>(p); }});
+            m_index.emplace(key, m_entries.size() - 1);
+        }
+        ricordo = {m_serie, object};
         return *object;
     }
 
@@ -55,6 +71,7 @@ public:
     template <typename T>
     void provide(T* object)
     {
+        m_serie = nuovaSerie(); // what was remembered of this scope is asked again
         const std::type_index key(typeid(T));
         auto it = m_index.find(key);
         Entry e{object, [](void* p) { delete static_cast<T*>(p); }};
@@ -81,6 +98,9 @@ public:
     static void attach(QWidget* window, ProviderScope* scope);
 
 private:
+    // A number never given before in this process (never 0).
+    static quint64 nuovaSerie();
+
     struct Entry {
         void* object;
         void (*deleter)(void*);
@@ -93,5 +113,6 @@ private:
     std::shared_ptr<Clock> m_clock;
     std::vector<Entry> m_entries;
     std::unordered_map<std::type_index, size_t> m_index;
+    quint64 m_serie = nuovaSerie();
     std::vector<Reset> m_resets;
 };

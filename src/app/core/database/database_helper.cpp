@@ -1129,15 +1129,37 @@ DbResult<std::optional<Sincro>> DatabaseHelper::getProssimaSincronizzazione(qint
 
 DbResult<QList<Sincro>> DatabaseHelper::getProssimeSincronizzazioni(qint64 garaId, qint64 dopoSincroId, int quante)
 {
-    static const QString sql = QStringLiteral("SELECT " ORVENTO_COLONNE_SINCRO " FROM tblSincro WHERE SincroRifGara = ? "
-                                              "AND SincroCompletata = 0 AND SincroId > ? ORDER BY SincroId ASC LIMIT ?");
+    static const QString sql = QStringLiteral("SELECT SincroId, SincroRifGara, SincroDati, SincroTentativo FROM tblSincro "
+                                              "WHERE SincroRifGara = ? AND SincroCompletata = 0 AND SincroId > ? "
+                                              "ORDER BY SincroId ASC LIMIT ?");
+    static const QString tutta =
+        QStringLiteral("SELECT " ORVENTO_COLONNE_SINCRO " FROM tblSincro WHERE SincroId = ?");
     const auto righe = leggiDirettoPerPosizione(sql, {garaId, dopoSincroId, quante});
     if (!righe)
         return righe.error();
     QList<Sincro> out;
     out.reserve(righe->size());
     for (const QVariantList& riga : *righe) {
-        auto s = sincroDellaRiga(riga);
+        const QVariant* v = riga.constData();
+        // The row as the queue writes it; any other is read whole and judged as every read of
+        // the queue judges it (the error names the column).
+        if (riga.size() == 4 && RowReader::isWholeNumber(v[0]) && RowReader::isWholeNumber(v[1])
+            && (!RowReader::present(v[2]) || RowReader::isText(v[2])) && RowReader::isWholeNumber(v[3])) {
+            Sincro s;
+            s.id = v[0].toLongLong();
+            s.rifGara = v[1].toLongLong();
+            if (RowReader::present(v[2]))
+                s.dati = v[2].toString();
+            s.tentativo = v[3].toLongLong();
+            out.append(std::move(s));
+            continue;
+        }
+        const auto intera = leggiDirettoPerPosizione(tutta, {riga.value(0)});
+        if (!intera)
+            return intera.error();
+        if (intera->isEmpty())
+            return DbError{DbError::Kind::Sql, QStringLiteral("tblSincro: riga non leggibile")};
+        auto s = sincroDellaRiga(intera->first());
         if (!s)
             return s.error();
         out.append(std::move(*s));

@@ -162,7 +162,9 @@ public:
     DbResult<std::optional<qint64>> getUltimoSincroId(qint64 garaId, const QString& csr);
     // The oldest unfinished item of the match; with `dopoSincroId`, the oldest after that one.
     DbResult<std::optional<Sincro>> getProssimaSincronizzazione(qint64 garaId, qint64 dopoSincroId = 0);
-    // The oldest unfinished items of the match after `dopoSincroId`, at most `quante`, in order.
+    // The oldest unfinished items of the match after `dopoSincroId`, at most `quante`, in order,
+    // as the drain sends them: identifier, match, payload and attempts only (the other fields are
+    // left empty; a drain reads every item it sends, and each column read costs).
     DbResult<QList<Sincro>> getProssimeSincronizzazioni(qint64 garaId, qint64 dopoSincroId, int quante);
     DbStatus setSincroInElaborazione(qint64 sincroId);
     DbStatus setSincroCompletata(qint64 sincroId);

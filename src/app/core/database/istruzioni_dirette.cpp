@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 IstruzioniDirette::~IstruzioniDirette()
 {
     svuota();
@@ -144,9 +146,17 @@ QVariant valoreColonna(sqlite3_stmt* s, int c)
         return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(s, c)), sqlite3_column_bytes(s, c)));
     case SQLITE_NULL:
         return {};
-    default:
+    default: {
+        // A text of ASCII only (most are: the queue's items are encoded addresses) is widened
+        // straight from the stored bytes, which costs less than SQLite's conversion to UTF-16;
+        // any other goes through that conversion, which reads bytes that are not UTF-8 its own way.
+        const auto* testo = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+        const int n = sqlite3_column_bytes(s, c);
+        if (std::all_of(testo, testo + n, [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }))
+            return QVariant(QString::fromLatin1(testo, n));
         return QVariant(QString(static_cast<const QChar*>(sqlite3_column_text16(s, c)),
                                 sqlite3_column_bytes16(s, c) / int(sizeof(QChar))));
+    }
     }
 }
 
