@@ -651,15 +651,68 @@ QCoro::Task<ApiResult> ApiClient::send(QByteArray method, QUrl url, QByteArray b
             co_await std::move(wait);
         }
     }
-    if (!self || (client && !own)) {
-        ApiResult gone;
-        gone.error = NetError::other(QStringLiteral("richiesta interrotta"));
-        co_return gone;
-    }
-    NetLog& log = m_scope.get<NetLog>();
+    if (!self || (client && !own))
+        co_return interrotta();
     if (!client)
         client = sharedClient();
 
+    QPointer<QNetworkReply> reply = avvia(client, method, url, body, headers);
+    // Qt's own transfer timeout is an inactivity limit and ends as "cancelled"; the limit on the
+    // whole response is ours and ends as a time-out. One timer serves both limits: it first waits
+    // for the connection (the request written), then for the rest of the whole time.
+    Fine fine;
+    fine.limitMs = m_scope.clock().ms(timeout);
+    fine.connectMs = m_scope.clock().ms(NetworkConfig::kConnectTimeout);
+    bool aborted = false; // by the timer below, inside its own emission
+    bool sent = false;
+    bool connecting = fine.connectMs < fine.limitMs;
+    QElapsedTimer sinceRequest;
+    sinceRequest.start();
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&limit, &QTimer::timeout, reply,
+                     [&fine, &aborted, &sent, &connecting, &sinceRequest, &limit, reply] {
+                         if (std::exchange(connecting, false)) {
+                             if (!sent) {
+                                 fine.connectTimedOut = aborted = true;
+                                 reply->abort();
+                                 return;
+                             }
+                             const qint64 rest = fine.limitMs - sinceRequest.elapsed();
+                             if (rest > 0) {
+                                 limit.start(static_cast<int>(rest));
+                                 return;
+                             }
+                         }
+                         fine.timedOut = aborted = true;
+                         reply->abort();
+                     });
+    if (connecting)
+        QObject::connect(reply, &QNetworkReply::requestSent, &limit, [&sent] { sent = true; });
+    limit.start(connecting ? fine.connectMs : fine.limitMs);
+
+    {
+        auto ended = ReplyEnd{reply, client == m_client, &aborted};
+        co_await ended;
+    }
+    limit.stop();
+    // Gone: the client (the caller's, or this scope) went away while the request ran.
+    if (!self || !reply)
+        co_return interrotta();
+    co_return esito(reply, fine, method, std::move(url), std::move(encoded), stopwatch.elapsed());
+}
+
+ApiResult ApiClient::interrotta()
+{
+    ApiResult gone;
+    gone.error = NetError::other(QStringLiteral("richiesta interrotta"));
+    return gone;
+}
+
+QNetworkReply* ApiClient::avvia(QNetworkAccessManager* client, const QByteArray& method, const QUrl& url,
+                                const QByteArray& body, const HttpHeaders& headers)
+{
     QNetworkRequest req(url);
     req.setRawHeader("User-Agent", m_userAgent.isEmpty() ? userAgent().toUtf8() : m_userAgentBytes);
     bool hasContentType = false;
@@ -670,59 +723,13 @@ QCoro::Task<ApiResult> ApiClient::send(QByteArray method, QUrl url, QByteArray b
     if (method == "POST" && !hasContentType)
         req.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded"));
+    return method == "GET" ? client->get(req) : client->sendCustomRequest(req, method, body);
+}
 
-    QPointer<QNetworkReply> reply =
-        method == "GET" ? client->get(req) : client->sendCustomRequest(req, method, body);
-    // Qt's own transfer timeout is an inactivity limit and ends as "cancelled"; the limit on the
-    // whole response is ours and ends as a time-out. One timer serves both limits: it first waits
-    // for the connection (the request written), then for the rest of the whole time.
-    const int limitMs = m_scope.clock().ms(timeout);
-    const int connectMs = m_scope.clock().ms(NetworkConfig::kConnectTimeout);
-    bool timedOut = false;
-    bool connectTimedOut = false;
-    bool aborted = false; // by the timer below, inside its own emission
-    bool sent = false;
-    bool connecting = connectMs < limitMs;
-    QElapsedTimer sinceRequest;
-    sinceRequest.start();
-    QTimer limit;
-    limit.setSingleShot(true);
-    limit.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&limit, &QTimer::timeout, reply,
-                     [&timedOut, &connectTimedOut, &aborted, &sent, &connecting, &sinceRequest, &limit, limitMs,
-                      reply] {
-                         if (std::exchange(connecting, false)) {
-                             if (!sent) {
-                                 connectTimedOut = aborted = true;
-                                 reply->abort();
-                                 return;
-                             }
-                             const qint64 rest = limitMs - sinceRequest.elapsed();
-                             if (rest > 0) {
-                                 limit.start(static_cast<int>(rest));
-                                 return;
-                             }
-                         }
-                         timedOut = aborted = true;
-                         reply->abort();
-                     });
-    if (connecting)
-        QObject::connect(reply, &QNetworkReply::requestSent, &limit, [&sent] { sent = true; });
-    limit.start(connecting ? connectMs : limitMs);
-
-    {
-        auto ended = ReplyEnd{reply, client == m_client, &aborted};
-        co_await ended;
-    }
-    limit.stop();
-    const qint64 elapsed = stopwatch.elapsed();
-
+ApiResult ApiClient::esito(QNetworkReply* reply, const Fine& fine, const QByteArray& method, QUrl url,
+                           QByteArray encoded, qint64 elapsed)
+{
     ApiResult result;
-    if (!self || !reply) {
-        // The client (the caller's, or this scope) went away while the request ran.
-        result.error = NetError::other(QStringLiteral("richiesta interrotta"));
-        co_return result;
-    }
     const auto error = reply->error();
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
@@ -734,13 +741,13 @@ QCoro::Task<ApiResult> ApiClient::send(QByteArray method, QUrl url, QByteArray b
                              || error == QNetworkReply::ProxyAuthenticationRequiredError
                              || error == QNetworkReply::ProtocolInvalidOperationError
                              || error == QNetworkReply::AuthenticationRequiredError;
-    if (timedOut) {
-        result.error = NetError::timeout(limitMs);
-    } else if (connectTimedOut) {
+    if (fine.timedOut) {
+        result.error = NetError::timeout(fine.limitMs);
+    } else if (fine.connectTimedOut) {
         NetError e;
         e.kind = NetErrorKind::Socket;
         e.typeName = QStringLiteral("SocketError");
-        e.message = QStringLiteral("connessione non stabilita entro %1 ms").arg(connectMs);
+        e.message = QStringLiteral("connessione non stabilita entro %1 ms").arg(fine.connectMs);
         e.systemCode = kConnectTimedOut;
         e.systemMessage = QStringLiteral("Connessione scaduta");
         result.error = e;
@@ -755,42 +762,49 @@ QCoro::Task<ApiResult> ApiClient::send(QByteArray method, QUrl url, QByteArray b
             m_scope.get<NetworkConfig>().lastCertificateError().value_or(QString()));
     }
     reply->deleteLater();
+    annota(method, std::move(url), std::move(encoded), elapsed, result);
+    return result;
+}
 
+void ApiClient::annota(const QByteArray& method, QUrl url, QByteArray encoded, qint64 elapsed,
+                       const ApiResult& result)
+{
     // The line is built on the log's own thread: the address is masked there, before anything
     // reaches the file. The work owns copies of all it reads (the URL and the bytes are values;
     // the URL only when there are no bytes to mask).
     const bool ok = result.ok();
+    const int status = result.response.statusCode;
     if (!encoded.isEmpty())
         url.clear();
-    log.logLater(QStringLiteral("HTTP"),
-                 [method, url = std::move(url), encoded = std::move(encoded), elapsed, ok, status,
-                  size = result.response.body.size(),
-                  failure = ok ? QString() : result.error->typeName + QStringLiteral(": ") + result.error->text()] {
-                     const QString masked = encoded.isEmpty() ? maskUrl(url) : maskEncodedUrl(encoded);
-                     QString line;
-                     line.reserve(masked.size() + 96);
-                     line += QLatin1StringView(method);
-                     line += QLatin1Char(' ');
-                     line += masked;
-                     if (!ok) {
-                         line += QLatin1StringView(" -> FALLITA [");
-                         line += QString::number(elapsed);
-                         line += QLatin1StringView("ms] ");
-                         line += failure;
-                         return line;
-                     }
-                     line += QLatin1StringView(" -> ");
-                     line += QString::number(status);
-                     line += QLatin1StringView(" [");
-                     line += QString::number(elapsed);
-                     line += QLatin1StringView("ms] ");
-                     line += QString::number(size);
-                     line += QLatin1StringView(" byte");
-                     if (status == 407)
-                         line += QStringLiteral(" | il proxy richiede autenticazione (non supportata)");
-                     else if (status == 403)
-                         line += QStringLiteral(" | richiesta bloccata (proxy/firewall o filtro server)");
-                     return line;
-                 });
-    co_return result;
+    m_scope.get<NetLog>().logLater(
+        QStringLiteral("HTTP"),
+        [method, url = std::move(url), encoded = std::move(encoded), elapsed, ok, status,
+         size = result.response.body.size(),
+         failure = ok ? QString() : result.error->typeName + QStringLiteral(": ") + result.error->text()] {
+            const QString masked = encoded.isEmpty() ? maskUrl(url) : maskEncodedUrl(encoded);
+            QString line;
+            line.reserve(masked.size() + 96);
+            line += QLatin1StringView(method);
+            line += QLatin1Char(' ');
+            line += masked;
+            if (!ok) {
+                line += QLatin1StringView(" -> FALLITA [");
+                line += QString::number(elapsed);
+                line += QLatin1StringView("ms] ");
+                line += failure;
+                return line;
+            }
+            line += QLatin1StringView(" -> ");
+            line += QString::number(status);
+            line += QLatin1StringView(" [");
+            line += QString::number(elapsed);
+            line += QLatin1StringView("ms] ");
+            line += QString::number(size);
+            line += QLatin1StringView(" byte");
+            if (status == 407)
+                line += QStringLiteral(" | il proxy richiede autenticazione (non supportata)");
+            else if (status == 403)
+                line += QStringLiteral(" | richiesta bloccata (proxy/firewall o filtro server)");
+            return line;
+        });
 }

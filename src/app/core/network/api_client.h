@@ -30,6 +30,7 @@
 
 class ProviderScope;
 class QNetworkAccessManager;
+class QNetworkReply;
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 // Form fields in the order they are sent.
@@ -149,6 +150,21 @@ private:
     QCoro::Task<ApiResult> send(QByteArray method, QUrl url, QByteArray body, HttpHeaders headers,
                                 QNetworkAccessManager* client, std::chrono::milliseconds timeout,
                                 QByteArray encoded = {});
+    // The steps of `send` around its wait, kept out of the coroutine: its frame is allocated for
+    // every request, and everything a coroutine declares lives in it.
+    QNetworkReply* avvia(QNetworkAccessManager* client, const QByteArray& method, const QUrl& url,
+                         const QByteArray& body, const HttpHeaders& headers);
+    struct Fine {
+        bool timedOut = false;
+        bool connectTimedOut = false;
+        int limitMs = 0;
+        int connectMs = 0;
+    };
+    // The result of an ended reply, logged; the reply is let go.
+    ApiResult esito(QNetworkReply* reply, const Fine& fine, const QByteArray& method, QUrl url, QByteArray encoded,
+                    qint64 elapsed);
+    static ApiResult interrotta();
+    void annota(const QByteArray& method, QUrl url, QByteArray encoded, qint64 elapsed, const ApiResult& result);
 
     ProviderScope& m_scope;
     QString m_userAgent;

@@ -420,18 +420,27 @@ QCoro::Task<void> SyncService::processQueue()
             inviando = true;
             _updateGaraStatus(m_garaStatus.copyWith(SyncState::syncing));
         }
-        auto send = _processSincronizzazione(item);
-        if (prossimi.isEmpty() && item.id && !send.isReady()) {
+        // In progress in memory only: a durable mark per item would cost a commit per item, and an
+        // item whose pass was cut short is simply pending at the next pass.
+        m_inElaborazione = item.id;
+        const std::optional<QString> dbInvio = db.platformDatabaseName();
+        auto send = _inviaSincronizzazione(item);
+        if (!send) {
+            m_inElaborazione.reset();
+            break;
+        }
+        if (prossimi.isEmpty() && item.id && !send->isReady()) {
             // While the request travels (the task runs up to it at once): the items after this
             // one, which are next if it is echoed, and are dropped with the pass if it is not.
             // Items queued later than this read come with the next one, still in their order.
             if (auto next = db.getProssimeSincronizzazioni(garaId, *item.id, SyncConfig::letturaItems); next.ok())
                 prossimi = std::move(*next);
         }
-        const bool ok = co_await std::move(send);
+        const ApiResult risposta = co_await std::move(*send);
         if (!self || m_disposed)
             co_return;
-        if (!ok)
+        m_inElaborazione.reset();
+        if (!_esitoSincronizzazione(item, dbInvio, risposta))
             break; // and the items read ahead are read again by the next pass
         // Done: remembered now, written with its batch.
         if (completate.ids.isEmpty()) {
@@ -484,124 +493,92 @@ const SyncService::Indirizzo& SyncService::_indirizzo()
     return m_indirizzo;
 }
 
-QCoro::Task<bool> SyncService::_processSincronizzazione(Sincro item)
+std::optional<QCoro::Task<ApiResult>> SyncService::_inviaSincronizzazione(const Sincro& item)
 {
-    const qint64 sincroId = item.id.value_or(0);
     if (!isNonEmpty(m_dominioPiattaforma) || !m_utenteId) {
         _scheduleRetry(m_scope.clock().ms(2000));
-        co_return false;
+        return std::nullopt;
     }
-    QPointer<SyncService> self(this);
+    // The request: the item's query part after the common pairs; a form-post item carries its
+    // body after the first "|POST|".
+    const QString dati = item.dati.value_or(QString());
+    QString queryPart = dati;
+    std::optional<QString> body;
+    if (dati.contains(QLatin1Char('|'))) {
+        if (const int p = dati.indexOf(kPost); p >= 0) {
+            queryPart = dati.left(p);
+            const QString rest = dati.mid(p + kPost.size());
+            const int q = rest.indexOf(kPost);
+            body = q >= 0 ? rest.left(q) : rest;
+        }
+    }
+    // The common pairs always stay in the address.
+    const Indirizzo& parti = _indirizzo();
+    QString common;
+    common.reserve(parti.prefisso.size() + 20 + parti.utente.size());
+    common += parti.prefisso;
+    common += QString::number(item.id.value_or(0));
+    common += parti.utente;
+    QString address;
+    if (queryPart.isEmpty()) {
+        address = common;
+    } else {
+        address.reserve(common.size() + 1 + queryPart.size());
+        address += common;
+        address += QLatin1Char('&');
+        address += queryPart;
+    }
+
+    // Through the process's one client: its connections stay open from one item to the next.
     ApiClient& api = m_scope.get<ApiClient>();
-    const std::optional<QString> dbNoted = db.platformDatabaseName();
-    auto platformChanged = [&] { return db.platformDatabaseName() != dbNoted; };
-    auto discard = [&] {
+    if (!body && address.size() <= SyncConfig::maxLunghezzaGet)
+        return api.getEncoded(address.toUtf8());
+    ApiClient::PostOptions postOptions;
+    postOptions.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+    // A form post sends its body; an item too long for an address sends its query part as one.
+    QString b = body ? *body : queryPart;
+    b.replace(QLatin1Char('+'), QLatin1String("%2B"));
+    return api.postEncoded(body ? address.toUtf8() : common.toUtf8(), b, postOptions);
+}
+
+bool SyncService::_esitoSincronizzazione(const Sincro& item, const std::optional<QString>& dbInvio, const ApiResult& r)
+{
+    const qint64 sincroId = item.id.value_or(0);
+    if (db.platformDatabaseName() != dbInvio) {
         _log(QStringLiteral("Esito SincroId=") + QString::number(sincroId)
              + QStringLiteral(" scartato: piattaforma cambiata durante l'invio"));
-    };
-
+        return false;
+    }
     std::optional<ErroreServer> erroreServer;
     std::optional<NetError> erroreRete;
-    QString erroreAltro;
-
-    // In progress in memory only: a durable mark per item would cost a commit per item, and an
-    // item whose pass was cut short is simply pending at the next pass.
-    m_inElaborazione = sincroId;
-    const auto fineElaborazione = qScopeGuard([self] {
-        if (self)
-            self->m_inElaborazione.reset();
-    });
-    {
-        // The request: the item's query part after the common pairs; a form-post item carries
-        // its body after the first "|POST|".
-        const QString dati = item.dati.value_or(QString());
-        QString queryPart = dati;
-        std::optional<QString> body;
-        if (dati.contains(QLatin1Char('|'))) {
-            if (const int p = dati.indexOf(kPost); p >= 0) {
-                queryPart = dati.left(p);
-                const QString rest = dati.mid(p + kPost.size());
-                const int q = rest.indexOf(kPost);
-                body = q >= 0 ? rest.left(q) : rest;
-            }
-        }
-        // The common pairs always stay in the address.
-        const Indirizzo& parti = _indirizzo();
-        QString common;
-        common.reserve(parti.prefisso.size() + 20 + parti.utente.size());
-        common += parti.prefisso;
-        common += QString::number(sincroId);
-        common += parti.utente;
-        QString address;
-        if (queryPart.isEmpty()) {
-            address = common;
+    if (!r.ok()) {
+        erroreRete = *r.error;
+    } else if (r.response.statusCode != 200) {
+        erroreServer = ErroreServer{QStringLiteral("HTTP ") + QString::number(r.response.statusCode)};
+    } else if (echoDiretto(r.response.body, sincroId)) {
+        // Marked done by the pass, with its batch, as the same answer read as JSON would be.
+        return true;
+    } else {
+        QJsonParseError pe;
+        const auto doc = r.response.json(&pe);
+        if (pe.error != QJsonParseError::NoError || !doc.isObject()) {
+            erroreServer = ErroreServer{QStringLiteral("Risposta non JSON: ") + r.response.testo().left(100)};
         } else {
-            address.reserve(common.size() + 1 + queryPart.size());
-            address += common;
-            address += QLatin1Char('&');
-            address += queryPart;
-        }
-
-        // Through the process's one client: its connections stay open from one item to the next.
-        // Arguments are built before each co_await: GCC 12 mishandles temporaries inside co_await
-        // expressions.
-        ApiClient::PostOptions postOptions;
-        postOptions.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
-        QCoro::Task<ApiResult> task;
-        if (body) {
-            QString b = *body;
-            b.replace(QLatin1Char('+'), QLatin1String("%2B"));
-            task = api.postEncoded(address.toUtf8(), b, postOptions);
-        } else if (address.size() <= SyncConfig::maxLunghezzaGet) {
-            task = api.getEncoded(address.toUtf8());
-        } else {
-            // Too long for an address: the item's query part travels as the body.
-            QString b = queryPart;
-            b.replace(QLatin1Char('+'), QLatin1String("%2B"));
-            task = api.postEncoded(common.toUtf8(), b, postOptions);
-        }
-        const ApiResult r = co_await std::move(task);
-        if (!self)
-            co_return false;
-        if (platformChanged()) {
-            discard();
-            co_return false;
-        }
-        if (!r.ok()) {
-            erroreRete = *r.error;
-        } else if (r.response.statusCode != 200) {
-            erroreServer = ErroreServer{QStringLiteral("HTTP ") + QString::number(r.response.statusCode)};
-        } else if (echoDiretto(r.response.body, sincroId)) {
-            // Marked done by the pass, with its batch, as the same answer read as JSON would be.
-            co_return true;
-        } else {
-            QJsonParseError pe;
-            const auto doc = r.response.json(&pe);
-            if (pe.error != QJsonParseError::NoError || !doc.isObject()) {
-                erroreServer = ErroreServer{QStringLiteral("Risposta non JSON: ") + r.response.testo().left(100)};
-            } else {
-                const auto esito = _gestisciRispostaServer(item, doc.object());
-                if (esito.erroreServer)
-                    erroreServer = esito.erroreServer;
-                else
-                    co_return esito.completato;
+            const auto esito = _gestisciRispostaServer(item, doc.object());
+            if (!esito.erroreServer)
+                return esito.completato;
+            erroreServer = esito.erroreServer;
+            if (db.platformDatabaseName() != dbInvio) {
+                _log(QStringLiteral("Esito SincroId=") + QString::number(sincroId)
+                     + QStringLiteral(" scartato: piattaforma cambiata durante l'invio"));
+                return false;
             }
         }
     }
 
-    if (platformChanged()) {
-        discard();
-        co_return false;
-    }
     // The failure of this item: pause on a time-out or a server-side failure, otherwise retry later.
     const bool pausa = erroreServer || (erroreRete && erroreRete->kind == NetErrorKind::Timeout);
-    QString testo;
-    if (erroreServer)
-        testo = erroreServer->text();
-    else if (erroreRete)
-        testo = erroreRete->text();
-    else
-        testo = erroreAltro;
+    const QString testo = erroreServer ? erroreServer->text() : erroreRete->text();
     if (pausa)
         _mettiInPausa(sincroId);
     if (const auto st = db.setSincroErrore(sincroId, testo, item.tentativo + 1); !st.ok())
@@ -609,7 +586,7 @@ QCoro::Task<bool> SyncService::_processSincronizzazione(Sincro item)
     _updateGaraStatus(m_garaStatus.copyWith(SyncState::error, std::nullopt, testo));
     _scheduleRetry(pausa ? m_scope.clock().ms(_pausaTierMs(m_pausaConteggio))
                          : m_scope.clock().ms(SyncConfig::retryIntervalMs));
-    co_return false;
+    return false;
 }
 
 SyncService::EsitoRisposta SyncService::_gestisciRispostaServer(const Sincro& item, const QJsonObject& risposta)

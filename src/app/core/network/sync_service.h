@@ -19,6 +19,7 @@
 // published when a pass starts sending and when it ends, not per item.
 
 #include "core/database/db_result.h"
+#include "core/network/api_client.h"
 #include "core/network/sync_items.h"
 
 #include <QJsonObject>
@@ -231,7 +232,12 @@ private:
 
     void _wire();
     void _tryProcessQueue();
-    QCoro::Task<bool> _processSincronizzazione(Sincro item);
+    // One item's request, started (the task is already on its way); none when the portal or the
+    // user is not known yet (a retry is scheduled).
+    std::optional<QCoro::Task<ApiResult>> _inviaSincronizzazione(const Sincro& item);
+    // What the answer means for the item: true when it is done; otherwise its failure is recorded
+    // and the retry scheduled. `dbInvio` is the platform file that was open when it was sent.
+    bool _esitoSincronizzazione(const Sincro& item, const std::optional<QString>& dbInvio, const ApiResult& r);
     EsitoRisposta _gestisciRispostaServer(const Sincro& item, const QJsonObject& risposta);
     void _mettiInPausa(qint64 sincroId);
     void _updateGaraStatus(const GaraSyncStatus& status);
