@@ -544,11 +544,16 @@ std::optional<QCoro::Task<ApiResult>> SyncService::_inviaSincronizzazione(const 
 bool SyncService::_esitoSincronizzazione(const Sincro& item, const std::optional<QString>& dbInvio, const ApiResult& r)
 {
     const qint64 sincroId = item.id.value_or(0);
-    if (db.platformDatabaseName() != dbInvio) {
+    // Another platform's file is open now: the answer is not this file's to record.
+    const auto altraPiattaforma = [&] {
+        if (db.platformDatabaseName() == dbInvio)
+            return false;
         _log(QStringLiteral("Esito SincroId=") + QString::number(sincroId)
              + QStringLiteral(" scartato: piattaforma cambiata durante l'invio"));
+        return true;
+    };
+    if (altraPiattaforma())
         return false;
-    }
     std::optional<ErroreServer> erroreServer;
     std::optional<NetError> erroreRete;
     if (!r.ok()) {
@@ -568,11 +573,8 @@ bool SyncService::_esitoSincronizzazione(const Sincro& item, const std::optional
             if (!esito.erroreServer)
                 return esito.completato;
             erroreServer = esito.erroreServer;
-            if (db.platformDatabaseName() != dbInvio) {
-                _log(QStringLiteral("Esito SincroId=") + QString::number(sincroId)
-                     + QStringLiteral(" scartato: piattaforma cambiata durante l'invio"));
+            if (altraPiattaforma()) // the answer's handling tells the screens, which may switch
                 return false;
-            }
         }
     }
 
