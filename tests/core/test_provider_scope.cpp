@@ -2,6 +2,9 @@
 
 #include <QtTest>
 
+#include <memory>
+#include <thread>
+
 namespace {
 
 QStringList g_events;
@@ -33,6 +36,37 @@ private Q_SLOTS:
             QCOMPARE(&a.first, &scope.get<First>());
         }
         QCOMPARE(g_events, (QStringList{"+first", "+second", "-second", "-first"}));
+    }
+
+    // The instance remembered for a type follows a replacement, another scope (even one built
+    // where a destroyed one was) and another thread's first lookup.
+    void lookupFollowsReplacementsScopesAndThreads()
+    {
+        g_events.clear();
+        auto scope = std::make_unique<ProviderScope>();
+        First& original = scope->get<First>();
+        QCOMPARE(&scope->get<First>(), &original);
+        auto* replacement = new First(*scope);
+        scope->provide(replacement);
+        QCOMPARE(&scope->get<First>(), replacement);
+
+        ProviderScope other;
+        QVERIFY(&other.get<First>() != replacement);
+        QCOMPARE(&scope->get<First>(), replacement);
+
+        First* fromThread = nullptr;
+        std::thread t([&] { fromThread = &scope->get<First>(); });
+        t.join();
+        QCOMPARE(fromThread, replacement);
+
+        scope.reset();
+        for (int i = 0; i < 20; ++i) {
+            ProviderScope again; // may well take the same address
+            g_events.clear();
+            First& fresh = again.get<First>();
+            QCOMPARE(g_events, QStringList{"+first"}); // made for this scope, not remembered
+            QCOMPARE(&again.get<First>(), &fresh);
+        }
     }
 
     void platformResetSkipsDestroyedOwners()
