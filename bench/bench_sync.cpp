@@ -9,7 +9,7 @@
 // "--portal-on-main-thread" it runs on the clients' thread instead (the harshest setting: every
 // bit of the client's work, even what it does while a request travels, delays the answer).
 //
-//   build/bench/bench_sync [rounds] [--portal-on-main-thread]
+//   build/bench/bench_sync [rounds, default 21] [--portal-on-main-thread]
 //
 // Prints each round and the median rates (items per second) and their ratio.
 
@@ -245,7 +245,7 @@ double median(QList<double> v)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 21;
     const bool portalOnMainThread = argc > 2 && QByteArray(argv[2]) == "--portal-on-main-thread";
     Portal p(!portalOnMainThread);
     QNetworkAccessManager nam;
