@@ -52,10 +52,12 @@ inline void portaA(EngineFixture& f, int casa, int ospite)
         const int o = static_cast<int>(s->puntiOspite.value_or(0));
         if (c >= casa && o >= ospite)
             return;
-        if (c < casa && (o >= ospite || c <= o))
-            punto(f, "C");
-        else
-            punto(f, "O");
+        const Esito esito = punto(f, c < casa && (o >= ospite || c <= o) ? "C" : "O");
+        if (!esito.isFatto()) {
+            // A refused point would leave the score where it is: fail instead of waiting forever.
+            QTest::qFail(qPrintable(QStringLiteral("punto rifiutato: ") + esito.testo()), __FILE__, __LINE__);
+            return;
+        }
     }
 }
 

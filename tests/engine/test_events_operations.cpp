@@ -157,7 +157,8 @@ private Q_SLOTS:
         f.sql(QStringLiteral("UPDATE tblSet SET SetStato = 2"));
         MotoreInterno::reloadCurrentSetData(e);
         const int prima = f.eventi().size();
-        e.registraSostituzioni({{false, 11, 4, QStringLiteral("SO")}}, QStringLiteral("A"), QStringLiteral("C"));
+        QVERIFY(!e.registraSostituzioni({{false, 11, 4, QStringLiteral("SO")}}, QStringLiteral("A"), QStringLiteral("C"))
+                     .isFatto());
         QCOMPARE(f.eventi().size(), prima);
     }
 
@@ -340,7 +341,7 @@ private Q_SLOTS:
             portaA(f, casa - 1, ospite);
         else
             portaA(f, casa, ospite - 1);
-        punto(f, ultimo == QLatin1String("C") ? "C" : "O");
+        QVERIFY(punto(f, ultimo == QLatin1String("C") ? "C" : "O").isFatto());
         const Scout prima = f.eventi(1).last();
         avanza(f);
         const bool team = tipo == QLatin1String("-");

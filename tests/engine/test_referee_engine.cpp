@@ -139,14 +139,14 @@ private Q_SLOTS:
 
         // Side-out after side-out up to 23-23 with B serving.
         for (int k = 0; k < 20; ++k) {
-            punto(f, "C");
-            punto(f, "O");
+            QVERIFY(punto(f, "C").isFatto());
+            QVERIFY(punto(f, "O").isFatto());
         }
         QCOMPARE(e.state().formazioneCasaOffset(), 3);
         QCOMPARE(e.state().formazioneOspiteOffset(), 4);
-        punto(f, "C"); // 24-23, A rotates
+        QVERIFY(punto(f, "C").isFatto()); // 24-23, A rotates
         QCOMPARE(e.state().fineSetPending.has_value(), false);
-        punto(f, "C"); // 25-23 on A's serve
+        QVERIFY(punto(f, "C").isFatto()); // 25-23 on A's serve
         QCOMPARE(descrivi(f.eventi(1).last()),
                  descrivi(Riga{"A", 1, ora(f), "C", 25, 23, 4, 4, "A", "PT", "", false}));
         QVERIFY(e.state().fineSetPending.has_value());
@@ -248,8 +248,8 @@ private Q_SLOTS:
         QVERIFY(f.crea({{QStringLiteral("GaraMaxBattutePerTurno"), 3}}));
         avviaSet1(f);
         RefereeNotifier& e = f.engine();
-        punto(f, "C");
-        punto(f, "C");
+        QVERIFY(punto(f, "C").isFatto());
+        QVERIFY(punto(f, "C").isFatto());
         QCOMPARE(e.state().battuteTurnoCorrente(), 2);
         const qint64 prima = f.ultimoSincro();
         QCOMPARE(punto(f, "C"), Esito::fatto());
@@ -267,7 +267,7 @@ private Q_SLOTS:
         QCOMPARE(e.state().possessoPallaAB(), QStringLiteral("B"));
         QCOMPARE(e.state().battuteTurnoCorrente(), 0);
         // B now serves: its point keeps the serve without rotating.
-        punto(f, "O");
+        QVERIFY(punto(f, "O").isFatto());
         QCOMPARE(descrivi(f.eventi(1).last()), descrivi(Riga{"A", 1, ora(f), "O", 3, 1, 0, 1, "B", "PT", "", false}));
         QCOMPARE(e.state().battuteTurnoCorrente(), 1);
     }
@@ -307,10 +307,10 @@ private Q_SLOTS:
         QCOMPARE(e.iniziaSet(f.clock->now()), Esito::fatto());
 
         for (int i = 0; i < 7; ++i)
-            punto(f, "C");
+            QVERIFY(punto(f, "C").isFatto());
         QVERIFY(!e.state().cambioCampoAutoMessage);
         const qint64 prima = f.ultimoSincro();
-        punto(f, "C"); // 8-0: the teams change court once
+        QVERIFY(punto(f, "C").isFatto()); // 8-0: the teams change court once
         const QList<Scout> ev = f.eventi(5);
         QCOMPARE(descrivi(ev.last()), descrivi(Riga{"A", 5, ora(f), std::nullopt, 8, 0, 0, 0, "A", "CC", "", true}));
         QCOMPARE(ev.at(ev.size() - 2).azioneTipo, QStringLiteral("PT"));
@@ -321,8 +321,8 @@ private Q_SLOTS:
         QCOMPARE(e.state().cambioCampoAutoMessage.value_or(QString()), QStringLiteral("Si effettua il cambio campo."));
         QCOMPARE(e.state().currentSet()->squadraSxAB, QStringLiteral("A"));
         for (int i = 0; i < 6; ++i)
-            punto(f, "O"); // the away team also reaches 8: no second change
-        punto(f, "C");
+            QVERIFY(punto(f, "O").isFatto()); // the away team also reaches 8: no second change
+        QVERIFY(punto(f, "C").isFatto());
         int cambi = 0;
         for (const Scout& s : f.eventi(5))
             cambi += s.azioneTipo == QLatin1String("CC");
@@ -331,7 +331,7 @@ private Q_SLOTS:
 
         // To 15 points: the deciding set ends the match.
         while (!e.state().fineSetPending)
-            punto(f, "C");
+            QVERIFY(punto(f, "C").isFatto());
         QCOMPARE(e.state().fineSetPending->puntiCasa, 15);
         QVERIFY(e.state().fineSetPending->garaTerminata);
         QCOMPARE(e.confermaFineSet(QStringLiteral("20:40")), Esito::fatto());
@@ -350,7 +350,7 @@ private Q_SLOTS:
         avviaSet1(f);
         RefereeNotifier& e = f.engine();
         for (int i = 0; i < 24; ++i)
-            punto(f, "C");
+            QVERIFY(punto(f, "C").isFatto());
         // The away team's delay penalty gives home the 25th point and one point for the next set.
         f.clock->advanceMs(1000);
         f.sql(QStringLiteral("UPDATE tblSet SET SetPuntiCasa = 25, SetPuntiSetSuccessivoCasa = 1 WHERE SetNumero = 1"));
@@ -537,13 +537,13 @@ private Q_SLOTS:
         avviaSet1(f);
         RefereeNotifier& e = f.engine();
         for (int i = 0; i < 25; ++i)
-            punto(f, "C");
+            QVERIFY(punto(f, "C").isFatto());
         QVERIFY(e.state().fineSetPending);
         // Cancelling the pending end takes the last point back.
         QCOMPARE(e.annullaFineSet(), Esito::fatto());
         QVERIFY(!e.state().fineSetPending);
         QCOMPARE(e.state().currentSet()->puntiCasa.value_or(0), 24);
-        punto(f, "C");
+        QVERIFY(punto(f, "C").isFatto());
         QVERIFY(e.state().fineSetPending);
         QCOMPARE(e.confermaFineSet(QStringLiteral("18:40")), Esito::fatto());
         QCOMPARE(e.state().currentSetNumber, 2);

@@ -104,23 +104,23 @@ private Q_SLOTS:
         // Preparation: each action finds the situation it needs.
         if (azione == "penalita fine set") {
             portaA(f, 22, 24);
-            punto(f, "C"); // 23-24, home serving
+            QVERIFY(punto(f, "C").isFatto()); // 23-24, home serving
         } else if (azione == "penalita con riporto" || azione == "penalita riapre") {
             portaA(f, 24, 23);
-            punto(f, "C"); // 25-23 pending, home serving
+            QVERIFY(punto(f, "C").isFatto()); // 25-23 pending, home serving
             QVERIFY(e.state().fineSetPending);
         } else if (azione == "limite battute") {
             portaA(f, 2, 2); // B serving
-            punto(f, "C");
-            punto(f, "C");
-            punto(f, "C"); // two points on serve
+            QVERIFY(punto(f, "C").isFatto());
+            QVERIFY(punto(f, "C").isFatto());
+            QVERIFY(punto(f, "C").isFatto()); // two points on serve
         } else if (decisivo) {
             portaA(f, 7, 6);
-            punto(f, "O"); // 7-7, away serving
+            QVERIFY(punto(f, "O").isFatto()); // 7-7, away serving
             liberoVersoPrimaLinea(f);
         } else if (azione == "penalita in servizio") {
             portaA(f, 10, 7);
-            punto(f, "O");
+            QVERIFY(punto(f, "O").isFatto());
         } else {
             portaA(f, 6, 5);
         }
@@ -225,7 +225,7 @@ private Q_SLOTS:
         RefereeNotifier& e = f.engine();
         QVERIFY(avviaSet(f));
         portaA(f, 9, 9);
-        punto(f, "O"); // 9-10
+        QVERIFY(punto(f, "O").isFatto()); // 9-10
         const Scout pt = f.eventi(1).last();
         qint64 sincro = f.ultimoSincro();
         QCOMPARE(e.annullaUltimoScout(), Esito::fatto());
@@ -259,11 +259,11 @@ private Q_SLOTS:
         portaA(f, 24, 20);
         const QString righePrima = istantanea(f);
         const QString statoPrima = statoMotore(e.state());
-        punto(f, "C");
+        QVERIFY(punto(f, "C").isFatto());
         QCOMPARE(e.confermaFineSet(QStringLiteral("18:55")), Esito::fatto());
         QCOMPARE(f.gara().puntiCasa, 1);
         QVERIFY(avviaSet(f, 2, QStringLiteral("B")));
-        punto(f, "O");
+        QVERIFY(punto(f, "O").isFatto());
         QCOMPARE(e.registraTimeout(QStringLiteral("C")), Esito::fatto());
         const qint64 sincro = f.ultimoSincro();
         int chiamate = 0;
@@ -282,7 +282,7 @@ private Q_SLOTS:
         QCOMPARE(codici, (QStringList{"'TO'2", "'PT'2", "'SS'2", "'SE'1", "'PT'1"}));
 
         // Again, through the cancellation offered at the court assignment.
-        punto(f, "C");
+        QVERIFY(punto(f, "C").isFatto());
         QCOMPARE(e.confermaFineSet(QStringLiteral("18:56")), Esito::fatto());
         QCOMPARE(e.annullaFineSetPrecedente(), Esito::fatto());
         QCOMPARE(istantanea(f), righePrima);
@@ -390,7 +390,7 @@ private Q_SLOTS:
         QCOMPARE(e.assegnaCampo(QStringLiteral("A")), Esito::fatto());
         QVERIFY(avviaSet(f, 2, QStringLiteral("A")));
         while (!e.state().fineSetPending)
-            punto(f, "O");
+            QVERIFY(punto(f, "O").isFatto());
         QVERIFY(e.state().fineSetPending->garaTerminata);
         QCOMPARE(e.confermaFineSet(QStringLiteral("20:15")), Esito::fatto());
         QVERIFY(f.gara().goldenSetOspite.value_or(0) > 0);
@@ -515,18 +515,26 @@ private Q_SLOTS:
                 if (!e.registraLiberoIn(set == 2 ? 10 : 11, 6, A, C).isFatto())
                     return false;
                 portaA(f, 6, 6);
-                e.registraTimeout(O);
-                e.registraSostituzioni({{false, 27, 23, "SO"}}, B, O);
+                if (!e.registraTimeout(O).isFatto())
+                    return false;
+                if (!e.registraSostituzioni({{false, 27, 23, "SO"}}, B, O).isFatto())
+                    return false;
                 portaA(f, 9, 8);
-                e.registraSanzione(false, QStringLiteral("27"), O, QStringLiteral("AV"), A);
-                e.registraSanzione(true, std::nullopt, C, QStringLiteral("RG"), std::nullopt);
+                if (!e.registraSanzione(false, QStringLiteral("27"), O, QStringLiteral("AV"), A).isFatto())
+                    return false;
+                if (!e.registraSanzione(true, std::nullopt, C, QStringLiteral("RG"), std::nullopt).isFatto())
+                    return false;
                 portaA(f, 13, 12);
-                e.registraSostituzioni({{true, 23, 27, "SO"}}, B, O);
-                if (e.state().formazioniSquadra(A).size() == 6)
-                    e.registraLiberoScambio(set == 2 ? 11 : 10, set == 2 ? 10 : 11, A, C);
-                e.registraTimeout(C);
+                if (!e.registraSostituzioni({{true, 23, 27, "SO"}}, B, O).isFatto())
+                    return false;
+                if (e.state().formazioniSquadra(A).size() == 6
+                    && !e.registraLiberoScambio(set == 2 ? 11 : 10, set == 2 ? 10 : 11, A, C).isFatto())
+                    return false;
+                if (!e.registraTimeout(C).isFatto())
+                    return false;
                 portaA(f, 24, 20);
-                punto(f, "C");
+                if (!punto(f, "C").isFatto())
+                    return false;
                 if (!e.state().fineSetPending)
                     return false;
                 avanza(f);
