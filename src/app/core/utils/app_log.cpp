@@ -1,5 +1,6 @@
 #include "core/utils/app_log.h"
 
+#include "core/utils/cifre.h"
 #include "platform/platform.h"
 #include "providers/provider_scope.h"
 
@@ -89,17 +90,20 @@ void AppLog::Stamp::append(qint64 ms, QByteArray& out)
                 const int millis = int(inDay % 1000);
                 inDay /= 1000;
                 char text[] = "0000-00-00 00:00:00.000";
-                const auto put = [&text](int at, int value, int digits) {
-                    for (int i = digits - 1; i >= 0; --i, value /= 10)
-                        text[at + i] = char('0' + value % 10);
-                };
-                put(0, year, 4);
-                put(5, month, 2);
-                put(8, day, 2);
-                put(11, int(inDay / 3600), 2);
-                put(14, int(inDay / 60 % 60), 2);
-                put(17, int(inDay % 60), 2);
-                put(20, millis, 3);
+                char* p = text;
+                scriviCifre(p, year, 4);
+                ++p;
+                scriviCifre(p, month, 2);
+                ++p;
+                scriviCifre(p, day, 2);
+                ++p;
+                scriviCifre(p, int(inDay / 3600), 2);
+                ++p;
+                scriviCifre(p, int(inDay / 60 % 60), 2);
+                ++p;
+                scriviCifre(p, int(inDay % 60), 2);
+                ++p;
+                scriviCifre(p, millis, 3);
                 out.append(text, sizeof text - 1);
                 return;
             }

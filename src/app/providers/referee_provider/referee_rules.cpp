@@ -1,5 +1,7 @@
 #include "providers/referee_provider/referee_rules.h"
 
+#include "core/utils/cifre.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTime>
@@ -142,23 +144,11 @@ namespace {
 
 // Every event formats its time twice (stored and queued): written digit by digit, as the C
 // locale would for a four-digit year, without the locale's format parser.
-void cifre(QChar*& p, int valore, int quante)
-{
-    for (int i = quante - 1; i >= 0; --i) {
-        p[i] = QChar(u'0' + valore % 10);
-        valore /= 10;
-    }
-    p += quante;
-}
 
 bool annoQuattroCifre(const QDateTime& t)
 {
     return t.isValid() && t.date().year() >= 1000 && t.date().year() <= 9999;
 }
-
-} // namespace
-
-namespace {
 
 // "yyyy-MM-ddTHH:mm:ss.zzz" (the stored form) or "yyyyMMdd HH:mm:ss" (the queued form).
 QString componiDataOra(const QDateTime& t, bool memorizzata)
@@ -167,22 +157,22 @@ QString componiDataOra(const QDateTime& t, bool memorizzata)
     const QTime o = t.time();
     QString out(memorizzata ? 23 : 17, Qt::Uninitialized);
     QChar* p = out.data();
-    cifre(p, d.year(), 4);
+    scriviCifre(p, d.year(), 4);
     if (memorizzata)
         *p++ = u'-';
-    cifre(p, d.month(), 2);
+    scriviCifre(p, d.month(), 2);
     if (memorizzata)
         *p++ = u'-';
-    cifre(p, d.day(), 2);
+    scriviCifre(p, d.day(), 2);
     *p++ = memorizzata ? u'T' : u' ';
-    cifre(p, o.hour(), 2);
+    scriviCifre(p, o.hour(), 2);
     *p++ = u':';
-    cifre(p, o.minute(), 2);
+    scriviCifre(p, o.minute(), 2);
     *p++ = u':';
-    cifre(p, o.second(), 2);
+    scriviCifre(p, o.second(), 2);
     if (memorizzata) {
         *p++ = u'.';
-        cifre(p, o.msec(), 3);
+        scriviCifre(p, o.msec(), 3);
     }
     return out;
 }
