@@ -80,6 +80,18 @@ class TestFlussiPannello : public QObject {
             QVERIFY(motore().registraPunto(co).isFatto());
         }
         void segna() { primo = f.eventi().isEmpty() ? 0 : *f.eventi().last().id; }
+        // Twenty-three more home points, the events from here on marked, and the end of the set (at the
+        // next point) answered with a sanction of the team itself.
+        void versoFineSetConSanzione()
+        {
+            for (int i = 0; i < 23; ++i)
+                punto(C);
+            segna();
+            RispostaFineSet s;
+            s.tipo = RispostaFineSet::Tipo::SanzioneStessa;
+            s.squadraCO = C;
+            presenter->risposteFineSet << s;
+        }
         // The events written since `segna`, "CODE" or "CODE*" when chained.
         QStringList nuovi()
         {
@@ -482,13 +494,7 @@ private slots:
             QVERIFY(b.motore().registraLiberoIn(10, 5, A, C).isFatto());
         if (caso == 2)
             QVERIFY(b.motore().registraSostituzioni({{false, 7, 3, QStringLiteral("SO")}}, A, C).isFatto());
-        for (int i = 0; i < 23; ++i)
-            b.punto(C);
-        b.segna();
-        RispostaFineSet s;
-        s.tipo = RispostaFineSet::Tipo::SanzioneStessa;
-        s.squadraCO = C;
-        b.presenter->risposteFineSet << s;
+        b.versoFineSetConSanzione();
         b.presenter->risposteSanzione << r;
         b.presenter->risposteSostituzione << coppie;
         b.punto(C);
@@ -526,13 +532,7 @@ private slots:
         b.gioca();
         b.presenter->risposteSanzione << sanzione(QStringLiteral("RI"), std::nullopt);
         if (traSet) {
-            for (int i = 0; i < 23; ++i)
-                b.punto(C);
-            b.segna();
-            RispostaFineSet s;
-            s.tipo = RispostaFineSet::Tipo::SanzioneStessa;
-            s.squadraCO = C;
-            b.presenter->risposteFineSet << s;
+            b.versoFineSetConSanzione();
             b.punto(C);
             QTRY_COMPARE(b.presenter->chiamate.filter(QStringLiteral("fineSet:")).size(), 2);
             QCOMPARE(b.nuovi(), (QStringList{"PT", "RI"}));
