@@ -14,7 +14,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QTimer>
+#include <QTimerEvent>
 #include <QUrlQuery>
 #include <QVarLengthArray>
 
@@ -214,46 +214,6 @@ std::optional<QByteArray> maskedQueryAscii(QByteArrayView query)
     }
 }
 
-// Awaits the end of a reply.
-//
-// On the process's shared client the coroutine resumes at once, inside the reply's `finished`,
-// as a plain handler of that signal would go on and send the next request from there: that
-// client lives as long as ApiClient, so nothing a caller does next can delete the reply while it
-// is still emitting (the reply itself is only ever let go with deleteLater).
-//
-// It resumes from the event loop instead, outside every emission, when the reply belongs to a
-// caller's client (the caller may close that client as soon as it resumes), when the reply ended
-// inside the emission of one of the request's own timers (which live in the coroutine's frame),
-// and when the reply is destroyed with its client before it ends, which a wait on `finished`
-// alone would never see.
-struct ReplyEnd {
-    QNetworkReply* reply;
-    bool direct;         // the shared client
-    const bool* aborted; // ended by one of the request's own timers
-
-    bool await_ready() const { return reply->isFinished(); }
-    void await_suspend(std::coroutine_handle<> waiting) const
-    {
-        // Whichever comes first resumes the coroutine, once.
-        auto resumed = std::make_shared<bool>(false);
-        auto later = [waiting, resumed] {
-            if (std::exchange(*resumed, true))
-                return;
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [waiting] { waiting.resume(); },
-                                      Qt::QueuedConnection);
-        };
-        QObject::connect(reply, &QNetworkReply::finished, reply,
-                         [waiting, resumed, later, direct = direct, aborted = aborted] {
-                             if (!direct || *aborted)
-                                 later();
-                             else if (!std::exchange(*resumed, true))
-                                 waiting.resume();
-                         });
-        QObject::connect(reply, &QObject::destroyed, QCoreApplication::instance(), later);
-    }
-    void await_resume() const {}
-};
-
 // Windows socket codes the explanations are keyed on; Qt reports its own error kinds, which are
 // mapped onto them so the same explanations hold on every system.
 constexpr int kHostNotFound = 11001;
@@ -361,9 +321,16 @@ QJsonDocument HttpResponse::json(QJsonParseError* error) const
 ApiClient::ApiClient(ProviderScope& scope)
     : m_scope(scope)
 {
+    m_orologio.start();
 }
 
-ApiClient::~ApiClient() = default;
+ApiClient::~ApiClient()
+{
+    // The requests still waiting end as interrupted, from the event loop: their frames find this
+    // client gone and touch nothing of it. The shared client and its replies go with this object.
+    for (Attesa* a : std::as_const(m_inVolo))
+        riprendi(*a, false);
+}
 
 void ApiClient::initUserAgent()
 {
@@ -635,6 +602,24 @@ QCoro::Task<ApiResult> ApiClient::request(QString url)
     co_return co_await send(method, parsed, {}, {}, nullptr, kDefaultTimeout);
 }
 
+// Awaits the end of a reply; the client's `finished` (followed once per client) or its
+// destruction resumes the coroutine, whichever comes first.
+//
+// On the process's shared client the coroutine resumes at once, inside the signal, as a plain
+// handler of it would go on and send the next request from there: that client lives as long as
+// ApiClient, so nothing a caller does next can delete it while it is still emitting (a reply is
+// only ever let go with deleteLater).
+//
+// It resumes from the event loop instead, outside every emission, when the reply belongs to a
+// caller's client (the caller may close that client as soon as it resumes), when the watchdog
+// ended the reply inside its own event, and when the client is destroyed before the reply ends.
+struct ApiClient::FineRisposta {
+    Attesa& attesa;
+    bool await_ready() const { return attesa.reply->isFinished(); }
+    void await_suspend(std::coroutine_handle<> waiting) const { attesa.waiting = waiting; }
+    void await_resume() const {}
+};
+
 QCoro::Task<ApiResult> ApiClient::send(QByteArray method, QUrl url, QByteArray body,
                                        HttpHeaders headers, QNetworkAccessManager* client,
                                        std::chrono::milliseconds timeout, QByteArray encoded)
@@ -656,51 +641,139 @@ QCoro::Task<ApiResult> ApiClient::send(QByteArray method, QUrl url, QByteArray b
     if (!client)
         client = sharedClient();
 
+    segui(client);
     QPointer<QNetworkReply> reply = avvia(client, method, url, body, headers);
     // Qt's own transfer timeout is an inactivity limit and ends as "cancelled"; the limit on the
-    // whole response is ours and ends as a time-out. One timer serves both limits: it first waits
-    // for the connection (the request written), then for the rest of the whole time.
-    Fine fine;
-    fine.limitMs = m_scope.clock().ms(timeout);
-    fine.connectMs = m_scope.clock().ms(NetworkConfig::kConnectTimeout);
-    bool aborted = false; // by the timer below, inside its own emission
-    bool sent = false;
-    bool connecting = fine.connectMs < fine.limitMs;
-    QElapsedTimer sinceRequest;
-    sinceRequest.start();
-    QTimer limit;
-    limit.setSingleShot(true);
-    limit.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&limit, &QTimer::timeout, reply,
-                     [&fine, &aborted, &sent, &connecting, &sinceRequest, &limit, reply] {
-                         if (std::exchange(connecting, false)) {
-                             if (!sent) {
-                                 fine.connectTimedOut = aborted = true;
-                                 reply->abort();
-                                 return;
-                             }
-                             const qint64 rest = fine.limitMs - sinceRequest.elapsed();
-                             if (rest > 0) {
-                                 limit.start(static_cast<int>(rest));
-                                 return;
-                             }
-                         }
-                         fine.timedOut = aborted = true;
-                         reply->abort();
-                     });
-    if (connecting)
-        QObject::connect(reply, &QNetworkReply::requestSent, &limit, [&sent] { sent = true; });
-    limit.start(connecting ? fine.connectMs : fine.limitMs);
-
-    {
-        auto ended = ReplyEnd{reply, client == m_client, &aborted};
-        co_await ended;
-    }
-    limit.stop();
+    // whole response is ours and ends as a time-out. The watchdog first waits for the connection
+    // (the request written), then for the rest of the whole time.
+    Attesa attesa(*this, self, reply, client);
+    attesa.fine.limitMs = m_scope.clock().ms(timeout);
+    attesa.fine.connectMs = m_scope.clock().ms(NetworkConfig::kConnectTimeout);
+    attesa.connecting = attesa.fine.connectMs < attesa.fine.limitMs;
+    if (attesa.connecting)
+        QObject::connect(reply, &QNetworkReply::requestSent, this, &ApiClient::richiestaInviata);
+    arma(attesa.scadenza());
+    co_await FineRisposta{attesa};
     // Gone: the client (the caller's, or this scope) went away while the request ran.
     if (!self || !reply)
         co_return interrotta();
-    co_return esito(reply, fine, method, std::move(url), std::move(encoded), stopwatch.elapsed());
+    co_return esito(reply, attesa.fine, method, std::move(url), std::move(encoded), stopwatch.elapsed());
+}
+
+ApiClient::Attesa::Attesa(ApiClient& owner, const QPointer<ApiClient>& self, QNetworkReply* reply,
+                          QNetworkAccessManager* client)
+    : self(self)
+    , reply(reply)
+    , client(client)
+    , inizio(owner.m_orologio.elapsed())
+{
+    owner.m_inVolo.append(this);
+}
+
+ApiClient::Attesa::~Attesa()
+{
+    if (self)
+        self->m_inVolo.removeOne(this);
+}
+
+void ApiClient::riprendi(Attesa& attesa, bool subito)
+{
+    const std::coroutine_handle<> waiting = std::exchange(attesa.waiting, {});
+    if (!waiting)
+        return;
+    if (subito)
+        waiting.resume();
+    else
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [waiting] { waiting.resume(); },
+                                  Qt::QueuedConnection);
+}
+
+void ApiClient::segui(QNetworkAccessManager* client)
+{
+    if (m_seguiti.contains(client))
+        return;
+    m_seguiti.append(client);
+    QObject::connect(client, &QNetworkAccessManager::finished, this, &ApiClient::rispostaFinita);
+    QObject::connect(client, &QObject::destroyed, this, &ApiClient::clientChiuso);
+}
+
+void ApiClient::rispostaFinita(QNetworkReply* reply)
+{
+    for (Attesa* a : std::as_const(m_inVolo)) {
+        if (a->reply == reply) {
+            riprendi(*a, a->client == m_client && !a->aborted);
+            return;
+        }
+    }
+}
+
+void ApiClient::richiestaInviata()
+{
+    const QObject* reply = sender();
+    for (Attesa* a : std::as_const(m_inVolo)) {
+        if (a->reply == reply) {
+            a->sent = true;
+            return;
+        }
+    }
+}
+
+void ApiClient::clientChiuso(QObject* client)
+{
+    m_seguiti.removeOne(static_cast<QNetworkAccessManager*>(client));
+    for (Attesa* a : std::as_const(m_inVolo))
+        if (a->client == client)
+            riprendi(*a, false);
+}
+
+void ApiClient::arma(qint64 scadenza)
+{
+    if (m_sveglia.isActive() && m_svegliaAlle <= scadenza)
+        return;
+    m_svegliaAlle = scadenza;
+    m_sveglia.start(static_cast<int>(std::max<qint64>(0, scadenza - m_orologio.elapsed())), Qt::PreciseTimer, this);
+}
+
+void ApiClient::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_sveglia.timerId()) {
+        QObject::timerEvent(event);
+        return;
+    }
+    controllaLimiti();
+}
+
+void ApiClient::controllaLimiti()
+{
+    m_sveglia.stop();
+    const qint64 now = m_orologio.elapsed();
+    QList<QPointer<QNetworkReply>> scadute;
+    for (Attesa* a : std::as_const(m_inVolo)) {
+        if (a->aborted || now < a->scadenza())
+            continue;
+        if (std::exchange(a->connecting, false)) {
+            if (!a->sent) {
+                a->fine.connectTimedOut = a->aborted = true;
+                scadute << a->reply;
+            } else if (now >= a->scadenza()) {
+                a->fine.timedOut = a->aborted = true;
+                scadute << a->reply;
+            }
+            continue;
+        }
+        a->fine.timedOut = a->aborted = true;
+        scadute << a->reply;
+    }
+    // Aborting emits the end at once; the waiting frames resume later, from the event loop.
+    for (const QPointer<QNetworkReply>& reply : std::as_const(scadute))
+        if (reply)
+            reply->abort();
+    std::optional<qint64> prossima;
+    for (const Attesa* a : std::as_const(m_inVolo))
+        if (!a->aborted)
+            prossima = std::min(prossima.value_or(a->scadenza()), a->scadenza());
+    if (prossima)
+        arma(*prossima);
 }
 
 ApiResult ApiClient::interrotta()

@@ -15,17 +15,21 @@
 //   if (!r.ok()) return ApiClient::descriviErrore(*r.error);
 //   const QString text = r.response.testo();
 
+#include <QBasicTimer>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <coroutine>
 #include <optional>
 
 class ProviderScope;
@@ -160,14 +164,53 @@ private:
         int limitMs = 0;
         int connectMs = 0;
     };
+    // One request waiting for its reply, in the frame of its `send`: its limits, how it ended and
+    // who waits for it. It is listed in `m_inVolo` for as long as it lives.
+    struct Attesa {
+        Attesa(ApiClient& owner, const QPointer<ApiClient>& self, QNetworkReply* reply, QNetworkAccessManager* client);
+        ~Attesa();
+        Attesa(const Attesa&) = delete;
+        Attesa& operator=(const Attesa&) = delete;
+        // When the watchdog must look at it next: the end of the connection limit while the
+        // request is not known to be written, then the end of the whole time.
+        qint64 scadenza() const { return inizio + (connecting ? fine.connectMs : fine.limitMs); }
+
+        const QPointer<ApiClient>& self;
+        QNetworkReply* const reply;
+        QNetworkAccessManager* const client;
+        Fine fine;
+        qint64 inizio = 0;       // on ApiClient's clock
+        bool connecting = false; // the connection limit still runs
+        bool sent = false;       // the request was written
+        bool aborted = false;    // by the watchdog
+        std::coroutine_handle<> waiting;
+    };
+    struct FineRisposta;
     // The result of an ended reply, logged; the reply is let go.
     ApiResult esito(QNetworkReply* reply, const Fine& fine, const QByteArray& method, QUrl url, QByteArray encoded,
                     qint64 elapsed);
     static ApiResult interrotta();
     void annota(const QByteArray& method, QUrl url, QByteArray encoded, qint64 elapsed, const ApiResult& result);
 
+    // One watchdog for the limits of every request in flight, instead of a timer per request: it
+    // sleeps until the earliest limit and is moved only when a request needs it sooner.
+    void timerEvent(QTimerEvent* event) override;
+    void arma(qint64 scadenza);
+    void controllaLimiti();
+    // Every client's end of a reply and its own end are followed once, not per request.
+    void segui(QNetworkAccessManager* client);
+    void rispostaFinita(QNetworkReply* reply);
+    void richiestaInviata();
+    void clientChiuso(QObject* client);
+    static void riprendi(Attesa& attesa, bool subito);
+
     ProviderScope& m_scope;
     QString m_userAgent;
     QByteArray m_userAgentBytes; // as sent, made once
     QNetworkAccessManager* m_client = nullptr; // the shared client
+    QList<Attesa*> m_inVolo;
+    QList<QNetworkAccessManager*> m_seguiti;
+    QElapsedTimer m_orologio; // the requests' start times and limits, in ms
+    QBasicTimer m_sveglia;
+    qint64 m_svegliaAlle = 0;
 };
