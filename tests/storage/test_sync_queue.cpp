@@ -387,6 +387,22 @@ void TestSyncQueue::batchOfCompletions()
     while (q.next())
         pendenti << q.value(0).toLongLong();
     QCOMPARE(pendenti, fuori);
+
+    // A drain's batch names its match: only that match's items among the named ones are done, one
+    // done before keeps its time, and the count follows the rows changed.
+    QList<qint64> sei, sette;
+    for (int i = 0; i < 6; ++i)
+        (i % 2 ? sette : sei) << *f.helper.addSincronizzazione(6 + i % 2, QStringLiteral("csr=&m=%1").arg(i));
+    QVERIFY(f.helper.setSincroCompletata(sei[0]).ok());
+    const qint64 primaVolta = f.clock->nowMs();
+    f.clock->advanceMs(1000);
+    QVERIFY(f.helper.setSincroCompletate(sei + sette, 6).ok());
+    QCOMPARE(*f.helper.countSincronizzazioniPendenti(6), 0);
+    QCOMPARE(*f.helper.countSincronizzazioniPendenti(7), 3);
+    QCOMPARE(f.row(sei[0]).value(QStringLiteral("SincroDataOraFineElaborazione")).toLongLong(), primaVolta);
+    QCOMPARE(f.row(sei[2]).value(QStringLiteral("SincroDataOraFineElaborazione")).toLongLong(), f.clock->nowMs());
+    for (const qint64 id : std::as_const(sette))
+        QCOMPARE(f.row(id).value(QStringLiteral("SincroCompletata")).toInt(), 0);
 }
 
 void TestSyncQueue::durableFileWithIndexes()

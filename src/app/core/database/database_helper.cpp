@@ -1180,7 +1180,7 @@ DbStatus DatabaseHelper::setSincroCompletata(qint64 sincroId)
     return setSincroCompletate({sincroId});
 }
 
-DbStatus DatabaseHelper::setSincroCompletate(const QList<qint64>& sincroIds)
+DbStatus DatabaseHelper::setSincroCompletate(const QList<qint64>& sincroIds, std::optional<qint64> garaId)
 {
     auto opened = database();
     if (!opened)
@@ -1189,9 +1189,9 @@ DbStatus DatabaseHelper::setSincroCompletate(const QList<qint64>& sincroIds)
         return {};
     const qint64 now = m_scope.clock().nowMs();
     // The items of a drain are consecutive identifiers: the batch is written as runs of them, each
-    // a range of the primary key (no list of values for SQLite to parse and sort, twice). First
-    // the matches of the items still pending (for the counts kept in memory), then the completion
-    // of them all; one transaction, so the counts follow only a completion that was written.
+    // a range of the primary key (no list of values for SQLite to parse and sort, twice). Only
+    // the items still pending change, and the counts kept in memory follow them; one transaction,
+    // so the counts follow only a completion that was written.
     QList<qint64> ids = sincroIds;
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
@@ -1202,9 +1202,20 @@ DbStatus DatabaseHelper::setSincroCompletate(const QList<qint64>& sincroIds)
         else
             tratti.append({id, id});
     }
+    static const QString completa = QStringLiteral(
+        "UPDATE tblSincro SET SincroInElaborazione = 0, SincroCompletata = 1, SincroDataOraFineElaborazione = ? "
+        "WHERE SincroId BETWEEN ? AND ? AND SincroCompletata = 0");
+    static const QString completaDellaGara = completa + QStringLiteral(" AND SincroRifGara = ?");
     QHash<qint64, qint64> completate; // match -> items that were unfinished until now
     const DbStatus scritto = atomicamente([&]() -> DbStatus {
         for (const auto& [dal, al] : std::as_const(tratti)) {
+            if (garaId) {
+                const auto u = scriviDiretto(completaDellaGara, {now, dal, al, *garaId});
+                if (!u)
+                    return u.error();
+                completate[*garaId] += u->righe;
+                continue;
+            }
             const auto righe = leggiDirettoPerPosizione(
                 QStringLiteral("SELECT SincroRifGara, COUNT(*) FROM tblSincro WHERE SincroId BETWEEN ? AND ? "
                                "AND SincroCompletata = 0 GROUP BY SincroRifGara"),
@@ -1213,11 +1224,7 @@ DbStatus DatabaseHelper::setSincroCompletate(const QList<qint64>& sincroIds)
                 return righe.error();
             for (const QVariantList& riga : *righe)
                 completate[riga.value(0).toLongLong()] += riga.value(1).toLongLong();
-            const auto u = scriviDiretto(QStringLiteral("UPDATE tblSincro SET SincroInElaborazione = 0, "
-                                                        "SincroCompletata = 1, SincroDataOraFineElaborazione = ? "
-                                                        "WHERE SincroId BETWEEN ? AND ?"),
-                                         {now, dal, al});
-            if (!u)
+            if (const auto u = scriviDiretto(completa, {now, dal, al}); !u)
                 return u.error();
         }
         return {};

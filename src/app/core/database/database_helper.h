@@ -168,8 +168,10 @@ public:
     DbResult<QList<Sincro>> getProssimeSincronizzazioni(qint64 garaId, qint64 dopoSincroId, int quante);
     DbStatus setSincroInElaborazione(qint64 sincroId);
     DbStatus setSincroCompletata(qint64 sincroId);
-    // Marks several items completed in one transaction (one durable commit for a batch of echoes).
-    DbStatus setSincroCompletate(const QList<qint64>& sincroIds);
+    // Marks several items completed in one transaction (one durable commit for a batch of echoes);
+    // an item already completed keeps its time. With `garaId`, only that match's items among them
+    // (a drain's batch): the pending count then follows the rows changed, without reading them.
+    DbStatus setSincroCompletate(const QList<qint64>& sincroIds, std::optional<qint64> garaId = std::nullopt);
     DbStatus setSincroErrore(qint64 sincroId, const QString& errore, qint64 tentativo);
     DbStatus setTentativoSincronizzazione(qint64 sincroId, qint64 tentativo);
     DbStatus aggiornaDatiSincronizzazione(qint64 sincroId, const QString& dati);

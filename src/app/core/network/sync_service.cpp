@@ -442,7 +442,9 @@ QCoro::Task<void> SyncService::processQueue()
         m_inElaborazione.reset();
         if (!_esitoSincronizzazione(item, dbInvio, risposta))
             break; // and the items read ahead are read again by the next pass
-        // Done: remembered now, written with its batch.
+        // Done: remembered now, written with its batch (a batch holds the items of one match).
+        if (!completate.ids.isEmpty() && completate.garaId != item.rifGara)
+            _scriviCompletate(completate);
         if (completate.ids.isEmpty()) {
             completate.database = db.platformDatabaseName();
             completate.garaId = item.rifGara;
@@ -468,7 +470,7 @@ void SyncService::_scriviCompletate(Completate& c)
     // Another platform's file is open now: those items stay pending there and go out again.
     if (db.platformDatabaseName() != c.database)
         return;
-    if (const auto st = db.setSincroCompletate(ids); !st.ok()) {
+    if (const auto st = db.setSincroCompletate(ids, c.garaId); !st.ok()) {
         // Not written: the items go out again on the next pass (the portal keys them by id).
         _log(QStringLiteral("processQueue errore DB: ") + st.errorMessage());
         m_scope.get<ErrorLogger>().logError(QStringLiteral("processQueue: ") + st.errorMessage(), std::nullopt,
