@@ -172,6 +172,42 @@ private Q_SLOTS:
         QCOMPARE(ApiClient::maskEncodedUrl(url.toUtf8()), masked);
     }
 
+    // An address read with its part before the query remembered gives what reading it whole gives,
+    // one address after the other (the remembered part changes with the address).
+    void addressesReadAsWhole_data()
+    {
+        QTest::addColumn<QByteArray>("address");
+        const QByteArray item = "http://127.0.0.1:8080/Orvento/Sync.asp?versione=4.2.7%2B26&SincroId=12&UtenteId=7"
+                                "&csr=K&cosa=InsFormazione&DataOra=%2720240101%2010%3A00%3A00%27";
+        QTest::newRow("a queue item") << item;
+        QTest::newRow("the next one") << QByteArray(item).replace("SincroId=12", "SincroId=13");
+        QTest::newRow("escapes of letters, lower case") << QByteArray("http://127.0.0.1:8080/Orvento/Sync.asp?a=%41%7e%7E%2b+&b=%25");
+        QTest::newRow("marks") << QByteArray("http://h/x?a=1+2&b=%2b&c=~&e=!'()*&f=&x=a/b?c:d@e&y=[1]&z={}|^`");
+        QTest::newRow("pairs without a value or a name") << QByteArray("http://h/x?a&b=&=c&&d=1");
+        QTest::newRow("stray percent") << QByteArray("http://h/x?a=%zz&b=%4");
+        QTest::newRow("percent at the end") << QByteArray("http://h/x?a=%");
+        QTest::newRow("blank and beyond ASCII") << QByteArray("http://h/x?b=c d&e=\xc3\xa8");
+        QTest::newRow("fragment") << QByteArray("http://h/x?a=1#f");
+        QTest::newRow("empty query") << QByteArray("http://h/x?");
+        QTest::newRow("no query") << QByteArray("http://h/x");
+        QTest::newRow("user, port, escaped path, dots") << QByteArray("HTTP://u:pw@H.it:81/a%20b/../c?pin=1&a=2");
+        QTest::newRow("IPv6 host") << QByteArray("http://[::1]:8080/x?a=1");
+        QTest::newRow("international host") << QByteArray("http://xn--exmple-cua.it/x?csr=1");
+        QTest::newRow("not an address before the query") << QByteArray("http://h:port/x?a=1");
+        QTest::newRow("only a query") << QByteArray("?a=1");
+    }
+    void addressesReadAsWhole()
+    {
+        QFETCH(QByteArray, address);
+        const QUrl whole = QUrl::fromEncoded(address);
+        const QUrl read = ApiClient::leggiIndirizzo(address);
+        QCOMPARE(read, whole);
+        QCOMPARE(read.isValid(), whole.isValid());
+        QCOMPARE(read.toEncoded(), whole.toEncoded());
+        QCOMPARE(read.toString(), whole.toString());
+        QCOMPARE(read.query(QUrl::FullyDecoded), whole.query(QUrl::FullyDecoded));
+    }
+
     // Free text (an error message quoting an address) is masked even when it holds a broken
     // surrogate, which the expression engine would otherwise refuse whole.
     void maskTextWithLoneSurrogate_data()

@@ -364,6 +364,41 @@ bool ApiClient::isSecretKey(const QString& key)
     return false;
 }
 
+QUrl ApiClient::leggiIndirizzo(const QByteArray& address)
+{
+    // Only a plain address takes the short way: printable ASCII, a query of whole escapes after
+    // the first "?", no fragment. Reading the query into a copy of the part before it then gives
+    // what reading the whole address gives.
+    const qsizetype q = address.indexOf('?');
+    const auto piana = [&] {
+        if (q <= 0 || q + 1 >= address.size())
+            return false;
+        for (qsizetype i = 0; i < address.size(); ++i) {
+            const char c = address.at(i);
+            if (c <= ' ' || c > '~' || c == '#')
+                return false;
+            if (c == '%' && i > q
+                && (i + 2 >= address.size() || hexDigit(address.at(i + 1)) < 0 || hexDigit(address.at(i + 2)) < 0))
+                return false;
+        }
+        return true;
+    };
+    if (!piana())
+        return QUrl::fromEncoded(address);
+    thread_local QByteArray lastPrefix;
+    thread_local QUrl lastBase;
+    const QByteArrayView prefix = QByteArrayView(address).first(q);
+    if (lastPrefix.isNull() || lastPrefix != prefix) {
+        lastBase = QUrl::fromEncoded(prefix.toByteArray());
+        lastPrefix = prefix.toByteArray();
+    }
+    if (!lastBase.isValid() || lastBase.hasQuery() || lastBase.hasFragment())
+        return QUrl::fromEncoded(address);
+    QUrl url = lastBase;
+    url.setQuery(QString::fromLatin1(QByteArrayView(address).sliced(q + 1)), QUrl::TolerantMode);
+    return url;
+}
+
 QString ApiClient::maskEncodedUrl(const QByteArray& address)
 {
     // The common case from the bytes alone: an ASCII query of whole pairs, no fragment. Decoding
@@ -577,13 +612,13 @@ QCoro::Task<ApiResult> ApiClient::post(QUrl url, QString body, PostOptions optio
 
 QCoro::Task<ApiResult> ApiClient::getEncoded(QByteArray address, GetOptions options)
 {
-    QUrl url = QUrl::fromEncoded(address);
+    QUrl url = leggiIndirizzo(address);
     return send("GET", std::move(url), {}, {}, options.client, options.timeout, std::move(address));
 }
 
 QCoro::Task<ApiResult> ApiClient::postEncoded(QByteArray address, QString body, PostOptions options)
 {
-    QUrl url = QUrl::fromEncoded(address);
+    QUrl url = leggiIndirizzo(address);
     return send("POST", std::move(url), body.toUtf8(), std::move(options.headers), options.client, options.timeout,
                 std::move(address));
 }

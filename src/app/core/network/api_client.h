@@ -135,6 +135,9 @@ public:
 
     // The URL as text, the values of the secret-bearing query keys replaced by "***".
     static QString maskUrl(const QUrl& url);
+    // QUrl::fromEncoded(address); the part before the query is read once for the addresses that
+    // share it (one server, one page), and only the query is read per address.
+    static QUrl leggiIndirizzo(const QByteArray& address);
     // maskUrl(QUrl::fromEncoded(address)), for the most part worked out on the bytes.
     static QString maskEncodedUrl(const QByteArray& address);
     // Any text (a failure message) with the secret query values of the URLs inside masked.
