@@ -756,9 +756,13 @@ void ApiClient::richiestaInviata()
 void ApiClient::clientChiuso(QObject* client)
 {
     m_seguiti.removeOne(static_cast<QNetworkAccessManager*>(client));
-    for (Attesa* a : std::as_const(m_inVolo))
-        if (a->client == client)
+    // Their replies go with the client: the watchdog must not look at them again.
+    for (Attesa* a : std::as_const(m_inVolo)) {
+        if (a->client == client) {
+            a->aborted = true;
             riprendi(*a, false);
+        }
+    }
 }
 
 void ApiClient::arma(qint64 scadenza)

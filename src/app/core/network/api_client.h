@@ -185,7 +185,7 @@ private:
         qint64 inizio = 0;       // on ApiClient's clock
         bool connecting = false; // the connection limit still runs
         bool sent = false;       // the request was written
-        bool aborted = false;    // by the watchdog
+        bool aborted = false;    // by the watchdog, or gone with its client
         std::coroutine_handle<> waiting;
     };
     struct FineRisposta;
