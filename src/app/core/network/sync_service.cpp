@@ -442,9 +442,8 @@ QCoro::Task<void> SyncService::processQueue()
         m_inElaborazione.reset();
         if (!_esitoSincronizzazione(item, dbInvio, risposta))
             break; // and the items read ahead are read again by the next pass
-        // Done: remembered now, written with its batch (a batch holds the items of one match).
-        if (!completate.ids.isEmpty() && completate.garaId != item.rifGara)
-            _scriviCompletate(completate);
+        // Done: remembered now, written with its batch (the items of one match: a change of match
+        // writes the batch at the top of the loop).
         if (completate.ids.isEmpty()) {
             completate.database = db.platformDatabaseName();
             completate.garaId = item.rifGara;
