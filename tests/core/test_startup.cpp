@@ -63,14 +63,15 @@ private Q_SLOTS:
         QCOMPARE(process.state(), QProcess::Running);
         QVERIFY(!logText().contains(QStringLiteral("[ERR]")));
 
-        // Up and drawn, and the PDF-reading stack is not loaded: only the team-list import needs
-        // it, and loads it then. The application library is (the check reads the right process).
+        // Up and drawn, without the libraries that only later actions need: the PDF-reading stack
+        // (the team-list import loads it) and the scoreboard's HTTP server with its TLS stack
+        // (loaded when the scoreboard is switched on). The application library is loaded (the
+        // check reads the right process).
         const QStringList librerie = librerieCaricate(process.processId());
         QVERIFY2(librerie.contains(QStringLiteral("libapp.so")), qPrintable(librerie.join(u' ')));
         for (const QString& l : librerie) {
-            QVERIFY2(!l.startsWith(QLatin1String("libpoppler")) && !l.startsWith(QLatin1String("liblettore_pdf"))
-                         && !l.startsWith(QLatin1String("libnss3")) && !l.startsWith(QLatin1String("libopenjp2")),
-                     qPrintable(l));
+            for (const char* tardiva : {"libpoppler", "liblettore_pdf", "libnss3", "libopenjp2", "libmicrohttpd", "libgnutls"})
+                QVERIFY2(!l.startsWith(QLatin1String(tardiva)), qPrintable(l));
         }
 
         process.terminate();

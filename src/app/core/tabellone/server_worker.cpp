@@ -1,10 +1,11 @@
 #include "server_worker.h"
 
 #include <QCryptographicHash>
+#include <QDebug>
 #include <QJsonDocument>
 #include <QThread>
 
-#include <microhttpd.h>
+#include "core/tabellone/libreria_http.h"
 
 #include <cerrno>
 #include <cstring>
@@ -54,7 +55,7 @@ namespace {
 
 QString indirizzoRemoto(MHD_Connection* connection)
 {
-    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    const MHD_ConnectionInfo* info = LibreriaHttp::get().get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
     if (!info || !info->client_addr || info->client_addr->sa_family != AF_INET)
         return QStringLiteral("?");
     const auto* in = reinterpret_cast<const sockaddr_in*>(info->client_addr);
@@ -68,19 +69,19 @@ QString indirizzoRemoto(MHD_Connection* connection)
 bool rispondi(MHD_Connection* connection, unsigned status, const QByteArray& body = {},
               const char* contentType = nullptr, bool rifiuto = false)
 {
-    MHD_Response* r = MHD_create_response_from_buffer(static_cast<size_t>(body.size()),
+    MHD_Response* r = LibreriaHttp::get().create_response_from_buffer(static_cast<size_t>(body.size()),
                                                       const_cast<char*>(body.constData()), MHD_RESPMEM_MUST_COPY);
     if (!r)
         return false;
-    MHD_add_response_header(r, "Cache-Control", "no-store");
+    LibreriaHttp::get().add_response_header(r, "Cache-Control", "no-store");
     if (contentType)
-        MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, contentType);
+        LibreriaHttp::get().add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, contentType);
     if (rifiuto) {
-        MHD_add_response_header(r, "Retry-After", "2");
-        MHD_add_response_header(r, MHD_HTTP_HEADER_CONNECTION, "close");
+        LibreriaHttp::get().add_response_header(r, "Retry-After", "2");
+        LibreriaHttp::get().add_response_header(r, MHD_HTTP_HEADER_CONNECTION, "close");
     }
-    const MHD_Result ok = MHD_queue_response(connection, status, r);
-    MHD_destroy_response(r);
+    const MHD_Result ok = LibreriaHttp::get().queue_response(connection, status, r);
+    LibreriaHttp::get().destroy_response(r);
     return ok == MHD_YES;
 }
 
@@ -123,7 +124,7 @@ int ServerWorker::apri(const QString& indirizzo, int porta, MHD_Daemon*& daemon)
     // The hard limit lies above the cap, so that the connections over the cap get their 503.
     const unsigned limite = static_cast<unsigned>(m_config.maxConnessioni + 64);
     errno = 0;
-    daemon = MHD_start_daemon(MHD_USE_AUTO | MHD_USE_INTERNAL_POLLING_THREAD | MHD_ALLOW_SUSPEND_RESUME
+    daemon = LibreriaHttp::get().start_daemon(MHD_USE_AUTO | MHD_USE_INTERNAL_POLLING_THREAD | MHD_ALLOW_SUSPEND_RESUME
                                   | MHD_USE_ITC,
                               static_cast<uint16_t>(porta), nullptr, nullptr, &WorkerCallbacks::gestisci, this,
                               MHD_OPTION_SOCK_ADDR, reinterpret_cast<const sockaddr*>(&addr),
@@ -142,6 +143,13 @@ void ServerWorker::avvia()
         if (!indirizzi.contains(a))
             indirizzi.append(a);
 
+    QString perche;
+    if (!LibreriaHttp::carica(&perche)) {
+        qWarning().noquote() << "Libreria del server HTTP non caricata:" << perche;
+        emit errore(QStringLiteral("Impossibile attivare il tabellone: la libreria del server HTTP (libmicrohttpd) "
+                                   "non può essere caricata"));
+        return;
+    }
     int ultimoErrore = 0;
     int ultimaPorta = m_config.primaPorta;
     for (int i = 0; i < m_config.numeroPorte; ++i) {
@@ -170,7 +178,7 @@ void ServerWorker::avvia()
             break;
         }
         for (MHD_Daemon* d : aperti)
-            MHD_stop_daemon(d);
+            LibreriaHttp::get().stop_daemon(d);
         ultimoErrore = errore;
     }
     if (!m_porta) {
@@ -243,7 +251,7 @@ void ServerWorker::impostaStato(const QString& statoJson)
 void ServerWorker::sbloccaAtteseLocked()
 {
     for (const Attesa& a : m_attese)
-        MHD_resume_connection(a.connessione);
+        LibreriaHttp::get().resume_connection(a.connessione);
     m_attese.clear();
 }
 
@@ -274,7 +282,7 @@ void ServerWorker::scadenze()
     const auto adesso = Clock::now();
     for (auto it = m_attese.begin(); it != m_attese.end();) {
         if (it->scadenza <= adesso) {
-            MHD_resume_connection(it->connessione);
+            LibreriaHttp::get().resume_connection(it->connessione);
             it = m_attese.erase(it);
         } else {
             ++it;
@@ -300,7 +308,7 @@ int ServerWorker::connessioniAperte() const
 {
     int n = 0;
     for (MHD_Daemon* d : m_daemons)
-        if (const MHD_DaemonInfo* info = MHD_get_daemon_info(d, MHD_DAEMON_INFO_CURRENT_CONNECTIONS))
+        if (const MHD_DaemonInfo* info = LibreriaHttp::get().get_daemon_info(d, MHD_DAEMON_INFO_CURRENT_CONNECTIONS))
             n += static_cast<int>(info->num_connections);
     return n;
 }
@@ -365,7 +373,7 @@ bool ServerWorker::gestisciRichiesta(MHD_Connection* connection, const char* url
     std::unique_lock lock(m_mutex);
     m_ultimoVisto[r->indirizzo] = Clock::now();
     bool numero = false;
-    const char* v = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "v");
+    const char* v = LibreriaHttp::get().lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "v");
     const qint64 chiesta = QByteArray(v ? v : "").toLongLong(&numero);
     if (!numero || chiesta != m_versione || m_chiusura) {
         const QByteArray body = m_body;
@@ -381,7 +389,7 @@ bool ServerWorker::gestisciRichiesta(MHD_Connection* connection, const char* url
     r->inAttesa = true;
     m_attese.push_back({r, connection, Clock::now() + m_config.attesaMax});
     // Suspended under the lock: the worker resumes only under the same lock, never before this.
-    MHD_suspend_connection(connection);
+    LibreriaHttp::get().suspend_connection(connection);
     lock.unlock();
     QMetaObject::invokeMethod(this, &ServerWorker::programmaScadenze, Qt::QueuedConnection);
     return true;
@@ -421,7 +429,7 @@ void ServerWorker::ferma()
         daemons = m_daemons;
     }
     for (MHD_Daemon* d : daemons) {
-        const MHD_socket s = MHD_quiesce_daemon(d);
+        const MHD_socket s = LibreriaHttp::get().quiesce_daemon(d);
         if (s != MHD_INVALID_SOCKET) {
 #ifdef _WIN32
             closesocket(s);
@@ -450,7 +458,7 @@ void ServerWorker::chiudiTutto()
         daemons.swap(m_daemons);
     }
     for (MHD_Daemon* d : daemons)
-        MHD_stop_daemon(d);
+        LibreriaHttp::get().stop_daemon(d);
     m_indirizziAperti.clear();
     m_porta = 0;
 }
