@@ -3,7 +3,7 @@
 #include "core/network/server_centrale.h"
 
 #include "providers/config_provider.h"
-#include "providers/provider_scope.h"
+#include "core/provider_scope.h"
 
 #include <QUrl>
 

@@ -4,7 +4,7 @@
 #include "core/network/endpoints.h"
 #include "core/utils/app_log.h"
 #include "providers/config_provider.h"
-#include "providers/provider_scope.h"
+#include "core/provider_scope.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

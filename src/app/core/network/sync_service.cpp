@@ -12,7 +12,7 @@
 #include "providers/connectivity_provider.h"
 #include "providers/gara_provider.h"
 #include "models/sincro.h"
-#include "providers/provider_scope.h"
+#include "core/provider_scope.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "providers/provider_scope.h"
+#include "core/provider_scope.h"
 
 #include "platform/platform.h"
 
