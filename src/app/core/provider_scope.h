@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -29,7 +30,9 @@ public:
     ProviderScope& operator=(const ProviderScope&) = delete;
 
     // The single instance of T in this scope, created on first use as `new T(ProviderScope&)`.
-    // Instances are destroyed in the reverse order of their creation.
+    // Instances are destroyed in the reverse order of their creation. An abstract T is an interface
+    // that a lower layer declares and a holder of a higher layer serves (see `Serve`): the answer is
+    // that holder's single instance, created on first use like any other.
     template <typename T>
     T& get()
     {
@@ -45,15 +48,19 @@ public:
         thread_local Ricordo ricordo;
         if (ricordo.serie == m_serie)
             return *ricordo.object;
-        const std::type_index key(typeid(T));
-        auto it = m_index.find(key);
         T* object = nullptr;
-        if (it != m_index.end()) {
-            object = static_cast<T*>(m_entries[it->second].object);
+        if constexpr (std::is_abstract_v<T>) {
+            object = static_cast<T*>(served(typeid(T)));
         } else {
-            object = new T(*this);
-            m_entries.push_back({object, [](void* p) { delete static_cast<T*>(p); }});
-            m_index.emplace(key, m_entries.size() - 1);
+            const std::type_index key(typeid(T));
+            auto it = m_index.find(key);
+            if (it != m_index.end()) {
+                object = static_cast<T*>(m_entries[it->second].object);
+            } else {
+                object = new T(*this);
+                m_entries.push_back({object, [](void* p) { delete static_cast<T*>(p); }});
+                m_index.emplace(key, m_entries.size() - 1);
+            }
         }
         ricordo = {m_serie, object};
         return *object;
@@ -84,6 +91,19 @@ public:
         }
     }
 
+    // Declares that the holder T serves the interface I, for every scope of the process. The
+    // layer of T writes it once, at namespace scope in T's source file:
+    //     const ProviderScope::Serve<SessionSource, AuthNotifier> serveSession;
+    // so that a lower layer reaches T through I without naming it.
+    template <typename I, typename T>
+    struct Serve {
+        static_assert(std::is_abstract_v<I> && std::is_base_of_v<I, T>);
+        Serve()
+        {
+            serve(typeid(I), [](ProviderScope& scope) -> void* { return static_cast<I*>(&scope.get<T>()); });
+        }
+    };
+
     Platform& platform() const { return *m_platform; }
     Clock& clock() const { return *m_clock; }
     std::shared_ptr<Clock> clockPtr() const { return m_clock; }
@@ -98,6 +118,12 @@ public:
     static void attach(QWidget* window, ProviderScope* scope);
 
 private:
+    using Server = void* (*)(ProviderScope&);
+    static void serve(std::type_index interface, Server server);
+    // The holder registered for the interface, as a pointer to the interface; a missing
+    // registration is a fault of the program and stops it.
+    void* served(std::type_index interface);
+
     // A number never given before in this process (never 0).
     static quint64 nuovaSerie();
 
