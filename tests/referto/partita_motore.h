@@ -29,6 +29,7 @@ struct Partita {
     int osservazioni = 0;       // observations written
     int setCorretto = 0;        // the set with a score correction
     int setConRiporto = 0;      // the set whose end carried a penalty point into the next
+    QStringList errori;         // operations the engine did not carry out
 };
 
 class Giocatore {
@@ -42,14 +43,15 @@ public:
 
     void avanza() { m_f.clock->advanceMs(20000); }
 
+    // Records an operation that did not go through; the tests check that none did.
     bool ok(const Esito& esito, const char* cosa)
     {
         if (esito.isFatto())
             return true;
-        QTest::qFail(qPrintable(QStringLiteral("%1: %2").arg(QString::fromLatin1(cosa), esito.testo())), __FILE__,
-                     __LINE__);
+        m_errori << QStringLiteral("%1: %2").arg(QString::fromLatin1(cosa), esito.testo());
         return false;
     }
+    QStringList errori() const { return m_errori; }
 
     int punti(bool casa) const
     {
@@ -76,6 +78,22 @@ public:
                 ok(e().registraLiberoIn(libero, static_cast<int>(f.numeroMagliaSottoLibero()), ab,
                                         ab == QLatin1String("A") ? QStringLiteral("C") : QStringLiteral("O")),
                    "libero in");
+                return;
+            }
+        }
+    }
+
+    // The libero of the team on court goes out and the player it replaced comes back.
+    void liberoFuori(const QString& ab)
+    {
+        const RefereeState& st = e().state();
+        for (const Formazione& f : st.formazioniSquadra(ab)) {
+            if (f.setNumero == st.currentSetNumber && f.cambioNumeroMagliaLibero.value_or(0) > 0) {
+                avanza();
+                ok(e().registraLiberoOut(static_cast<int>(*f.cambioNumeroMagliaLibero),
+                                         static_cast<int>(f.numeroMagliaSottoLibero()), ab,
+                                         ab == QLatin1String("A") ? QStringLiteral("C") : QStringLiteral("O")),
+                   "libero out");
                 return;
             }
         }
@@ -122,8 +140,10 @@ public:
         o.puntiOspite = s ? s->puntiOspite.value_or(0) : 0;
         o.testo = testo;
         avanza();
-        QVERIFY(e().salvaOsservazione(o).isFatto());
-        ++m_osservazioni;
+        if (e().salvaOsservazione(o).isFatto())
+            ++m_osservazioni;
+        else
+            m_errori << QStringLiteral("osservazione");
     }
 
     // One rally; before it each team's libero comes in when it can, so that each team exchanges
@@ -133,6 +153,9 @@ public:
         liberoDentro(QStringLiteral("A"));
         liberoDentro(QStringLiteral("B"));
         punto(co);
+        // After every rally one team's libero goes out by hand as well (and comes in again before
+        // the next): many short exchanges, as when a libero is changed at every service.
+        liberoFuori(++m_rally % 2 == 0 ? QStringLiteral("A") : QStringLiteral("B"));
     }
 
     // Plays rallies from a fixed pseudo-random sequence until the set's end is pending or a team
@@ -145,12 +168,12 @@ public:
             x = x * 1103515245u + 12345u;
             const unsigned r = (x >> 16) % 100;
             const bool fine = std::max(punti(true), punti(false)) >= obiettivo - 4;
-            const bool casa = fine ? (vinceCasa ? r < 75u : r < 25u) : r < 50u;
+            const bool casa = fine ? vinceCasa : r < 50u;
             rally(casa ? "C" : "O");
             if (++scambi == 9)
                 liberoPerLibero();
             if (scambi > 400) {
-                QTest::qFail("il set non finisce", __FILE__, __LINE__);
+                m_errori << QStringLiteral("il set non finisce");
                 return;
             }
         }
@@ -161,6 +184,8 @@ public:
 private:
     EngineFixture& m_f;
     int m_osservazioni = 0;
+    int m_rally = 0;
+    QStringList m_errori;
 };
 
 inline QString testoLungo(int i)
@@ -240,13 +265,12 @@ inline QVariantMap colonneGara()
     };
 }
 
+// The exported match object; empty when the export failed.
 inline QJsonObject esporta(EngineFixture& f)
 {
     const EsitoDi<QString> testo = esportaGaraJson(*f.scope, EngineFixture::kGaraId);
-    if (!testo) {
-        QTest::qFail(qPrintable(testo.testo()), __FILE__, __LINE__);
+    if (!testo)
         return {};
-    }
     return QJsonDocument::fromJson(testo->toUtf8()).object().value(QStringLiteral("Gare")).toArray().first().toObject();
 }
 
@@ -342,6 +366,7 @@ inline Partita partitaLunga(EngineFixture& f)
         g.ok(e.confermaFineSet(f.clock->now().toString(QStringLiteral("HH:mm"))), "fine set");
     }
     out.osservazioni = g.osservazioni();
+    out.errori << g.errori();
     out.gara = esporta(f);
     return out;
 }
@@ -368,9 +393,12 @@ inline Partita partitaConGoldenSet(EngineFixture& f)
     }
     const auto n = e.creaGoldenSet(f.gara());
     if (!n.isFatto()) {
-        QTest::qFail(qPrintable(n.testo()), __FILE__, __LINE__);
+        out.errori << n.testo();
         return out;
     }
+    // The live screen loads the match again on the new set, as after any set change.
+    f.rendiCorrente();
+    e.loadGaraData(EngineFixture::kGaraId);
     g.formazioni();
     g.ok(e.assegnaCampo(QStringLiteral("A")), "campo");
     g.ok(e.setPossessoPalla(QStringLiteral("B")), "servizio");
@@ -383,6 +411,7 @@ inline Partita partitaConGoldenSet(EngineFixture& f)
     g.avanza();
     g.ok(e.confermaFineSet(f.clock->now().toString(QStringLiteral("HH:mm"))), "fine set");
     out.osservazioni = g.osservazioni();
+    out.errori << g.errori();
     out.gara = esporta(f);
     return out;
 }

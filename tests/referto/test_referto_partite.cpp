@@ -9,6 +9,7 @@
 #include "features/utility/referto_pdf_generator/referto_pdf_generator.h"
 #include "features/utility/referto_pdf_generator/referto_segni.h"
 #include "partita_motore.h"
+#include "referto/referto_fixture.h"
 
 #include <poppler-qt6.h>
 
@@ -232,26 +233,42 @@ private slots:
         qputenv("XDG_RUNTIME_DIR", QDir::tempPath().toUtf8());
         m_lunga = gioca(false);
         m_golden = gioca(true);
+        QVERIFY2(m_lunga.errori.isEmpty(), qPrintable(m_lunga.errori.join(QLatin1Char('\n'))));
+        QVERIFY2(m_golden.errori.isEmpty(), qPrintable(m_golden.errori.join(QLatin1Char('\n'))));
         QVERIFY(!m_lunga.gara.isEmpty());
         QVERIFY(!m_golden.gara.isEmpty());
         // The script played what it means to.
         QCOMPARE(m_lunga.gara.value("Set").toArray().size(), 5);
         QCOMPARE(m_lunga.gara.value("SquadraCasaPunti").toInt(), 3);
         QVERIFY(m_lunga.sanzioni > referto::kRigheSanzioni);
-        QCOMPARE(m_golden.gara.value("Set").toArray().last().toObject().value("SetGoldenSet").toBool(), true);
+        const QJsonArray setGolden = m_golden.gara.value("Set").toArray();
+        QCOMPARE(setGolden.size(), 4);
+        QCOMPARE(setGolden.last().toObject().value("SetGoldenSet").toBool(), true);
+        QCOMPARE(setGolden.last().toObject().value("Stato").toInt(), 2);
+        // A team exchanges its libero more often in a set than the column has rows.
+        int piuScambi = 0;
+        for (const QJsonValue& s : m_lunga.gara.value("Set").toArray()) {
+            int casa = 0;
+            for (const QJsonValue& e : s.toObject().value("Scout").toArray())
+                casa += e.toObject().value("AzioneTipo").toString() == QLatin1String("LO")
+                        && e.toObject().value("Squadra").toString() == QLatin1String("C");
+            piuScambi = std::max(piuScambi, casa);
+        }
+        QVERIFY2(piuScambi > 18, qPrintable(QString::number(piuScambi)));
     }
 
     void geometria_data()
     {
-        QTest::addColumn<bool>("golden");
-        QTest::newRow("cinque set") << false;
-        QTest::newRow("golden set") << true;
+        QTest::addColumn<QJsonObject>("gara");
+        QTest::newRow("cinque set") << m_lunga.gara;
+        QTest::newRow("golden set") << m_golden.gara;
+        // Written by hand: 48 libero entries per team and set, more than any match gives.
+        QTest::newRow("scambi a decine") << refertofix::garaLunga();
     }
 
     void geometria()
     {
-        QFETCH(bool, golden);
-        const QJsonObject gara = (golden ? m_golden : m_lunga).gara;
+        QFETCH(QJsonObject, gara);
         auto doc = Poppler::Document::loadFromData(genera(gara));
         QVERIFY(doc);
         QStringList tutti;
@@ -263,9 +280,12 @@ private slots:
             const bool nota = testoIn(*pagina, QRectF(5, 273, 53, 5)).contains(referto::testoSegue());
             const QList<Bordo> bordi = seguito ? bordiSeguito() : allegato ? QList<Bordo>{} : bordiFoglio(nota);
             if (!qEnvironmentVariableIsEmpty("ORVENTO_REFERTO_DUMP")) {
-                QFile f(qEnvironmentVariable("ORVENTO_REFERTO_DUMP") + (golden ? "/golden.pdf" : "/lunga.pdf"));
+                QFile f(qEnvironmentVariable("ORVENTO_REFERTO_DUMP") + QLatin1Char('/') + QTest::currentDataTag() + ".pdf");
                 if (f.open(QIODevice::WriteOnly))
                     f.write(genera(gara));
+                QFile j(f.fileName() + ".json");
+                if (j.open(QIODevice::WriteOnly))
+                    j.write(QJsonDocument(gara).toJson());
             }
             for (const QString& d : difetti(parole(*pagina), bordi))
                 tutti << QStringLiteral("pagina %1: ").arg(i + 1) + d;
