@@ -243,6 +243,124 @@ private slots:
         QVERIFY(t.contains("120 min"));  // five sets of 24 minutes
     }
 
+    void paginaEsattaDaOgniScrittore_data()
+    {
+        QTest::addColumn<QByteArray>("box");
+        // The rounded boxes different writers put: with fractions, whole numbers, an origin.
+        QTest::newRow("frazioni") << QByteArray("0 0 1049.000000 850.000000");
+        QTest::newRow("interi") << QByteArray("0 0 1049 850");
+        QTest::newRow("origine spostata") << QByteArray("10 20 1059 870");
+    }
+
+    void paginaEsattaDaOgniScrittore()
+    {
+        // A two-page document as a writer might write it, with its cross-reference table: after
+        // the rewrite every page is exactly 370 x 300 mm and the document is still valid.
+        QFETCH(QByteArray, box);
+        QByteArray pdf = "%PDF-1.4\n";
+        QList<qsizetype> offset;
+        const auto oggetto = [&](const QByteArray& corpo) {
+            offset << pdf.size();
+            pdf += QByteArray::number(offset.size()) + " 0 obj\n" + corpo + "\nendobj\n";
+        };
+        oggetto("<< /Type /Catalog /Pages 2 0 R >>");
+        oggetto("<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+        oggetto("<< /Type /Page /Parent 2 0 R /MediaBox [" + box + "] >>");
+        oggetto("<< /Type /Page /Parent 2 0 R /MediaBox [" + box + "] >>");
+        const qsizetype xref = pdf.size();
+        pdf += "xref\n0 5\n0000000000 65535 f \n";
+        for (const qsizetype o : offset)
+            pdf += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+        pdf += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+
+        const QByteArray esatto = referto::correggiMediaBox(pdf);
+        auto doc = apri(esatto);
+        QCOMPARE(doc->numPages(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const QSizeF size = doc->page(i)->pageSizeF();
+            QVERIFY2(qAbs(size.width() - 1048.8188976377953) < 0.001, qPrintable(QString::number(size.width(), 'f', 6)));
+            QVERIFY2(qAbs(size.height() - 850.3937007874017) < 0.001, qPrintable(QString::number(size.height(), 'f', 6)));
+        }
+        // The top-left corner stays where the writer put it.
+        const QList<QByteArray> numeri = box.split(' ');
+        QVERIFY(esatto.contains(" " + QByteArray::number(numeri[3].toDouble(), 'f', 4) + "]"));
+        QTemporaryDir dir;
+        QFile f(dir.filePath("box.pdf"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(esatto);
+        f.close();
+        QProcess qpdf;
+        qpdf.start(QStringLiteral("qpdf"), { QStringLiteral("--check"), f.fileName() });
+        QVERIFY(qpdf.waitForFinished(30000));
+        const QString uscita = QString::fromUtf8(qpdf.readAllStandardOutput() + qpdf.readAllStandardError());
+        QVERIFY2(qpdf.exitCode() == 0 && !uscita.contains(QLatin1String("WARNING")), qPrintable(uscita));
+    }
+
+    void bandaLiberoIntera()
+    {
+        // The column lines of the team lists (the 0.4 mm divider at x 325 among them) stop at the
+        // "LIBERO" band: inside it, above and below its word, the band's blue shows.
+        auto doc = apri(genera(garaCinqueSet()));
+        const double dpi = 300;
+        const QImage img = doc->page(0)->renderToImage(dpi, dpi);
+        const auto pixel = [&](double xMm, double yMm) {
+            return img.pixelColor(qRound(xMm / 25.4 * dpi), qRound(yMm / 25.4 * dpi));
+        };
+        const QColor banda(200, 200, 250);
+        for (const double x : { 292.0, 325.0, 331.0 }) {
+            for (const double y : { 221.2, 225.35 }) {
+                const QColor c = pixel(x, y);
+                QVERIFY2(qAbs(c.red() - banda.red()) < 12 && qAbs(c.blue() - banda.blue()) < 12,
+                         qPrintable(QStringLiteral("%1, %2: %3").arg(x).arg(y).arg(c.name())));
+            }
+        }
+        // Outside the band the divider is there.
+        QVERIFY(pixel(325, 200).red() < 100);
+    }
+
+    void risultatoPrimaDelSorteggio()
+    {
+        // Before the coin toss no letter is stored: the result box names neither team, rather
+        // than the away team under both letters.
+        QJsonObject g = garaBase();
+        g["SquadraCasaAB"] = QJsonValue::Null;
+        g["SquadraOspiteAB"] = QJsonValue::Null;
+        auto doc = apri(genera(g));
+        const QList<Parola> w = parole(*doc->page(0));
+        for (const Parola& p : w) {
+            const QPointF c = p.mm.center();
+            const bool testata = c.x() > 184 && c.x() < 246 && c.y() > 211 && c.y() < 218.5;
+            QVERIFY2(!testata || p.testo == "SQ." || p.testo == "A" || p.testo == "B", qPrintable(p.testo));
+        }
+        // With the letters stored each team stands under its own letter, once.
+        auto conLettere = apri(genera(garaBase()));
+        int lario = 0;
+        int brianza = 0;
+        for (const Parola& p : parole(*conLettere->page(0))) {
+            const QPointF c = p.mm.center();
+            if (c.x() > 184 && c.x() < 246 && c.y() > 211 && c.y() < 218.5) {
+                lario += p.testo == "LARIO" && c.x() > 215;
+                brianza += p.testo == "BRIANZA" && c.x() < 215;
+            }
+        }
+        QCOMPARE(lario, 1);
+        QCOMPARE(brianza, 1);
+    }
+
+    void testoSenzaLegature()
+    {
+        // Searching and copying find the words as written: no ligature glyph stands for "fi",
+        // "fl" or "ff" in the text layer.
+        QJsonObject g = garaCinqueSet();
+        g["SquadraCasaNome2"] = "FIFFLO";
+        g["OsservazioniDati"] = QJsonArray{ QJsonObject{ { "Testo", "Il set è finito, gioco fluido, affitto del campo" } } };
+        auto doc = apri(genera(g));
+        const QString t = testoPagina(*doc->page(0));
+        QVERIFY(t.contains("Il set è finito, gioco fluido, affitto del campo"));
+        for (QChar c = QChar(0xFB00); c <= QChar(0xFB06); c = QChar(c.unicode() + 1))
+            QVERIFY2(!t.contains(c), qPrintable(QString::number(c.unicode(), 16)));
+    }
+
     void foglioGoldenSet()
     {
         QJsonObject g = garaCinqueSet();
@@ -456,6 +574,33 @@ private slots:
         // Two requests, two folders; the second did not remove the first.
         QVERIFY(cartelle[0] != cartelle[1]);
         QVERIFY(QFileInfo::exists(cartelle[0]));
+        qputenv("TMPDIR", vecchioTmp);
+    }
+
+    void nessunVisualizzatore()
+    {
+        // No viewer can be started: the scorer reads where the document was written, and it is
+        // there.
+        QTemporaryDir tmp;
+        const QByteArray vecchioTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", tmp.path().toUtf8());
+        TestScope scope;
+        auto* launcher = new FakeLauncher;
+        launcher->risposta = false;
+        scope->provide<UrlLauncher>(launcher);
+        QWidget finestra;
+        finestra.resize(800, 600);
+        ProviderScope::attach(&finestra, scope.scope.get());
+        new Messenger(&finestra);
+        const QString testo = QString::fromUtf8(QJsonDocument(documento(garaCinqueSet())).toJson());
+        EsportaGaraJson esporta = [testo](qint64) { return EsitoDi<QString>(testo); };
+        aspetta(showRefertoPdf(&finestra, 5, false, esporta));
+        QCOMPARE(launcher->aperti.size(), 1);
+        const QString percorso = launcher->aperti.first().toLocalFile();
+        QVERIFY(QFileInfo::exists(percorso));
+        const QString avviso = Messenger::of(&finestra)->currentText();
+        QCOMPARE(avviso, testoNessunVisualizzatore(percorso));
+        QVERIFY(avviso.contains(percorso));
         qputenv("TMPDIR", vecchioTmp);
     }
 
