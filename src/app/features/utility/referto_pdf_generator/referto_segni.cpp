@@ -4,9 +4,11 @@
 #include <array>
 #include <functional>
 
-namespace referto {
+namespace referto
+{
 
-namespace {
+namespace
+{
 
 QString altraLettera(const QString& lettera)
 {
@@ -14,8 +16,14 @@ QString altraLettera(const QString& lettera)
 }
 
 // Python-style modulo and division for the small non-negative indices used here.
-int divMod12(int n) { return n / 12; }
-int resto12(int n) { return ((n % 12) + 12) % 12; }
+int divMod12(int n)
+{
+    return n / 12;
+}
+int resto12(int n)
+{
+    return ((n % 12) + 12) % 12;
+}
 
 Segno linea(Segno::Cosa cosa, double x1, double y1, double x2, double y2, bool dati = true)
 {
@@ -39,12 +47,12 @@ Segno ellisse(Segno::Cosa cosa, double x, double y, double w, double h)
     s.y = y;
     s.x2 = w;
     s.y2 = h;
-    s.inchiostroDati = false;  // circles are in the form's ink
+    s.inchiostroDati = false; // circles are in the form's ink
     return s;
 }
 
 Segno testo(Segno::Cosa cosa, const QString& t, double x, double y, double size,
-            FontReferto font = FontReferto::Normale, Allinea allinea = Allinea::Centro, bool dati = true)
+    FontReferto font = FontReferto::Normale, Allinea allinea = Allinea::Centro, bool dati = true)
 {
     Segno s;
     s.cosa = cosa;
@@ -66,6 +74,12 @@ Segno inCella(Segno s, double xMin, double xMax)
     return s;
 }
 
+// A centred text fitted to a cell `meta` mm either side of its anchor.
+Segno centrato(Segno s, double meta)
+{
+    return inCella(s, s.x - meta, s.x + meta);
+}
+
 QString codiceLato(const LatiSet& l, const QString& lettera)
 {
     return lettera == l.casa ? QStringLiteral("C") : QStringLiteral("O");
@@ -83,35 +97,39 @@ void intestazione(QList<Segno>& out, const RefertoGara& g, const RefertoSet& s, 
     const double x0 = l.x0;
     const double y0 = l.y0;
     if (!s.dataOraInizio.isEmpty())
-        out << testo(Segno::Cosa::OraInizio, oraDa(s.dataOraInizio), x0 + 12, y0 + 4.75, 10);
+        out << centrato(testo(Segno::Cosa::OraInizio, oraDa(s.dataOraInizio), x0 + 12, y0 + 4.75, 10), 5.8);
     if (s.stato == 2 && !s.dataOraFine.isEmpty())
-        out << testo(Segno::Cosa::OraFine, oraDa(s.dataOraFine), x0 + 129, y0 + 4.75, 10);
+        out << centrato(testo(Segno::Cosa::OraFine, oraDa(s.dataOraFine), x0 + 129, y0 + 4.75, 10), 5.8);
 
     const auto nome = [&](const QString& lettera) {
         return lettera == l.casa ? g.squadraCasaNome2 : g.squadraOspiteNome2;
     };
     // Each name within its team cell: the left one up to the letter circle, the right one up to
     // the "FINE" cell.
-    out << inCella(testo(Segno::Cosa::NomeSquadra, nome(l.sinistra), x0 + 23, y0 + 4.75, 10, FontReferto::Stretto,
-                         Allinea::Sinistra),
-                   x0 + 23, x0 + 45.2);
-    out << inCella(testo(Segno::Cosa::NomeSquadra, nome(l.destra), x0 + 94.5, y0 + 4.75, 10, FontReferto::Stretto,
-                         Allinea::Sinistra),
-                   x0 + 94.5, x0 + 116.8);
+    out << inCella(testo(Segno::Cosa::NomeSquadra, nome(l.sinistra), x0 + 23, y0 + 4.75, 10,
+                       FontReferto::Stretto, Allinea::Sinistra),
+        x0 + 23, x0 + 45.2);
+    out << inCella(testo(Segno::Cosa::NomeSquadra, nome(l.destra), x0 + 94.5, y0 + 4.75, 10,
+                       FontReferto::Stretto, Allinea::Sinistra),
+        x0 + 94.5, x0 + 116.8);
 
     if (s.decisivo) {
-        out << testo(Segno::Cosa::LetteraSquadra, l.sinistra, x0 + 48, y0 + 5, 12, FontReferto::Normale,
-                     Allinea::Centro, false);
-        out << testo(Segno::Cosa::LetteraSquadra, l.destra, x0 + 86.5, y0 + 5, 12, FontReferto::Normale,
-                     Allinea::Centro, false);
+        out << centrato(testo(Segno::Cosa::LetteraSquadra, l.sinistra, x0 + 48, y0 + 5, 12,
+                            FontReferto::Normale, Allinea::Centro, false),
+            2.3);
+        out << centrato(testo(Segno::Cosa::LetteraSquadra, l.destra, x0 + 86.5, y0 + 5, 12,
+                            FontReferto::Normale, Allinea::Centro, false),
+            2.3);
         if (l.split) {
-            out << inCella(testo(Segno::Cosa::NomeSquadra, nome(l.sinistra), 215, y0 + 4.75, 10, FontReferto::Stretto,
-                                 Allinea::Sinistra, false),
-                           215, 237.8);
-            out << testo(Segno::Cosa::LetteraSquadra, l.sinistra, 207.5, y0 + 5, 12, FontReferto::Normale,
-                         Allinea::Centro, false);
-            out << testo(Segno::Cosa::PunteggioCambioCampo, QString::number(l.punteggioCambio), 250.5, y0 + 4.75,
-                         10, FontReferto::Stretto, Allinea::Centro, false);
+            out << inCella(testo(Segno::Cosa::NomeSquadra, nome(l.sinistra), 215, y0 + 4.75, 10,
+                               FontReferto::Stretto, Allinea::Sinistra, false),
+                215, 237.8);
+            out << centrato(testo(Segno::Cosa::LetteraSquadra, l.sinistra, 207.5, y0 + 5, 12,
+                                FontReferto::Normale, Allinea::Centro, false),
+                2.3);
+            out << centrato(testo(Segno::Cosa::PunteggioCambioCampo, QString::number(l.punteggioCambio),
+                                250.5, y0 + 4.75, 10, FontReferto::Stretto, Allinea::Centro, false),
+                2.3);
         }
     }
 
@@ -140,9 +158,9 @@ void formazioni(QList<Segno>& out, const RefertoSet& s, const LatiSet& l)
             const double c = 9.0 * (f.posizione - 1);
             const double centro = x0 + c + (metaSinistra ? 4.5 : 85.5);
             const double centroSezione = kSezioneX + 4.5 + c;
-            out << testo(Segno::Cosa::Titolare, f.numeroMaglia, centro, y0 + 16, 9);
+            out << centrato(testo(Segno::Cosa::Titolare, f.numeroMaglia, centro, y0 + 16, 9), 4.3);
             if (sezione)
-                out << testo(Segno::Cosa::Titolare, f.numeroMaglia, centroSezione, y0 + 16, 9);
+                out << centrato(testo(Segno::Cosa::Titolare, f.numeroMaglia, centroSezione, y0 + 16, 9), 4.3);
             if (f.numeroMagliaSost <= 0)
                 continue;
             const QString proprio = casa ? f.puntiSostCasa : f.puntiSostOspite;
@@ -151,14 +169,17 @@ void formazioni(QList<Segno>& out, const RefertoSet& s, const LatiSet& l)
             const bool rientro = f.puntiSost2Casa > 0 || f.puntiSost2Ospite > 0;
             const int proprio2 = casa ? f.puntiSost2Casa : f.puntiSost2Ospite;
             const int altro2 = casa ? f.puntiSost2Ospite : f.puntiSost2Casa;
-            const QString punteggio2 = QString::number(proprio2) + QStringLiteral(" : ") + QString::number(altro2);
+            const QString punteggio2
+                = QString::number(proprio2) + QStringLiteral(" : ") + QString::number(altro2);
             const auto scrivi = [&](double xc, bool conRientro) {
-                out << testo(Segno::Cosa::Sostituto, QString::number(f.numeroMagliaSost), xc, y0 + 20.75, 9);
-                out << testo(Segno::Cosa::PunteggioSost, punteggio, xc, y0 + 25.5, 7);
+                out << centrato(
+                    testo(Segno::Cosa::Sostituto, QString::number(f.numeroMagliaSost), xc, y0 + 20.75, 9),
+                    4.3);
+                out << centrato(testo(Segno::Cosa::PunteggioSost, punteggio, xc, y0 + 25.5, 7), 4.3);
                 if (conRientro) {
                     Segno e = ellisse(Segno::Cosa::CerchioRientro, xc - 2, y0 + 17.5, 4, 4);
                     out << e;
-                    out << testo(Segno::Cosa::PunteggioRientro, punteggio2, xc, y0 + 30.5, 7);
+                    out << centrato(testo(Segno::Cosa::PunteggioRientro, punteggio2, xc, y0 + 30.5, 7), 4.3);
                 }
             };
             if (!sezione) {
@@ -170,7 +191,7 @@ void formazioni(QList<Segno>& out, const RefertoSet& s, const LatiSet& l)
             const int so = f.puntiSostOspite.toInt();
             if (sc < l.vantaggioCambio && so < l.vantaggioCambio) {
                 const bool rientroNelBox = rientro && f.puntiSost2Casa < l.vantaggioCambio
-                                           && f.puntiSost2Ospite < l.vantaggioCambio;
+                    && f.puntiSost2Ospite < l.vantaggioCambio;
                 scrivi(centro, rientroNelBox);
             }
         }
@@ -201,7 +222,8 @@ void punti(QList<Segno>& out, const RefertoGara& g, const RefertoSet& s, const L
             if (count >= 1) {
                 const int r = resto12(count - 1);
                 const double xl = xTratto(count - 1);
-                out << linea(Segno::Cosa::UltimoPunto, xl - 0.25, y0 + 9 + 2.5 * r, xl + 1.5, y0 + 9 + 2.5 * r);
+                out << linea(
+                    Segno::Cosa::UltimoPunto, xl - 0.25, y0 + 9 + 2.5 * r, xl + 1.5, y0 + 9 + 2.5 * r);
             }
             // Every number beyond the team's score is struck out wherever the team's numbers stand:
             // its column in the box (which in box 5 with the court change holds only the numbers
@@ -214,11 +236,12 @@ void punti(QList<Segno>& out, const RefertoGara& g, const RefertoSet& s, const L
                         continue;
                     const double x = h + 2.0 * colonna + 0.75;
                     out << linea(Segno::Cosa::PuntiOltre, x, y0 + 7.5 + 2.5 * resto12(primo - 1), x,
-                                 y0 + 9.5 + 2.5 * resto12(ultimo - 1));
+                        y0 + 9.5 + 2.5 * resto12(ultimo - 1));
                 }
             };
             const int G = g.cambioCampoUltimoSet;
-            const int numeriBox = (l.box == 5 && g.conCambioCampo && G >= 1 && sinistra) ? std::min(G, 48) : 48;
+            const int numeriBox
+                = (l.box == 5 && g.conCambioCampo && G >= 1 && sinistra) ? std::min(G, 48) : 48;
             barra(base, count + 1, numeriBox);
             if (l.split && sinistra)
                 barra(256.8, std::max(count, l.punteggioCambio) + 1, 48);
@@ -228,9 +251,11 @@ void punti(QList<Segno>& out, const RefertoGara& g, const RefertoSet& s, const L
                     const int b = a + 11;
                     const double x = 257.55 + 2.0 * divMod12(a);
                     if (b <= n)
-                        out << linea(Segno::Cosa::PuntiAltroCampo, x, y0 + 7.5, x, y0 + 9.5 + 2.5 * resto12(b - 1));
+                        out << linea(
+                            Segno::Cosa::PuntiAltroCampo, x, y0 + 7.5, x, y0 + 9.5 + 2.5 * resto12(b - 1));
                     else if (a <= n)
-                        out << linea(Segno::Cosa::PuntiAltroCampo, x, y0 + 7.5, x, y0 + 10 + 2.5 * resto12(n - 1));
+                        out << linea(
+                            Segno::Cosa::PuntiAltroCampo, x, y0 + 7.5, x, y0 + 10 + 2.5 * resto12(n - 1));
                 }
             }
         }
@@ -246,11 +271,11 @@ void punti(QList<Segno>& out, const RefertoGara& g, const RefertoSet& s, const L
             const QString t = QString::number(proprio) + QStringLiteral(" : ") + QString::number(altro);
             const double y = y0 + 45.5 + 5.0 * K;
             if (l.split && sinistra) {
-                out << testo(Segno::Cosa::Timeout, t, 260.3, y, 7);
+                out << centrato(testo(Segno::Cosa::Timeout, t, 260.3, y, 7), 4.1);
                 if (proprio <= l.punteggioCambio)
-                    out << testo(Segno::Cosa::Timeout, t, base + 3.5, y, 7);
+                    out << centrato(testo(Segno::Cosa::Timeout, t, base + 3.5, y, 7), 4.1);
             } else {
-                out << testo(Segno::Cosa::Timeout, t, base + 3.5, y, 7);
+                out << centrato(testo(Segno::Cosa::Timeout, t, base + 3.5, y, 7), 4.1);
             }
             ++K;
         }
@@ -261,7 +286,7 @@ void punti(QList<Segno>& out, const RefertoGara& g, const RefertoSet& s, const L
 // points (the event's score plus the points carried into the next set, when the set end was
 // pending).
 struct PuntoPenalita {
-    bool casa = false;  // received by the home team
+    bool casa = false; // received by the home team
     int F = 0;
 };
 
@@ -299,7 +324,8 @@ void cerchioPenalita(QList<Segno>& out, const LatiSet& l, const QString& benefic
 // before this one in the match, if any.
 void penalita(QList<Segno>& out, const RefertoSet& s, const RefertoSet* precedente, const LatiSet& l)
 {
-    const auto punti = [&](const RefertoSet& set, bool casa) { return casa ? set.puntiCasa : set.puntiOspite; };
+    const auto punti
+        = [&](const RefertoSet& set, bool casa) { return casa ? set.puntiCasa : set.puntiOspite; };
     for (const PuntoPenalita& p : puntiPenalita(s)) {
         if (p.F >= 1 && p.F <= punti(s, p.casa))
             cerchioPenalita(out, l, p.casa ? l.casa : l.ospite, p.F);
@@ -337,7 +363,7 @@ LatiSet latiSet(const RefertoGara& g, int indice)
         if (G >= 1)
             l.box = 5;
         const auto cc = std::find_if(s.scout.begin(), s.scout.end(),
-                                     [](const RefertoEvento& e) { return e.azioneTipo == QLatin1String("CC"); });
+            [](const RefertoEvento& e) { return e.azioneTipo == QLatin1String("CC"); });
         if (cc != s.scout.end()) {
             l.sinistra = altraLettera(cc->squadraSxAB);
             l.destra = altraLettera(l.sinistra);
@@ -377,8 +403,8 @@ QList<Segno> segniTurniServizio(const RefertoSet& s, const LatiSet& l)
 {
     QList<Segno> out;
     // Team 0 is the left letter's, team 1 the other.
-    std::array<std::array<int, 6>, 2> turni{};
-    std::array<int, 2> posizione{ -1, -1 };
+    std::array<std::array<int, 6>, 2> turni {};
+    std::array<int, 2> posizione { -1, -1 };
     QString servizio;
     double baseSinistraCorrente = l.x0;
     const double baseDestra = l.x0 + 81;
@@ -391,24 +417,23 @@ QList<Segno> segniTurniServizio(const RefertoSet& s, const LatiSet& l)
         x = base + 9.0 * p + (t >= 5 ? 4.5 : 0.0);
         y = l.y0 + 32 + 5.0 * ((t - 1) % 4);
     };
-    const auto inizio = [&](double x, double y) {
-        out << linea(Segno::Cosa::TurnoInizio, x + 3, y + 1.5, x + 4.5, y);
-    };
+    const auto inizio
+        = [&](double x, double y) { out << linea(Segno::Cosa::TurnoInizio, x + 3, y + 1.5, x + 4.5, y); };
     // The scores written in the turn cells, by team: a score correction rewrites those it annuls,
     // and the circles are decided once the replay is over.
     struct Scritto {
         int squadra;
-        qsizetype indice;  // of its mark in `out`
+        qsizetype indice; // of its mark in `out`
         int valore;
     };
     QList<Scritto> scritti;
     const auto punteggio = [&](int squadra, double x, double y, int valore) {
         scritti.append({ squadra, out.size(), valore });
-        out << testo(Segno::Cosa::TurnoPunteggio, QString::number(valore), x + 2.25, y + 4, 7);
+        out << centrato(
+            testo(Segno::Cosa::TurnoPunteggio, QString::number(valore), x + 2.25, y + 4, 7), 2.15);
     };
-    const auto finale = [&](const QString& lettera) {
-        return lettera == l.casa ? s.puntiCasa : s.puntiOspite;
-    };
+    const auto finale
+        = [&](const QString& lettera) { return lettera == l.casa ? s.puntiCasa : s.puntiOspite; };
 
     for (const RefertoEvento& e : s.scout) {
         if (e.azioneTipo == QLatin1String("MP")) {
@@ -416,7 +441,8 @@ QList<Segno> segniTurniServizio(const RefertoSet& s, const LatiSet& l)
             // never scored.
             const bool casa = e.squadra == QLatin1String("C");
             const auto vars = leggiQuery(e.azioneVars);
-            const QString dopo = valoreQuery(vars, casa ? QStringLiteral("CasaDopo") : QStringLiteral("OspiteDopo"));
+            const QString dopo
+                = valoreQuery(vars, casa ? QStringLiteral("CasaDopo") : QStringLiteral("OspiteDopo"));
             bool ok = false;
             int corretto = dopo.toInt(&ok);
             if (!ok)
@@ -431,12 +457,11 @@ QList<Segno> segniTurniServizio(const RefertoSet& s, const LatiSet& l)
             continue;
         }
         static const QStringList kCodici = { QStringLiteral("SS"), QStringLiteral("PT"), QStringLiteral("PS"),
-                                             QStringLiteral("PE"), QStringLiteral("RG"), QStringLiteral("CP") };
+            QStringLiteral("PE"), QStringLiteral("RG"), QStringLiteral("CP") };
         if (!kCodici.contains(e.azioneTipo))
             continue;
         const int punteggioSinistra = l.sinistra == l.casa ? e.puntiCasa : e.puntiOspite;
-        const double baseEvento
-            = (l.split && punteggioSinistra > l.punteggioCambio) ? kSezioneX : l.x0;
+        const double baseEvento = (l.split && punteggioSinistra > l.punteggioCambio) ? kSezioneX : l.x0;
         QString nuovo;
         if (e.azioneTipo == QLatin1String("PS")) {
             const QString perde = e.squadra == QLatin1String("C") ? l.casa : l.ospite;
@@ -525,7 +550,8 @@ QList<Segno> segniTurniServizio(const RefertoSet& s, const LatiSet& l)
     return out;
 }
 
-namespace {
+namespace
+{
 
 // One entry of a libero column: the text and whether the libero has left (struck).
 struct VoceLibero {
@@ -554,7 +580,8 @@ void disponiLibero(QList<Segno>& out, const QList<VoceLibero>& voci, double xa, 
         const int r = static_cast<int>(i % righe);
         const double x = xa + 1 + largo * c;
         const double y = y0 + 7 + passo * r + 0.7 * passo;
-        Segno t = testo(Segno::Cosa::Libero, voci.at(i).testo, x, y, size, FontReferto::Stretto, Allinea::Sinistra);
+        Segno t = testo(
+            Segno::Cosa::Libero, voci.at(i).testo, x, y, size, FontReferto::Stretto, Allinea::Sinistra);
         t.barrato = voci.at(i).barrato;
         out << inCella(t, x, xa + largo * (c + 1) - 0.4);
     }
@@ -568,9 +595,10 @@ QList<Segno> segniLibero(const RefertoGara& g, const RefertoSet& s, const LatiSe
     for (int slot = 0; slot < 2; ++slot) {
         const QString lettera = l.ordine[slot];
         const QString codice = codiceLato(l, lettera);
-        const QList<RefertoMembro>& membri = codice == QLatin1String("C") ? g.tesseratiCasa : g.tesseratiOspite;
-        const auto liberi = std::count_if(membri.begin(), membri.end(),
-                                          [](const RefertoMembro& m) { return m.isLibero(); });
+        const QList<RefertoMembro>& membri
+            = codice == QLatin1String("C") ? g.tesseratiCasa : g.tesseratiOspite;
+        const auto liberi = std::count_if(
+            membri.begin(), membri.end(), [](const RefertoMembro& m) { return m.isLibero(); });
         if (liberi == 0)
             continue;
         // The box's column, and for a split deciding set the section's column after the change.
