@@ -120,6 +120,23 @@ public:
         ok(e().registraPunto(QString::fromLatin1(co)), "punto");
     }
 
+    // Line-ups, the sides when given (the deciding and golden sets), the first server, the start.
+    void iniziaSet(const QString& servizio, const QString& sinistra = {})
+    {
+        formazioni();
+        if (!sinistra.isEmpty())
+            ok(e().assegnaCampo(sinistra), "campo");
+        ok(e().setPossessoPalla(servizio), "servizio");
+        avanza();
+        ok(e().iniziaSet(m_f.clock->now()), "inizio set");
+    }
+
+    void fineSet()
+    {
+        avanza();
+        ok(e().confermaFineSet(m_f.clock->now().toString(QStringLiteral("HH:mm"))), "fine set");
+    }
+
     void formazioni()
     {
         for (int p = 1; p <= 6; ++p) {
@@ -274,28 +291,39 @@ inline QJsonObject esporta(EngineFixture& f)
     return QJsonDocument::fromJson(testo->toUtf8()).object().value(QStringLiteral("Gare")).toArray().first().toObject();
 }
 
+// The match stored with its rosters and officials, loaded by the engine.
+inline bool preparaPartita(EngineFixture& f)
+{
+    if (!f.crea(colonneGara()))
+        return false;
+    anagrafiche(f);
+    f.rendiCorrente();
+    f.engine().loadGaraData(EngineFixture::kGaraId);
+    return true;
+}
+
+// What a played match gives the tests: the exported match object and what went wrong.
+inline Partita conclusa(EngineFixture& f, Partita out, const Giocatore& g)
+{
+    out.osservazioni = g.osservazioni();
+    out.errori << g.errori();
+    out.gara = esporta(f);
+    return out;
+}
+
 // The long five-set match (3:2 for the home team).
 inline Partita partitaLunga(EngineFixture& f)
 {
     Partita out;
-    if (!f.crea(colonneGara()))
+    if (!preparaPartita(f))
         return out;
-    anagrafiche(f);
-    f.rendiCorrente();
     Giocatore g(f);
     RefereeNotifier& e = f.engine();
-    e.loadGaraData(EngineFixture::kGaraId);
     const bool vince[] = { true, false, true, false, true };
     int nota = 0;
     for (int set = 1; set <= 5; ++set) {
-        g.formazioni();
-        if (set == 5) {
-            // The away team starts on the left of the deciding set.
-            g.ok(e.assegnaCampo(QStringLiteral("B")), "campo");
-        }
-        g.ok(e.setPossessoPalla(set % 2 ? QStringLiteral("A") : QStringLiteral("B")), "servizio");
-        g.avanza();
-        g.ok(e.iniziaSet(f.clock->now()), "inizio set");
+        // The away team starts on the left of the deciding set.
+        g.iniziaSet(set % 2 ? QStringLiteral("A") : QStringLiteral("B"), set == 5 ? QStringLiteral("B") : QString());
 
         if (set == 5) {
             // 6-15 for the home team, the change of courts at 8-3.
@@ -362,34 +390,23 @@ inline Partita partitaLunga(EngineFixture& f)
                 out.setConRiporto = 3;
             }
         }
-        g.avanza();
-        g.ok(e.confermaFineSet(f.clock->now().toString(QStringLiteral("HH:mm"))), "fine set");
+        g.fineSet();
     }
-    out.osservazioni = g.osservazioni();
-    out.errori << g.errori();
-    out.gara = esporta(f);
-    return out;
+    return conclusa(f, out, g);
 }
 
 // Three sets to the home team, then a golden set won by the away team.
 inline Partita partitaConGoldenSet(EngineFixture& f)
 {
     Partita out;
-    if (!f.crea(colonneGara()))
+    if (!preparaPartita(f))
         return out;
-    anagrafiche(f);
-    f.rendiCorrente();
     Giocatore g(f);
     RefereeNotifier& e = f.engine();
-    e.loadGaraData(EngineFixture::kGaraId);
     for (int set = 1; set <= 3; ++set) {
-        g.formazioni();
-        g.ok(e.setPossessoPalla(QStringLiteral("A")), "servizio");
-        g.avanza();
-        g.ok(e.iniziaSet(f.clock->now()), "inizio set");
+        g.iniziaSet(QStringLiteral("A"));
         g.gioca(500u + set, true, 25);
-        g.avanza();
-        g.ok(e.confermaFineSet(f.clock->now().toString(QStringLiteral("HH:mm"))), "fine set");
+        g.fineSet();
     }
     const auto n = e.creaGoldenSet(f.gara());
     if (!n.isFatto()) {
@@ -399,21 +416,13 @@ inline Partita partitaConGoldenSet(EngineFixture& f)
     // The live screen loads the match again on the new set, as after any set change.
     f.rendiCorrente();
     e.loadGaraData(EngineFixture::kGaraId);
-    g.formazioni();
-    g.ok(e.assegnaCampo(QStringLiteral("A")), "campo");
-    g.ok(e.setPossessoPalla(QStringLiteral("B")), "servizio");
-    g.avanza();
-    g.ok(e.iniziaSet(f.clock->now()), "inizio set");
+    g.iniziaSet(QStringLiteral("B"), QStringLiteral("A"));
     g.ok(e.registraSanzione(true, QStringLiteral("8"), QStringLiteral("O"), QStringLiteral("AV"), QStringLiteral("A")),
          "sanzione");
     g.osservazione(testoLungo(1), QStringLiteral("B"));
     g.gioca(99, false, 15);
-    g.avanza();
-    g.ok(e.confermaFineSet(f.clock->now().toString(QStringLiteral("HH:mm"))), "fine set");
-    out.osservazioni = g.osservazioni();
-    out.errori << g.errori();
-    out.gara = esporta(f);
-    return out;
+    g.fineSet();
+    return conclusa(f, out, g);
 }
 
 } // namespace partitamotore

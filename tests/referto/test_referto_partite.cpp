@@ -10,6 +10,7 @@
 #include "features/utility/referto_pdf_generator/referto_segni.h"
 #include "partita_motore.h"
 #include "referto/referto_fixture.h"
+#include "referto/referto_lettura.h"
 
 #include <poppler-qt6.h>
 
@@ -21,37 +22,9 @@
 #include <optional>
 
 using namespace partitamotore;
+using namespace refertofix;
 
 namespace {
-
-constexpr double kMm = 72.0 / 25.4;
-
-QByteArray genera(const QJsonObject& gara)
-{
-    std::optional<EsitoDi<QByteArray>> out;
-    QCoro::waitFor([&]() -> QCoro::Task<void> {
-        QCoro::Task<EsitoDi<QByteArray>> t = generaRefertoPdfDaGara(gara, false);
-        out.emplace(co_await std::move(t));
-    }());
-    if (!*out)
-        qFatal("generazione fallita: %s", qPrintable(out->testo()));
-    return **out;
-}
-
-struct Parola {
-    QString testo;
-    QRectF mm;
-};
-
-QList<Parola> parole(Poppler::Page& pagina)
-{
-    QList<Parola> out;
-    for (const auto& box : pagina.textList()) {
-        const QRectF r = box->boundingBox();
-        out.append({ box->text(), QRectF(r.x() / kMm, r.y() / kMm, r.width() / kMm, r.height() / kMm) });
-    }
-    return out;
-}
 
 // The part of a word's box that its letters fill: the box reaches the font's full ascent and
 // descent, which neighbouring lines of small text share by design.
@@ -269,8 +242,7 @@ private slots:
     void geometria()
     {
         QFETCH(QJsonObject, gara);
-        auto doc = Poppler::Document::loadFromData(genera(gara));
-        QVERIFY(doc);
+        auto doc = apri(genera(gara));
         QStringList tutti;
         for (int i = 0; i < doc->numPages(); ++i) {
             std::unique_ptr<Poppler::Page> pagina(doc->page(i));
@@ -295,7 +267,7 @@ private slots:
 
     void seguitoCompleto()
     {
-        auto doc = Poppler::Document::loadFromData(genera(m_lunga.gara));
+        auto doc = apri(genera(m_lunga.gara));
         QVERIFY(doc->numPages() >= 2);
         std::unique_ptr<Poppler::Page> foglio(doc->page(0));
         std::unique_ptr<Poppler::Page> seguito(doc->page(1));

@@ -8,6 +8,7 @@
 #include "features/utility/referto_pdf_generator/referto_pdf_generator.h"
 #include "providers/provider_scope.h"
 #include "referto/referto_fixture.h"
+#include "referto/referto_lettura.h"
 #include "widgets/messenger.h"
 
 #include <poppler-qt6.h>
@@ -32,61 +33,6 @@
 using namespace refertofix;
 
 namespace {
-
-constexpr double kMm = 72.0 / 25.4;
-
-// Runs a coroutine to its end (the outcome types have no empty state, so it is kept aside).
-template <typename T>
-T aspetta(QCoro::Task<T> task)
-{
-    std::optional<T> out;
-    QCoro::waitFor([&]() -> QCoro::Task<void> { out.emplace(co_await std::move(task)); }());
-    return std::move(*out);
-}
-
-void aspetta(QCoro::Task<void> task)
-{
-    QCoro::waitFor(std::move(task));
-}
-
-QByteArray genera(const QJsonObject& gara, bool anonimo = false)
-{
-    const EsitoDi<QByteArray> esito = aspetta(generaRefertoPdfDaGara(gara, anonimo));
-    if (!esito)
-        qFatal("generazione fallita: %s", qPrintable(esito.testo()));
-    return *esito;
-}
-
-std::unique_ptr<Poppler::Document> apri(const QByteArray& pdf)
-{
-    auto doc = Poppler::Document::loadFromData(pdf);
-    if (!doc || doc->isLocked())
-        qFatal("PDF illeggibile");
-    return doc;
-}
-
-// Every word of a page with its box in millimetres from the page's top left.
-struct Parola {
-    QString testo;
-    QRectF mm;
-};
-
-QList<Parola> parole(Poppler::Page& pagina)
-{
-    QList<Parola> out;
-    for (const auto& box : pagina.textList()) {
-        const QRectF r = box->boundingBox();
-        out.append({ box->text(), QRectF(r.x() / kMm, r.y() / kMm, r.width() / kMm, r.height() / kMm) });
-    }
-    return out;
-}
-
-QString testoPagina(Poppler::Page& pagina)
-{
-    QString t = pagina.text(QRectF());
-    t.replace(QChar(0x00A0), QLatin1Char(' '));
-    return t;
-}
 
 // Whether a word reads `testo` with its box around (x, y) mm (y the baseline), within `tolleranza`.
 bool parolaVicino(const QList<Parola>& lista, const QString& testo, double x, double y, double tolleranza = 3)
@@ -125,6 +71,28 @@ public:
         return risposta;
     }
 };
+
+// The calling screen: a window on a fresh scope, with the snack bar and a viewer that only
+// records what it was asked to open.
+struct Schermo {
+    TestScope scope;
+    FakeLauncher* launcher = new FakeLauncher;
+    QWidget finestra;
+
+    Schermo()
+    {
+        scope->provide<UrlLauncher>(launcher);
+        finestra.resize(800, 600);
+        ProviderScope::attach(&finestra, scope.scope.get());
+        new Messenger(&finestra);
+    }
+};
+
+EsportaGaraJson esportaCinqueSet()
+{
+    const QString testo = QString::fromUtf8(QJsonDocument(documento(garaCinqueSet())).toJson());
+    return [testo](qint64) { return EsitoDi<QString>(testo); };
+}
 
 } // namespace
 
@@ -546,16 +514,11 @@ private slots:
         QVERIFY(QDir(tmp.path()).mkpath("referto_vecchio/sotto"));
         QVERIFY(QDir(tmp.path()).mkpath("altro"));
 
-        TestScope scope;
-        auto* launcher = new FakeLauncher;
-        scope->provide<UrlLauncher>(launcher);
-        QWidget finestra;
-        ProviderScope::attach(&finestra, scope.scope.get());
-        const QString testo = QString::fromUtf8(QJsonDocument(documento(garaCinqueSet())).toJson());
-        EsportaGaraJson esporta = [testo](qint64) { return EsitoDi<QString>(testo); };
-
-        aspetta(showRefertoPdf(&finestra, 5, false, esporta));
-        aspetta(showRefertoPdf(&finestra, 5, false, esporta));
+        Schermo schermo;
+        FakeLauncher* launcher = schermo.launcher;
+        const EsportaGaraJson esporta = esportaCinqueSet();
+        aspetta(showRefertoPdf(&schermo.finestra, 5, false, esporta));
+        aspetta(showRefertoPdf(&schermo.finestra, 5, false, esporta));
 
         QCOMPARE(launcher->aperti.size(), 2);
         QVERIFY(!QDir(tmp.path()).exists("referto_vecchio"));
@@ -584,21 +547,13 @@ private slots:
         QTemporaryDir tmp;
         const QByteArray vecchioTmp = qgetenv("TMPDIR");
         qputenv("TMPDIR", tmp.path().toUtf8());
-        TestScope scope;
-        auto* launcher = new FakeLauncher;
-        launcher->risposta = false;
-        scope->provide<UrlLauncher>(launcher);
-        QWidget finestra;
-        finestra.resize(800, 600);
-        ProviderScope::attach(&finestra, scope.scope.get());
-        new Messenger(&finestra);
-        const QString testo = QString::fromUtf8(QJsonDocument(documento(garaCinqueSet())).toJson());
-        EsportaGaraJson esporta = [testo](qint64) { return EsitoDi<QString>(testo); };
-        aspetta(showRefertoPdf(&finestra, 5, false, esporta));
-        QCOMPARE(launcher->aperti.size(), 1);
-        const QString percorso = launcher->aperti.first().toLocalFile();
+        Schermo schermo;
+        schermo.launcher->risposta = false;
+        aspetta(showRefertoPdf(&schermo.finestra, 5, false, esportaCinqueSet()));
+        QCOMPARE(schermo.launcher->aperti.size(), 1);
+        const QString percorso = schermo.launcher->aperti.first().toLocalFile();
         QVERIFY(QFileInfo::exists(percorso));
-        const QString avviso = Messenger::of(&finestra)->currentText();
+        const QString avviso = Messenger::of(&schermo.finestra)->currentText();
         QCOMPARE(avviso, testoNessunVisualizzatore(percorso));
         QVERIFY(avviso.contains(percorso));
         qputenv("TMPDIR", vecchioTmp);
@@ -606,21 +561,14 @@ private slots:
 
     void mostraRiportaErrore()
     {
-        TestScope scope;
-        auto* launcher = new FakeLauncher;
-        scope->provide<UrlLauncher>(launcher);
-        QWidget finestra;
-        finestra.resize(800, 600);
-        ProviderScope::attach(&finestra, scope.scope.get());
-        auto* messenger = new Messenger(&finestra);
-        Q_UNUSED(messenger);
+        Schermo schermo;
         EsportaGaraJson esporta = [](qint64) { return EsitoDi<QString>(QStringLiteral("[]")); };
-        aspetta(showRefertoPdf(&finestra, 5, false, esporta));
-        QVERIFY(launcher->aperti.isEmpty());
-        QCOMPARE(Messenger::of(&finestra)->currentText(),
+        aspetta(showRefertoPdf(&schermo.finestra, 5, false, esporta));
+        QVERIFY(schermo.launcher->aperti.isEmpty());
+        QCOMPARE(Messenger::of(&schermo.finestra)->currentText(),
                  QStringLiteral("Errore generazione PDF: JSON gara malformato: root non è un oggetto"));
         // Recorded in the error log (kept waiting: no platform database is open).
-        QCOMPARE(scope->get<ErrorLogger>().waitingCount(), 1);
+        QCOMPARE(schermo.scope->get<ErrorLogger>().waitingCount(), 1);
     }
 };
 
