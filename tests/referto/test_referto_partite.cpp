@@ -242,7 +242,17 @@ private slots:
     void geometria()
     {
         QFETCH(QJsonObject, gara);
-        auto doc = apri(genera(gara));
+        const QByteArray pdf = genera(gara);
+        // ORVENTO_REFERTO_DUMP=<folder> keeps each sheet (and its match document) for looking at.
+        if (!qEnvironmentVariableIsEmpty("ORVENTO_REFERTO_DUMP")) {
+            QFile f(qEnvironmentVariable("ORVENTO_REFERTO_DUMP") + QLatin1Char('/') + QTest::currentDataTag() + ".pdf");
+            if (f.open(QIODevice::WriteOnly))
+                f.write(pdf);
+            QFile j(f.fileName() + ".json");
+            if (j.open(QIODevice::WriteOnly))
+                j.write(QJsonDocument(gara).toJson());
+        }
+        auto doc = apri(pdf);
         QStringList tutti;
         for (int i = 0; i < doc->numPages(); ++i) {
             std::unique_ptr<Poppler::Page> pagina(doc->page(i));
@@ -251,14 +261,6 @@ private slots:
             const bool allegato = testo.contains(QStringLiteral("ELENCO GIOCATORI ALLEGATO"));
             const bool nota = testoIn(*pagina, QRectF(5, 273, 53, 5)).contains(referto::testoSegue());
             const QList<Bordo> bordi = seguito ? bordiSeguito() : allegato ? QList<Bordo>{} : bordiFoglio(nota);
-            if (!qEnvironmentVariableIsEmpty("ORVENTO_REFERTO_DUMP")) {
-                QFile f(qEnvironmentVariable("ORVENTO_REFERTO_DUMP") + QLatin1Char('/') + QTest::currentDataTag() + ".pdf");
-                if (f.open(QIODevice::WriteOnly))
-                    f.write(genera(gara));
-                QFile j(f.fileName() + ".json");
-                if (j.open(QIODevice::WriteOnly))
-                    j.write(QJsonDocument(gara).toJson());
-            }
             for (const QString& d : difetti(parole(*pagina), bordi))
                 tutti << QStringLiteral("pagina %1: ").arg(i + 1) + d;
         }
