@@ -6,6 +6,7 @@ function(orvento_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   orvento_warnings(${name})
   target_link_libraries(${name} PRIVATE app_intern orvento_test_support Qt6::Test ${ARG_LIBS})
+  target_link_options(${name} PRIVATE "LINKER:--as-needed")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   add_test(NAME ${name}
            COMMAND "${CMAKE_SOURCE_DIR}/tests/support/run_test.sh" $<TARGET_FILE:${name}>)
