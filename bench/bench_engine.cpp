@@ -250,8 +250,10 @@ int main(int argc, char** argv)
     const int pausaMs = argc > 2 ? std::atoi(argv[2]) : 10;
     struct Serie {
         std::vector<double> bare, p1, s1, p5, s5;
+        std::vector<double> kick; // the part of each timed rally after the point's own commit
     };
     Serie senzaPausa, conPausa;
+    std::vector<double> scarto; // the untimed warm-up points
     QElapsedTimer t;
     auto punto = [&](qint64 gara, bool cambioPalla, std::vector<double>& out, int pausa) {
         if (b.engine().state().garaId != gara) {
@@ -269,10 +271,14 @@ int main(int argc, char** argv)
         const int walPrima = pagineLog;
         t.start();
         const Esito e = b.engine().registraPunto(co);
+        const qint64 azione = t.nsecsElapsed();
         const int walDopo = pagineLog;
         // The synchroniser's kick, queued by the point: the event loop's next turn runs it.
         QCoreApplication::processEvents();
-        out.push_back(t.nsecsElapsed() / 1000.0);
+        const qint64 tutto = t.nsecsElapsed();
+        out.push_back(tutto / 1000.0);
+        if (pausa >= 0 && &out != &scarto)
+            (pausa > 0 ? conPausa : senzaPausa).kick.push_back((tutto - azione) / 1000.0);
         if (!e.isFatto())
             qFatal("point refused");
         if (walDopo > walPrima)
@@ -285,10 +291,7 @@ int main(int argc, char** argv)
     // A switch of match is a load, which a scorer does once, not between two rallies: after it one
     // point and its undo run untimed, and the two kinds take turns at going first, so that neither
     // is measured as the first action after a load.
-    auto scalda = [&](qint64 gara) {
-        std::vector<double> scarto;
-        punto(gara, false, scarto, 0);
-    };
+    auto scalda = [&](qint64 gara) { punto(gara, false, scarto, 0); };
     auto giro = [&](int i, Serie& serie, int pausa) {
         if (pausa > 0)
             QThread::msleep(static_cast<unsigned long>(pausa));
@@ -335,6 +338,7 @@ int main(int argc, char** argv)
         riga("set 5 14-14, side-out", serie.s5);
         std::printf("  set 5 / set 1: plain %.2f, side-out %.2f\n", mediana(serie.p5) / mediana(serie.p1),
                     mediana(serie.s5) / mediana(serie.s1));
+        std::printf("  of a rally, the synchroniser's kick (after the commit): %.1f us\n", mediana(serie.kick));
     };
     stampa("without idle pause:", senzaPausa);
     const QByteArray conTitolo = QByteArray("with ") + QByteArray::number(pausaMs) + " ms idle pause:";
