@@ -232,6 +232,19 @@ void TestSyncQueue::staleItemsAreReleased()
     QCOMPARE(f.row(ended).value(QStringLiteral("SincroInElaborazione")).toInt(), 1);
     QCOMPARE(f.row(noStart).value(QStringLiteral("SincroInElaborazione")).toInt(), 1);
     QCOMPARE(f.row(done).value(QStringLiteral("SincroCompletata")).toInt(), 1);
+
+    // Every pass asks for the repair; it runs again once an item has been marked since, or
+    // another opening of the file may hold marks of an older version.
+    QVERIFY(f.helper.setSincroInElaborazione(otherMatch).ok());
+    f.clock->advanceMs(1);
+    QVERIFY(f.helper.sistemaSincroAppese().ok());
+    QCOMPARE(f.row(otherMatch).value(QStringLiteral("SincroInElaborazione")).toInt(), 0);
+    f.exec(QStringLiteral("UPDATE tblSincro SET SincroInElaborazione = 1, SincroDataOraInizioElaborazione = 1 "
+                          "WHERE SincroId = %1").arg(otherMatch));
+    f.helper.closePlatformDatabase();
+    QVERIFY(f.helper.initPlatformDatabase(QStringLiteral("Coda")).ok());
+    QVERIFY(f.helper.sistemaSincroAppese().ok());
+    QCOMPARE(f.row(otherMatch).value(QStringLiteral("SincroInElaborazione")).toInt(), 0);
 }
 
 void TestSyncQueue::countsAndLists()
