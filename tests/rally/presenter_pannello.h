@@ -10,6 +10,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 class PresenterPannello : public RefereeScreenPresenter {
 public:
     explicit PresenterPannello(EngineFixture& f)
@@ -29,6 +31,8 @@ public:
     QList<int> risposteScelta; // taken in order by alerts with two or more buttons; none left: -1
     QList<InputSostituzione> sostituzioniChieste;
     QList<std::optional<QList<CoppiaSostituzione>>> risposteSostituzione;
+    // When set, answers in place of the scripted list, from what the dialog was given.
+    std::function<std::optional<QList<CoppiaSostituzione>>(const InputSostituzione&)> sceltaSostituzione;
     std::optional<SuggerimentoLiberoResult> rispostaSuggerimento;
     QStringList suggerimentiChiesti;
     QList<bool> risposteRidesignazione;
@@ -93,6 +97,8 @@ public:
     {
         chiamate << QStringLiteral("sostituzione:%1").arg(input.forzaTipoSostituzione.value_or(QStringLiteral("-")));
         sostituzioniChieste << input;
+        if (sceltaSostituzione)
+            co_return sceltaSostituzione(input);
         if (risposteSostituzione.isEmpty())
             co_return std::nullopt;
         co_return risposteSostituzione.takeFirst();
@@ -124,20 +130,38 @@ public:
     QList<std::optional<InfortunioResult>> risposteInfortunio;
     std::optional<int> rispostaLiberoIn;
     bool confermaTimeout = true;
-    QCoro::Task<std::optional<SanzioneResult>> showSanzioneDialog(QWidget*, QList<Persona> altri, QList<AtletaConPersona>,
-                                                                  QList<Formazione>, Gara, QString, QString nome,
-                                                                  QList<Scout> scouts, QString ab, QString co) override
+    // What the sanction and injury dialogs were given, in order.
+    struct DialogoAperto {
+        QList<Persona> altri;
+        QList<AtletaConPersona> atleti;
+        QList<Formazione> formazione;
+        QList<Scout> scouts;
+        QString co;
+    };
+    QList<DialogoAperto> sanzioniAperte;
+    QList<DialogoAperto> infortuniAperti;
+    // When set, answers in place of the scripted list, from what the dialog was given.
+    std::function<std::optional<SanzioneResult>(const DialogoAperto&)> sceltaSanzione;
+    QCoro::Task<std::optional<SanzioneResult>> showSanzioneDialog(QWidget*, QList<Persona> altri,
+                                                                  QList<AtletaConPersona> atleti,
+                                                                  QList<Formazione> formazione, Gara, QString,
+                                                                  QString nome, QList<Scout> scouts, QString ab,
+                                                                  QString co) override
     {
         chiamate << QStringLiteral("sanzione:%1:%2:%3:%4:%5").arg(nome, ab, co).arg(altri.size()).arg(scouts.size());
+        sanzioniAperte << DialogoAperto{altri, atleti, formazione, scouts, co};
+        if (sceltaSanzione)
+            co_return sceltaSanzione(sanzioniAperte.last());
         if (risposteSanzione.isEmpty())
             co_return std::nullopt;
         co_return risposteSanzione.takeFirst();
     }
-    QCoro::Task<std::optional<InfortunioResult>> showInfortunioDialog(QWidget*, QString nome, QList<Formazione>,
-                                                                      QList<AtletaConPersona>, QString, int liberi,
+    QCoro::Task<std::optional<InfortunioResult>> showInfortunioDialog(QWidget*, QString nome, QList<Formazione> formazione,
+                                                                      QList<AtletaConPersona> atleti, QString, int liberi,
                                                                       QList<RegolaAtleti>, std::optional<QDate>) override
     {
         chiamate << QStringLiteral("infortunio:%1:%2").arg(nome).arg(liberi);
+        infortuniAperti << DialogoAperto{{}, atleti, formazione, {}, {}};
         if (risposteInfortunio.isEmpty())
             co_return std::nullopt;
         co_return risposteInfortunio.takeFirst();
