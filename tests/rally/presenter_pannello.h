@@ -6,9 +6,14 @@
 #include "engine_fixture.h"
 
 #include "features/referee/referee_presenter.h"
+#include "features/referee/referee_screen.h"
+#include "features/referee/side_panel.h"
 #include "features/referee/side_panel_flows.h"
+#include "providers/config_provider.h"
+#include "router/app_router.h"
 
 #include <QStringList>
+#include <QtTest>
 
 #include <functional>
 
@@ -191,4 +196,50 @@ public:
 
 private:
     EngineFixture& m_f;
+};
+
+// A match on a real file, shown on the live screen with the scripted presenter: the side panel's
+// taps and the rallies a flow under test starts from. `prepara` writes what the match starts from
+// (its line-ups) before the screen opens.
+struct BancoPannello {
+    EngineFixture f;
+    std::shared_ptr<PresenterPannello> presenter;
+    std::unique_ptr<RefereeScreen> schermo;
+    qint64 primo = 0; // events before the flow under test
+
+    BancoPannello(const QVariantMap& colonne, const std::function<void(EngineFixture&)>& prepara)
+    {
+        if (!f.crea(colonne))
+            qFatal("match not created");
+        f.scope->get<ConfigNotifier>().build();
+        f.scope->get<ConfigNotifier>().updateVar(QStringLiteral("SecondiPausaTraPunti"), QStringLiteral("0"));
+        prepara(f);
+        presenter = std::make_shared<PresenterPannello>(f);
+        f.scope->get<AppRouter>().setSession({true, true});
+        schermo = std::make_unique<RefereeScreen>(*f.scope, static_cast<int>(EngineFixture::kGaraId), presenter);
+        schermo->resize(1280, 800);
+        schermo->show();
+        QTRY_VERIFY(schermo->dataLoaded());
+    }
+    RefereeNotifier& motore() { return f.engine(); }
+    SidePanel* casa() { return schermo->pannelloLaterale(schermo->datiSchermo().casaSx); }
+    // Home serves, the set starts, and the home team scores.
+    void gioca()
+    {
+        QVERIFY(motore().setPossessoPalla(QStringLiteral("A")).isFatto());
+        f.clock->advanceMs(1000);
+        QVERIFY(motore().iniziaSet(f.clock->now()).isFatto());
+        punto(QStringLiteral("C"));
+    }
+    void punto(const QString& co)
+    {
+        f.clock->advanceMs(1000);
+        QVERIFY(motore().registraPunto(co).isFatto());
+    }
+    void segna() { primo = f.eventi().isEmpty() ? 0 : *f.eventi().last().id; }
+    void tocca(int i)
+    {
+        QVERIFY2(casa()->tasto(i)->isEnabled(), qPrintable(casa()->tasto(i)->text()));
+        QTest::mouseClick(casa()->tasto(i), Qt::LeftButton);
+    }
 };

@@ -12,12 +12,8 @@
 #include "features/referee/dialogs/motore_set.h"
 #include "features/referee/dialogs/sanzione_model.h"
 #include "features/referee/dialogs/sostituzione_model.h"
-#include "features/referee/referee_screen.h"
-#include "features/referee/side_panel.h"
-#include "providers/config_provider.h"
 #include "providers/giocatori_provider.h"
 #include "providers/referee_provider/scout_descriptions.h"
-#include "router/app_router.h"
 
 #include <QtTest>
 
@@ -73,70 +69,43 @@ std::optional<QList<CoppiaSostituzione>> scegliCoppia(const InputSostituzione& i
 class TestMagliaCambiata : public QObject {
     Q_OBJECT
 
-    struct Banco {
-        EngineFixture f;
-        std::shared_ptr<PresenterPannello> presenter;
-        std::unique_ptr<RefereeScreen> schermo;
-        qint64 primo = 0;
+    // Each shirt dropped on its position as in the line-up dialog: the shirt must be among those
+    // the dialog lists, and the dialog's plan runs through its own engine calls.
+    static void schiera(EngineFixture& f, const QString& ab, const QList<qint64>& maglie)
+    {
+        const auto& g = f.scope->get<GiocatoriNotifier>().state();
+        const QList<AtletaConPersona> atleti = ab == A ? g.atletiCasa : g.atletiOspite;
+        for (int p = 1; p <= maglie.size(); ++p) {
+            const QList<Formazione> righe = f.engine().state().formazioniSquadra(ab);
+            bool offerta = false;
+            for (const AtletaConPersona& a : FormazioneModel::atletiDisponibili(atleti, righe, {}))
+                offerta = offerta || FormazioneModel::magliaVisualizzata(a) == maglie[p - 1];
+            QVERIFY2(offerta, qPrintable(QStringLiteral("shirt %1 not listed").arg(maglie[p - 1])));
+            const FormazioneModel::PianoGesto piano = FormazioneModel::pianifica(
+                FormazioneModel::Gesto::rilascioSuPosizione, righe, std::nullopt, maglie[p - 1], p);
+            QVERIFY(!piano.rifiutato && !piano.operazioni.isEmpty());
+            for (const FormazioneModel::Operazione& op : piano.operazioni)
+                QVERIFY(MotoreSet::esegui(f.engine(), ab, op).isFatto());
+        }
+    }
+
+    struct Banco : BancoPannello {
         QStringList offerte; // what the dialogs of the flow offered, in order
 
         Banco()
+            : BancoPannello({}, [](EngineFixture& f) {
+                // The shirts worn instead of the registered ones, as the roster records them.
+                f.sql(QStringLiteral("UPDATE tblAtleta SET AtletaNumeroMagliaCambiato = 33 WHERE AtletaCasa = 1 AND "
+                                     "AtletaNumeroMaglia = 3"));
+                f.sql(QStringLiteral("UPDATE tblAtleta SET AtletaNumeroMagliaCambiato = 40 WHERE AtletaCasa = 1 AND "
+                                     "AtletaNumeroMaglia = 10"));
+                f.scope->get<GiocatoriNotifier>().caricaDati(EngineFixture::kGaraId);
+                f.engine().loadGaraData(EngineFixture::kGaraId);
+                schiera(f, A, {1, 2, 33, 4, 5, 6});
+                schiera(f, B, {21, 22, 23, 24, 25, 26});
+            })
         {
-            if (!f.crea())
-                qFatal("match not created");
-            // The shirts worn instead of the registered ones, as the roster records them.
-            f.sql(QStringLiteral("UPDATE tblAtleta SET AtletaNumeroMagliaCambiato = 33 WHERE AtletaCasa = 1 AND "
-                                 "AtletaNumeroMaglia = 3"));
-            f.sql(QStringLiteral("UPDATE tblAtleta SET AtletaNumeroMagliaCambiato = 40 WHERE AtletaCasa = 1 AND "
-                                 "AtletaNumeroMaglia = 10"));
-            f.scope->get<ConfigNotifier>().build();
-            f.scope->get<ConfigNotifier>().updateVar(QStringLiteral("SecondiPausaTraPunti"), QStringLiteral("0"));
-            f.scope->get<GiocatoriNotifier>().caricaDati(EngineFixture::kGaraId);
-            f.engine().loadGaraData(EngineFixture::kGaraId);
-            schiera(A, {1, 2, 33, 4, 5, 6});
-            schiera(B, {21, 22, 23, 24, 25, 26});
-            presenter = std::make_shared<PresenterPannello>(f);
-            f.scope->get<AppRouter>().setSession({true, true});
-            schermo = std::make_unique<RefereeScreen>(*f.scope, static_cast<int>(EngineFixture::kGaraId), presenter);
-            schermo->resize(1280, 800);
-            schermo->show();
-            QTRY_VERIFY(schermo->dataLoaded());
         }
-
-        // Each shirt dropped on its position as in the line-up dialog: the shirt must be among
-        // those the dialog lists, and the dialog's plan runs through its own engine calls.
-        void schiera(const QString& ab, const QList<qint64>& maglie)
-        {
-            const auto& g = f.scope->get<GiocatoriNotifier>().state();
-            const QList<AtletaConPersona> atleti = ab == A ? g.atletiCasa : g.atletiOspite;
-            for (int p = 1; p <= maglie.size(); ++p) {
-                const QList<Formazione> righe = f.engine().state().formazioniSquadra(ab);
-                bool offerta = false;
-                for (const AtletaConPersona& a : FormazioneModel::atletiDisponibili(atleti, righe, {}))
-                    offerta = offerta || FormazioneModel::magliaVisualizzata(a) == maglie[p - 1];
-                QVERIFY2(offerta, qPrintable(QStringLiteral("shirt %1 not listed").arg(maglie[p - 1])));
-                const FormazioneModel::PianoGesto piano = FormazioneModel::pianifica(
-                    FormazioneModel::Gesto::rilascioSuPosizione, righe, std::nullopt, maglie[p - 1], p);
-                QVERIFY(!piano.rifiutato && !piano.operazioni.isEmpty());
-                for (const FormazioneModel::Operazione& op : piano.operazioni)
-                    QVERIFY(MotoreSet::esegui(f.engine(), ab, op).isFatto());
-            }
-        }
-        RefereeNotifier& motore() { return f.engine(); }
-        SidePanel* casa() { return schermo->pannelloLaterale(schermo->datiSchermo().casaSx); }
-        void gioca()
-        {
-            QVERIFY(motore().setPossessoPalla(A).isFatto());
-            f.clock->advanceMs(1000);
-            QVERIFY(motore().iniziaSet(f.clock->now()).isFatto());
-            punto(C);
-        }
-        void punto(const QString& co)
-        {
-            f.clock->advanceMs(1000);
-            QVERIFY(motore().registraPunto(co).isFatto());
-        }
-        void segna() { primo = f.eventi().isEmpty() ? 0 : *f.eventi().last().id; }
         // The events since `segna`: the code ("*" when chained) and the details that name players.
         QStringList nuovi()
         {
@@ -155,11 +124,6 @@ class TestMagliaCambiata : public QObject {
                            + (d.isEmpty() ? QString() : QLatin1Char(' ') + d.join(QLatin1Char('&')));
             }
             return out;
-        }
-        void tocca(int i)
-        {
-            QVERIFY2(casa()->tasto(i)->isEnabled(), qPrintable(casa()->tasto(i)->text()));
-            QTest::mouseClick(casa()->tasto(i), Qt::LeftButton);
         }
         // A home line-up row as "starter/substitute/exceptional/libero", "-" for none.
         QString riga(int posizione)
