@@ -90,6 +90,32 @@ const QStringList& tabelleEssenziali()
     return t;
 }
 
+// Whether a driver's text is SQLite saying that the file's content is damaged (not that it
+// cannot be reached or written).
+bool testoDiDanno(const QString& driverText)
+{
+    const QString t = driverText.toLower();
+    return t.contains(QLatin1String("file is not a database")) || t.contains(QLatin1String("malformed"))
+        || t.contains(QLatin1String("corrupt"));
+}
+
+// SQLite's own check of the file's pages and indexes, short of comparing every index with its
+// table: empty when sound, else what it found (at most a few lines).
+QString controlloRapido(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA quick_check(10)")))
+        return testoDiDanno(q.lastError().text()) ? q.lastError().text().trimmed() : QString();
+    QStringList righe;
+    while (q.next())
+        righe << q.value(0).toString();
+    if (q.lastError().isValid() && testoDiDanno(q.lastError().text()))
+        righe << q.lastError().text().trimmed();
+    if (righe == QStringList{QStringLiteral("ok")})
+        return {};
+    return righe.isEmpty() ? QStringLiteral("quick_check senza risposta") : righe.join(QStringLiteral("; "));
+}
+
 QStringList mancanti(const QStringList& presenti, const QStringList& attese)
 {
     QStringList out;
@@ -276,7 +302,7 @@ QString DatabaseHelper::testoAperturaFallita(const QString& path, const QString&
 }
 
 DbResult<QSqlDatabase> DatabaseHelper::openFile(const QString& fileName, const QString& connectionName,
-                                                FileAperto& info, const QStringList& essenziali)
+                                                FileAperto& info, const QStringList& essenziali, bool verifica)
 {
     const auto path = getDatabasePath(fileName);
     if (!path)
@@ -288,6 +314,10 @@ DbResult<QSqlDatabase> DatabaseHelper::openFile(const QString& fileName, const Q
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     db.setDatabaseName(*path);
     const auto fallita = [&](const QString& driver) -> DbError {
+        // A damaged file is kept as it was: closing must not fold its journal into it.
+        if (!info.danno.isEmpty())
+            if (sqlite3* handle = handleOf(db))
+                sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);
@@ -301,13 +331,21 @@ DbResult<QSqlDatabase> DatabaseHelper::openFile(const QString& fileName, const Q
 
     // Looked at before anything is written: a file to be kept aside stays exactly as it was.
     const auto tabelle = tabelleDi(db);
-    if (!tabelle)
+    if (!tabelle) {
+        if (info.esisteva && testoDiDanno(tabelle.errorMessage()))
+            info.danno = tabelle.errorMessage();
         return fallita(tabelle.errorMessage());
+    }
     info.tabelle = *tabelle;
     if (info.esisteva && !info.tabelle.isEmpty())
         info.mancanti = mancanti(info.tabelle, essenziali);
     if (!info.mancanti.isEmpty())
         return fallita(QStringLiteral("mancano le tabelle ") + info.mancanti.join(QStringLiteral(", ")));
+    if (verifica && info.esisteva && !info.tabelle.isEmpty()) {
+        info.danno = controlloRapido(db);
+        if (!info.danno.isEmpty())
+            return fallita(info.danno);
+    }
 
     if (auto s = durableMode(db); !s)
         return fallita(s.errorMessage());
@@ -614,8 +652,8 @@ DbResult<QSqlDatabase> DatabaseHelper::initPlatformDatabase(const QString& nomeP
     FileAperto file;
     bool vuoto = false;
     {
-        auto opened = openFile(fileName, connection, file, tabelleEssenziali());
-        if (!opened && file.mancanti.isEmpty())
+        auto opened = openFile(fileName, connection, file, tabelleEssenziali(), true);
+        if (!opened && file.mancanti.isEmpty() && file.danno.isEmpty())
             return opened.error();
         if (opened) {
             QSqlDatabase db = *opened;
@@ -635,33 +673,37 @@ DbResult<QSqlDatabase> DatabaseHelper::initPlatformDatabase(const QString& nomeP
     }
     // The matches or their queue are gone: creating them empty in this file would hide the loss.
     const QStringList assenti = file.mancanti;
+    const QString danno = file.danno;
     if (!status) {
         removeNow(connection);
         return status.error();
     }
     const QString chi = QStringLiteral("Il database della piattaforma %1 (file %2)")
                             .arg(nomePiattaforma, QDir::toNativeSeparators(file.path));
-    if (!assenti.isEmpty()) {
-        const QString mancano = (assenti.size() == 1 ? QStringLiteral("mancava la tabella ")
-                                                     : QStringLiteral("mancavano le tabelle "))
-            + assenti.join(QStringLiteral(", "));
+    if (!assenti.isEmpty() || !danno.isEmpty()) {
+        // SQLite's own words about the damage go to the log, never to the screen.
+        const QString cosa = !assenti.isEmpty()
+            ? (assenti.size() == 1 ? QStringLiteral(": mancava la tabella ") : QStringLiteral(": mancavano le tabelle "))
+                + assenti.join(QStringLiteral(", "))
+            : QStringLiteral(" (il contenuto del file non è leggibile)");
         const auto aside = mettiDaParte(file.path);
         if (!aside) {
-            const QString testo = chi + QStringLiteral(" è danneggiato: ") + mancano
+            const QString testo = chi + QStringLiteral(" è danneggiato") + cosa
                 + QStringLiteral(". Non è stato possibile metterlo da parte: il file non è stato modificato; "
                                  "conservarlo e contattare l'assistenza.");
-            m_scope.get<AppLog>().logError(testo, QStringLiteral("DbError"), QString(), QString(), kTag);
+            m_scope.get<AppLog>().logError(testo, QStringLiteral("DbError"), danno, QString(), kTag);
             return DbError{DbError::Kind::Sql, testo};
         }
         auto fresh = initPlatformDatabase(nomePiattaforma);
         if (!fresh)
             return fresh;
         avvisa(QStringLiteral("messo-da-parte:") + file.path,
-               chi + QStringLiteral(" era danneggiato: ") + mancano + QStringLiteral(". È stato conservato come ")
+               chi + QStringLiteral(" era danneggiato") + cosa + QStringLiteral(". È stato conservato come ")
                    + QFileInfo(*aside).fileName()
                    + QStringLiteral(" e ne è stato creato uno nuovo, vuoto: le gare vanno scaricate di nuovo dal "
                                     "portale. Conservare il file e contattare l'assistenza."),
-               QStringLiteral("spostato in ") + QDir::toNativeSeparators(*aside));
+               QStringLiteral("spostato in ") + QDir::toNativeSeparators(*aside)
+                   + (danno.isEmpty() ? QString() : QStringLiteral("; ") + danno));
         return fresh;
     }
     if (vuoto)

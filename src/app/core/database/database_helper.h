@@ -215,11 +215,16 @@ private:
         qint64 byte = 0;
         QStringList tabelle;
         QStringList mancanti;
+        // What SQLite found wrong with the file's content (its own words, for the log); empty
+        // when the file reads as sound.
+        QString danno;
     };
     // Opens the file. An existing file that has tables but lacks one of `essenziali` is closed
-    // again before anything is written to it (`info.mancanti` says which): it fails.
+    // again before anything is written to it (`info.mancanti` says which): it fails. So does a
+    // file whose content SQLite finds damaged (`info.danno`); with `verifica`, an existing file is
+    // checked through (quick_check) before it is used.
     DbResult<QSqlDatabase> openFile(const QString& fileName, const QString& connectionName, FileAperto& info,
-                                    const QStringList& essenziali);
+                                    const QStringList& essenziali, bool verifica = false);
     // The text of an open that failed: names the file; when its folder cannot be written, says
     // so in Italian and logs the driver's text instead of showing it.
     QString testoAperturaFallita(const QString& path, const QString& driverText) const;
