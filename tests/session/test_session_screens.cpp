@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QDir>
 #include <QVBoxLayout>
 
 namespace {
@@ -34,10 +35,11 @@ namespace {
 class FakeLauncher : public UrlLauncher {
 public:
     QList<QUrl> opened;
+    bool riesce = true; // false: no program on this computer opens it
     bool openUrl(const QUrl& url) override
     {
         opened << url;
-        return true;
+        return riesce;
     }
 };
 
@@ -385,6 +387,12 @@ private Q_SLOTS:
 
         QTest::mouseClick(button(&screen, QStringLiteral("Apri cartella log")), Qt::LeftButton);
         QCOMPARE(launcher->opened, (QList<QUrl>{QUrl::fromLocalFile(*scope->get<AppLog>().folderPath())}));
+        // No file manager: the scorer is told, with the folder to look in.
+        launcher->riesce = false;
+        QTest::mouseClick(button(&screen, QStringLiteral("Apri cartella log")), Qt::LeftButton);
+        QVERIFY(notice->isVisible());
+        QVERIFY(notice->text().startsWith(QStringLiteral("Impossibile aprire la cartella dei log")));
+        QVERIFY(notice->text().endsWith(QDir::toNativeSeparators(*scope->get<AppLog>().folderPath())));
 
         // "Riprova" asks again.
         const int before = central.count(QStringLiteral("/ElencoPiattaforme.asp"));
