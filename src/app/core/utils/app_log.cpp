@@ -3,7 +3,7 @@
 #include "core/database/permessi_archivio.h"
 #include "core/utils/cifre.h"
 #include "platform/platform.h"
-#include "providers/provider_scope.h"
+#include "core/provider_scope.h"
 
 #include <QDateTime>
 #include <QDesktopServices>

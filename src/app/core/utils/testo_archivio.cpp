@@ -1,7 +1,7 @@
 #include "core/utils/testo_archivio.h"
 
 #include "core/utils/error_logger.h"
-#include "providers/provider_scope.h"
+#include "core/provider_scope.h"
 
 QString spiegazioneErroreArchivio()
 {
