@@ -9,6 +9,7 @@
 #include "features/auth/url_launcher.h"
 #include "features/home/home_screen.h"
 #include "router/app_router.h"
+#include "core/crypto/xor_cipher.h"
 #include "session_fixture.h"
 #include "widgets/app_shell.h"
 #include "widgets/busy_indicator.h"
@@ -28,6 +29,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QDir>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace {
@@ -315,6 +317,36 @@ private Q_SLOTS:
         }
     }
 
+    // A build without the password-cipher key: the login dialog says so, in full, at the first try.
+    void loginWithoutCipherKeyShown()
+    {
+        XorCipher::setKey(QString());
+        auto ripristina = qScopeGuard([] { XorCipher::setKey(QStringLiteral("tests")); });
+        TestScope scope;
+        AuthState s;
+        s.piattaforma = Piattaforma{};
+        s.piattaforma->nome = QStringLiteral("Portale");
+        s.piattaforma->dominio = QStringLiteral("http://127.0.0.1:9");
+        scope->get<AuthNotifier>().publish(s);
+        RoutedWindow w(*scope, QSize(1280, 800));
+        LoginDialog* dialog = scope->get<AppRouter>().shell()->loginDialog();
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->usernameField(), QStringLiteral("segnapunti"));
+        QTest::keyClicks(dialog->passwordField(), QStringLiteral("p@ss w"));
+        QTest::mouseClick(dialog->loginButton(), Qt::LeftButton);
+        QLabel* errore = nullptr;
+        QTRY_VERIFY((errore = [&]() -> QLabel* {
+            for (QLabel* l : dialog->findChildren<QLabel*>())
+                if (l->isVisible() && l->accessibleName() == AuthNotifier::testoChiaveMancante())
+                    return l;
+            return nullptr;
+        }()));
+        QVERIFY(errore->text().contains(QStringLiteral("chiave di cifratura non configurata")));
+        shown(&w.window, QStringLiteral("login_senza_chiave"));
+        const QRect inWindow(errore->mapTo(&w.window, QPoint()), errore->size());
+        QVERIFY(QRect(QPoint(), w.window.size()).contains(inWindow));
+    }
+
     void loginGuard()
     {
         TestScope scope;
@@ -393,6 +425,7 @@ private Q_SLOTS:
         QVERIFY(notice->isVisible());
         QVERIFY(notice->text().startsWith(QStringLiteral("Impossibile aprire la cartella dei log")));
         QVERIFY(notice->text().endsWith(QDir::toNativeSeparators(*scope->get<AppLog>().folderPath())));
+        shown(&screen, QStringLiteral("cartella_log_non_apribile"));
 
         // "Riprova" asks again.
         const int before = central.count(QStringLiteral("/ElencoPiattaforme.asp"));

@@ -223,6 +223,8 @@ private slots:
         // Both networks are shown, the private one first, and each shown address serves the page
         // and the score to a device on that network.
         QTRY_VERIFY(d.findChild<QrCodeWidget*>());
+        if (const QString cartella = qEnvironmentVariable("ORVENTO_SCREENSHOTS"); !cartella.isEmpty())
+            d.grab().save(cartella + QStringLiteral("/tabellone_due_reti.png"));
         const QStringList url = urlMostrati(&d);
         QCOMPARE(url, (QStringList{QStringLiteral("http://%1:%2/").arg(kPrivata).arg(porta),
                                    QStringLiteral("http://%1:%2/").arg(kCondivisa).arg(porta)}));

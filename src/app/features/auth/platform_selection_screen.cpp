@@ -252,6 +252,7 @@ PlatformSelectionBody::PlatformSelectionBody(ProviderScope& scope, bool asDialog
     m_notice = new QLabel(this);
     m_notice->setObjectName(QStringLiteral("platformNotice"));
     m_notice->setAlignment(Qt::AlignCenter);
+    m_notice->setWordWrap(true);
     m_notice->hide();
     outer->addWidget(m_notice);
 
