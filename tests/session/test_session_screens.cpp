@@ -76,6 +76,16 @@ QImage shown(QWidget* window, const QString& name)
     return img;
 }
 
+// A session on a portal that nobody answers, without an account: the login dialog shows.
+void sessioneSuPortale(ProviderScope& scope)
+{
+    AuthState s;
+    s.piattaforma = Piattaforma{};
+    s.piattaforma->nome = QStringLiteral("Portale");
+    s.piattaforma->dominio = QStringLiteral("http://127.0.0.1:9");
+    scope.get<AuthNotifier>().publish(s);
+}
+
 // A colour of the screen's grey gradient (not black, not a leftover of another page).
 bool grigioDelFondo(const QColor& c)
 {
@@ -288,11 +298,7 @@ private Q_SLOTS:
         QFETCH(bool, compact);
         QFETCH(QString, requiredText);
         TestScope scope;
-        AuthState s;
-        s.piattaforma = Piattaforma{};
-        s.piattaforma->nome = QStringLiteral("Portale");
-        s.piattaforma->dominio = QStringLiteral("http://127.0.0.1:9");
-        scope->get<AuthNotifier>().publish(s);
+        sessioneSuPortale(*scope);
         RoutedWindow w(*scope, QSize(900, height));
         LoginDialog* dialog = scope->get<AppRouter>().shell()->loginDialog();
         QVERIFY(dialog);
@@ -323,11 +329,7 @@ private Q_SLOTS:
         XorCipher::setKey(QString());
         auto ripristina = qScopeGuard([] { XorCipher::setKey(QStringLiteral("tests")); });
         TestScope scope;
-        AuthState s;
-        s.piattaforma = Piattaforma{};
-        s.piattaforma->nome = QStringLiteral("Portale");
-        s.piattaforma->dominio = QStringLiteral("http://127.0.0.1:9");
-        scope->get<AuthNotifier>().publish(s);
+        sessioneSuPortale(*scope);
         RoutedWindow w(*scope, QSize(1280, 800));
         LoginDialog* dialog = scope->get<AppRouter>().shell()->loginDialog();
         QVERIFY(dialog);
