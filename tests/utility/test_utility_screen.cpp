@@ -34,6 +34,20 @@ QPushButton* bottone(QWidget* w, const char* nome)
     return b && b->isVisibleTo(w) ? b : nullptr;
 }
 
+// A session on the platform at `dominio`, with user 7.
+void accedi(EngineFixture& f, const QString& dominio)
+{
+    AuthState st;
+    Piattaforma p;
+    p.dominio = dominio;
+    st.piattaforma = p;
+    Account a;
+    a.valido = 1;
+    a.utenteId = 7;
+    st.account = a;
+    f.scope->get<AuthNotifier>().publish(st);
+}
+
 } // namespace
 
 class TestUtilityScreen : public QObject {
@@ -257,15 +271,7 @@ private Q_SLOTS:
         FakeServer server;
         server.on(QStringLiteral("/Orvento/Sincronizzazioni.asp"),
                   [](const FakeRequest&) { return FakeResponse::html("<b>OK</b><br>ricevute"); });
-        AuthState st;
-        Piattaforma p;
-        p.dominio = server.baseUrl();
-        st.piattaforma = p;
-        Account a;
-        a.valido = 1;
-        a.utenteId = 7;
-        st.account = a;
-        f.scope->get<AuthNotifier>().publish(st);
+        accedi(f, server.baseUrl());
         const int prima = int(f.righe(QStringLiteral("SELECT SincroId FROM tblSincro")).size());
         QVERIFY(prima > 0);
 
@@ -330,15 +336,7 @@ private Q_SLOTS:
         server.on(QStringLiteral("/Orvento/RicezioneErroriApp.asp"),
                   [](const FakeRequest&) { return FakeResponse::withStatus(500); });
         f.scope->get<SyncService>();
-        AuthState st;
-        Piattaforma p;
-        p.dominio = server.baseUrl();
-        st.piattaforma = p;
-        Account a;
-        a.valido = 1;
-        a.utenteId = 7;
-        st.account = a;
-        f.scope->get<AuthNotifier>().publish(st);
+        accedi(f, server.baseUrl());
         // The session's own upload fails the same way and leaves the report.
         QTRY_VERIFY(server.count(QStringLiteral("/Orvento/RicezioneErroriApp.asp")) >= 1);
         QTest::qWait(50);

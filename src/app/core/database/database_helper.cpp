@@ -199,6 +199,22 @@ DbResult<Sincro> sincroDellaRiga(const QVariantList& riga)
     return Sincro::fromMap(row);
 }
 
+// The rows of a read of the queue's columns, each as a Sincro; the first unreadable one fails it.
+DbResult<QList<Sincro>> sincroDelleRighe(const DbResult<QList<QVariantList>>& righe)
+{
+    if (!righe)
+        return righe.error();
+    QList<Sincro> out;
+    out.reserve(righe->size());
+    for (const QVariantList& riga : *righe) {
+        auto s = sincroDellaRiga(riga);
+        if (!s)
+            return s.error();
+        out.append(std::move(*s));
+    }
+    return out;
+}
+
 } // namespace
 
 DatabaseHelper::DatabaseHelper(ProviderScope& scope)
@@ -1341,18 +1357,7 @@ DbResult<QList<Sincro>> DatabaseHelper::getAllSincronizzazioniForGara(qint64 gar
 {
     static const QString sql = QStringLiteral("SELECT " ORVENTO_COLONNE_SINCRO " FROM tblSincro WHERE SincroRifGara = ? "
                                               "ORDER BY SincroId DESC");
-    const auto righe = leggiDirettoPerPosizione(sql, {garaId});
-    if (!righe)
-        return righe.error();
-    QList<Sincro> out;
-    out.reserve(righe->size());
-    for (const QVariantList& riga : *righe) {
-        auto s = sincroDellaRiga(riga);
-        if (!s)
-            return s.error();
-        out.append(std::move(*s));
-    }
-    return out;
+    return sincroDelleRighe(leggiDirettoPerPosizione(sql, {garaId}));
 }
 
 DbStatus DatabaseHelper::scorriSincronizzazioniForGara(
@@ -1390,18 +1395,7 @@ DbResult<QList<Sincro>> DatabaseHelper::getSincronizzazioniTra(qint64 garaId, qi
 {
     static const QString sql = QStringLiteral("SELECT " ORVENTO_COLONNE_SINCRO " FROM tblSincro WHERE SincroRifGara = ? "
                                               "AND SincroId BETWEEN ? AND ? ORDER BY SincroId DESC");
-    const auto righe = leggiDirettoPerPosizione(sql, {garaId, dalId, alId});
-    if (!righe)
-        return righe.error();
-    QList<Sincro> out;
-    out.reserve(righe->size());
-    for (const QVariantList& riga : *righe) {
-        auto s = sincroDellaRiga(riga);
-        if (!s)
-            return s.error();
-        out.append(std::move(*s));
-    }
-    return out;
+    return sincroDelleRighe(leggiDirettoPerPosizione(sql, {garaId, dalId, alId}));
 }
 
 DbStatus DatabaseHelper::deleteSincronizzazione(qint64 sincroId)
