@@ -175,8 +175,15 @@ int main(int argc, char** argv)
     QWidget finestra;
     finestra.resize(1280, 800);
     finestra.show();
-    giro(ts, finestra, kPiccola); // warm-up: fonts, styles, statements
-    giro(ts, finestra, kGrande);
+    // The first visits: the small queue's pays what any first opening pays (fonts, styles,
+    // statements); what the large one's adds on top is what its length costs in memory.
+    const double base = rssMb();
+    const Passi primaPiccola = giro(ts, finestra, kPiccola);
+    const Passi primaGrande = giro(ts, finestra, kGrande);
+    std::printf("first visits: 50 items: open %.1f ms, memory +%.1f MB open, +%.1f MB after leaving; then 50,000 items: "
+                "open %.1f ms, memory +%.1f MB open, +%.1f MB after leaving (process %.1f MB before, %.1f MB after)\n",
+                primaPiccola.apri, primaPiccola.memAperta, primaPiccola.memDopo, primaGrande.apri, primaGrande.memAperta,
+                primaGrande.memDopo, base, rssMb());
 
     QList<Passi> piccola, grande;
     for (int r = 1; r <= rounds; ++r) {
