@@ -225,6 +225,22 @@ DbResult<Sincro> sincroDellaRiga(const QVariantList& riga)
     return Sincro::fromMap(row);
 }
 
+// The rows of a read of the queue's columns, each as a Sincro; the first unreadable one fails it.
+DbResult<QList<Sincro>> sincroDelleRighe(const DbResult<QList<QVariantList>>& righe)
+{
+    if (!righe)
+        return righe.error();
+    QList<Sincro> out;
+    out.reserve(righe->size());
+    for (const QVariantList& riga : *righe) {
+        auto s = sincroDellaRiga(riga);
+        if (!s)
+            return s.error();
+        out.append(std::move(*s));
+    }
+    return out;
+}
+
 } // namespace
 
 DatabaseHelper::DatabaseHelper(ProviderScope& scope)
@@ -1327,6 +1343,40 @@ DbStatus DatabaseHelper::setSincroCompletate(const QList<qint64>& sincroIds, std
     return {};
 }
 
+DbStatus DatabaseHelper::segnaEcoRicevuta(qint64 sincroId, qint64 garaId)
+{
+    static const QString completa = QStringLiteral(
+        "UPDATE tblSincro SET SincroInElaborazione = 0, SincroCompletata = 1, SincroDataOraFineElaborazione = ? "
+        "WHERE SincroId = ? AND SincroRifGara = ? AND SincroCompletata = 0");
+    static const QString normale = QStringLiteral("PRAGMA synchronous = NORMAL");
+    static const QString piena = QStringLiteral("PRAGMA synchronous = FULL");
+    const QVariantList valori{m_scope.clock().nowMs(), sincroId, garaId};
+    DbResult<Scritto> scritto = DbError{DbError::Kind::Sql, QString()};
+    if (transazioneAperta()) {
+        // The caller's commit makes it durable, as it does the rest of its transaction.
+        scritto = scriviDiretto(completa, valori);
+    } else {
+        // One statement outside a transaction is its own transaction: the one commit of this mark.
+        if (const auto st = scriviDiretto(normale, {}); !st)
+            return st.error();
+        scritto = scriviDiretto(completa, valori);
+        // Whatever happened to the mark, the actions that follow commit with a full sync.
+        if (const auto st = scriviDiretto(piena, {}); !st) {
+            // An action must never commit without the full sync: rather no connection at all,
+            // so that actions fail visibly until the file is opened again (in the durable mode).
+            closePlatformDatabase();
+            return st.error();
+        }
+    }
+    if (!scritto)
+        return scritto.error();
+    if (scritto->righe > 0) {
+        if (auto count = m_pendenti.find(garaId); count != m_pendenti.end())
+            count.value() = std::max<qint64>(0, count.value() - scritto->righe);
+    }
+    return {};
+}
+
 DbStatus DatabaseHelper::setSincroErrore(qint64 sincroId, const QString& errore, qint64 tentativo)
 {
     auto r = execPlatform(QStringLiteral("UPDATE tblSincro SET SincroInElaborazione = 0, SincroError = ?, "
@@ -1396,18 +1446,45 @@ DbResult<QList<Sincro>> DatabaseHelper::getAllSincronizzazioniForGara(qint64 gar
 {
     static const QString sql = QStringLiteral("SELECT " ORVENTO_COLONNE_SINCRO " FROM tblSincro WHERE SincroRifGara = ? "
                                               "ORDER BY SincroId DESC");
-    const auto righe = leggiDirettoPerPosizione(sql, {garaId});
-    if (!righe)
-        return righe.error();
-    QList<Sincro> out;
-    out.reserve(righe->size());
-    for (const QVariantList& riga : *righe) {
-        auto s = sincroDellaRiga(riga);
-        if (!s)
-            return s.error();
-        out.append(std::move(*s));
+    return sincroDelleRighe(leggiDirettoPerPosizione(sql, {garaId}));
+}
+
+DbStatus DatabaseHelper::scorriSincronizzazioniForGara(
+    qint64 garaId, const std::function<void(qint64 sincroId, QByteArrayView dati, bool completata, bool errore)>& riga)
+{
+    const auto connessione = connessioneDiretta();
+    if (!connessione)
+        return connessione.error();
+    // Straight on SQLite: the text is looked at in place, as UTF-8, and nothing is kept per row.
+    static const char* const sql = "SELECT SincroId, SincroDati, SincroCompletata = 1, "
+                                   "(SincroError IS NOT NULL AND SincroError <> '') FROM tblSincro "
+                                   "WHERE SincroRifGara = ? ORDER BY SincroId DESC";
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(*connessione, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        const QString testo = QString::fromUtf8(sqlite3_errmsg(*connessione));
+        sqlite3_finalize(stmt);
+        return erroreDiretto(QString::fromLatin1(sql), testo);
     }
-    return out;
+    sqlite3_bind_int64(stmt, 1, garaId);
+    int passo = SQLITE_ROW;
+    while ((passo = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const auto* testo = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+        const int byte = sqlite3_column_bytes(stmt, 1);
+        riga(sqlite3_column_int64(stmt, 0), testo ? QByteArrayView(testo, byte) : QByteArrayView(),
+             sqlite3_column_int(stmt, 2) != 0, sqlite3_column_int(stmt, 3) != 0);
+    }
+    const QString errore = passo == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(*connessione));
+    sqlite3_finalize(stmt);
+    if (!errore.isEmpty())
+        return erroreDiretto(QString::fromLatin1(sql), errore);
+    return {};
+}
+
+DbResult<QList<Sincro>> DatabaseHelper::getSincronizzazioniTra(qint64 garaId, qint64 dalId, qint64 alId)
+{
+    static const QString sql = QStringLiteral("SELECT " ORVENTO_COLONNE_SINCRO " FROM tblSincro WHERE SincroRifGara = ? "
+                                              "AND SincroId BETWEEN ? AND ? ORDER BY SincroId DESC");
+    return sincroDelleRighe(leggiDirettoPerPosizione(sql, {garaId, dalId, alId}));
 }
 
 DbStatus DatabaseHelper::deleteSincronizzazione(qint64 sincroId)
