@@ -1,6 +1,7 @@
 #include "widgets/dialog_header.h"
 
 #include "core/theme/color_manager.h"
+#include "core/theme/testo_adattato.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -196,6 +197,22 @@ void DialogHeader::elideTitle()
             - (m_options.icon.isNull() ? 0 : iconSize() + gap);
         m_title->setMaximumWidth(qMax(0, available));
     }
-    m_title->setText(QFontMetrics(m_title->font()).elidedText(m_options.title, Qt::ElideRight,
-                                                              qMax(0, available)));
+    // Shrunk towards a legible minimum; a title that still does not fit goes on two lines, and only
+    // what two lines cannot hold is elided: a title names what the dialog is about (the team of a
+    // time-out), the scorer must read it whole.
+    QFont f = m_title->font();
+    f.setPixelSize(qRound(titleSize()));
+    const int larghezza = qMax(0, available);
+    const TestoAdattato t = adattaTesto(m_options.title, f, larghezza, m_options.compact ? 11 : 13);
+    m_title->setFont(t.font);
+    const bool aCapo = t.testo != m_options.title && larghezza > 0;
+    m_title->setWordWrap(aCapo);
+    const QFontMetrics fm(t.font);
+    m_title->setText(aCapo ? fm.elidedText(m_options.title, Qt::ElideRight, 2 * larghezza - fm.averageCharWidth() * 4)
+                           : t.testo);
+    const int vSpace = m_options.compact ? 6 : 8;
+    const int controlHeight = m_close && !m_options.compact ? closeIconSize() + 8 : closeIconSize();
+    const int altezza = qMax(controlHeight, aCapo ? 2 * fm.lineSpacing() : QFontMetrics(f).height()) + 2 * vSpace;
+    if (minimumHeight() != altezza)
+        setMinimumHeight(altezza);
 }

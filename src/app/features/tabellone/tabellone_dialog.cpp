@@ -223,6 +223,10 @@ QWidget* TabelloneDialog::vistaSpento()
         b->addWidget(icona(QStyle::SP_MediaPlay, 16, attiva));
     auto* etichetta = new QLabel(QStringLiteral("Attiva tabellone"), attiva);
     etichetta->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The label lies on the button's blue ground (grey while the board starts): its colours go
+    // with that ground, as the button's own text would.
+    etichetta->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; font-weight: 500; }"
+                                            "QLabel:disabled { color: #6f7179; }"));
     b->addWidget(etichetta);
     b->addStretch();
     attiva->setAccessibleName(QStringLiteral("Attiva tabellone"));

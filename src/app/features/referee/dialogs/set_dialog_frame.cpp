@@ -322,7 +322,7 @@ QPushButton* bottone(const QString& testo, const QString& colore, QWidget* paren
     b->setFont(f);
     if (!colore.isEmpty()) {
         b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px; "
-                                        "padding: 6px 14px; } QPushButton:disabled { background: #BDBDBD; color: #F5F5F5; }")
+                                        "padding: 6px 14px; } QPushButton:disabled { background: #E0E0E0; color: #757575; }")
                              .arg(colore));
     }
     return b;
