@@ -3,6 +3,7 @@
 #include "core/theme/color_manager.h"
 #include "core/theme/testo_adattato.h"
 
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -215,4 +216,19 @@ void DialogHeader::elideTitle()
     const int altezza = qMax(controlHeight, aCapo ? 2 * fm.lineSpacing() : QFontMetrics(f).height()) + 2 * vSpace;
     if (minimumHeight() != altezza)
         setMinimumHeight(altezza);
+}
+
+bool DialogHeader::premiChiudi(QDialog* dialog)
+{
+    for (auto* chiudi : dialog->findChildren<QAbstractButton*>(QStringLiteral("dialogHeaderClose"))) {
+        // The dialog's own header, not one of a dialog opened over it.
+        const QWidget* w = chiudi;
+        while (w && !qobject_cast<const QDialog*>(w))
+            w = w->parentWidget();
+        if (w == dialog && chiudi->isVisible() && chiudi->isEnabled()) {
+            chiudi->click();
+            return true;
+        }
+    }
+    return false;
 }

@@ -2,16 +2,19 @@
 
 #include "core/theme/color_manager.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QToolButton>
 
 namespace {
 
@@ -120,22 +123,43 @@ public:
     }
 };
 
-// Watches every push button as it is polished or its style sheet changes: one whose ground is
-// light and whose label would be the raised buttons' white is marked `fondoChiaro`, and the
-// theme's rule for that mark gives it dark text; a mark whose ground turned dark is taken away.
-class TestoSuFondoChiaro : public QObject {
+// What every button of the application shares beyond its looks.
+// - Watches every push button as it is polished or its style sheet changes: one whose ground is
+//   light and whose label would be the raised buttons' white is marked `fondoChiaro`, and the
+//   theme's rule for that mark gives it dark text; a mark whose ground turned dark is taken away.
+// - Enter on a focused push or tool button presses that button. Qt leaves Enter on a button that
+//   is not a dialog's default to the dialog, which presses its default button instead: a focused
+//   "Chiudi" would confirm the dialog it should close.
+class FiltroBottoni : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (m_inCorso || (event->type() != QEvent::Polish && event->type() != QEvent::StyleChange))
+        switch (event->type()) {
+        case QEvent::Polish:
+        case QEvent::StyleChange:
+            if (auto* b = qobject_cast<QPushButton*>(watched); b && !m_inCorso) {
+                m_inCorso = true;
+                AppTheme::adattaTestoBottone(b);
+                m_inCorso = false;
+            }
             return false;
-        if (auto* b = qobject_cast<QPushButton*>(watched)) {
-            m_inCorso = true;
-            AppTheme::adattaTestoBottone(b);
-            m_inCorso = false;
+        case QEvent::KeyPress: {
+            auto* k = static_cast<QKeyEvent*>(event);
+            if ((k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) || k->modifiers() & ~Qt::KeypadModifier)
+                return false;
+            auto* b = qobject_cast<QAbstractButton*>(watched);
+            // A key reaches a button only when it has the focus (or when nothing under it took it).
+            if (!b || !b->isEnabled() || !b->isVisible()
+                || (!qobject_cast<QPushButton*>(b) && !qobject_cast<QToolButton*>(b)))
+                return false;
+            if (!k->isAutoRepeat())
+                b->click();
+            return true;
         }
-        return false;
+        default:
+            return false;
+        }
     }
 
 private:
@@ -189,10 +213,10 @@ void AppTheme::nominaDialoghi(QApplication& app)
 void AppTheme::apply(QApplication& app, const AppThemeData& theme)
 {
     nominaDialoghi(app);
-    static const char* const kTestoChiaro = "orventoTestoSuFondoChiaro";
-    if (!app.property(kTestoChiaro).toBool()) {
-        app.setProperty(kTestoChiaro, true);
-        app.installEventFilter(new TestoSuFondoChiaro(&app));
+    static const char* const kFiltroBottoni = "orventoFiltroBottoni";
+    if (!app.property(kFiltroBottoni).toBool()) {
+        app.setProperty(kFiltroBottoni, true);
+        app.installEventFilter(new FiltroBottoni(&app));
     }
     if (QStyle* style = QStyleFactory::create(theme.style))
         QApplication::setStyle(style);

@@ -22,7 +22,8 @@ public:
     // A new value at each call.
     static AppThemeData lightTheme();
     // Installs the theme on the application (style, palette, style sheet, font),
-    // `nominaDialoghi` and the dark text of light buttons (`adattaTestoBottone`).
+    // `nominaDialoghi`, the dark text of light buttons (`adattaTestoBottone`) and Enter on a
+    // focused push or tool button pressing that button (not the dialog's default one).
     static void apply(QApplication& app, const AppThemeData& theme);
     // From now on a dialog shown without an accessible name gets its title as one (Qt's message
     // boxes and pickers, and any dialog that forgot it). Installed once.

@@ -1,5 +1,7 @@
 #include "features/auth/overlay_dialog.h"
 
+#include "widgets/dialog_header.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QFrame>
@@ -10,6 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+
 
 OverlayDialog::OverlayDialog(QWidget* context, bool dismissible, QWidget* parent)
     : QDialog(parent ? parent : (context ? context->window() : nullptr))
@@ -144,6 +147,9 @@ void OverlayDialog::mousePressEvent(QMouseEvent* event)
 void OverlayDialog::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && !m_dismissible) {
+        // Escape does what the header's close control does, where there is one; a dialog without
+        // one waits for its own answer.
+        DialogHeader::premiChiudi(this);
         event->accept();
         return;
     }

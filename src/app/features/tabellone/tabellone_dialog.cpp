@@ -298,8 +298,11 @@ QWidget* TabelloneDialog::posizione()
             f.setPixelSize(11);
         segmenti->addWidget(b, QFontMetrics(f).horizontalAdvance(b->text()) + 24);
     }
-    connect(gruppo, &QButtonGroup::idClicked, this,
-            [this](int id) { m_notifier.setPosizione(static_cast<PosizioneSquadre>(id)); });
+    // One path for a click, a key and an accessibility action: the segment that becomes checked.
+    connect(gruppo, &QButtonGroup::idToggled, this, [this](int id, bool scelto) {
+        if (scelto)
+            m_notifier.setPosizione(static_cast<PosizioneSquadre>(id));
+    });
     v->addLayout(segmenti);
     v->addWidget(testo(descrizionePosizione(attuale), w, QStringLiteral("color: %1;").arg(QLatin1String(kGrigio))));
     return w;

@@ -161,6 +161,9 @@ void SetDialogFrame::mousePressEvent(QMouseEvent* event)
 void SetDialogFrame::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && !m_dismissible) {
+        // Escape does what the header's close control does, where there is one; a dialog without
+        // one waits for its own answer.
+        DialogHeader::premiChiudi(this);
         event->accept();
         return;
     }
@@ -331,3 +334,4 @@ QPushButton* bottone(const QString& testo, const QString& colore, QWidget* paren
 } // namespace SetDialogs
 
 #include "set_dialog_frame.moc"
+
