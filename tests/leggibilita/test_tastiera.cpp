@@ -107,6 +107,31 @@ private Q_SLOTS:
         QVERIFY(dialoghiAperti().isEmpty());
     }
 
+    // After a dialog closes: the control that opened it has the focus again, and the window is
+    // not left named after the dialog. A score of 0 is named too.
+    void dopoLaChiusura()
+    {
+        Banco b;
+        QVERIFY(b.prepara(QSize(1366, 768), false));
+        QApplication::setActiveWindow(&b.p.finestra);
+        QVERIFY(QTest::qWaitForWindowActive(&b.p.finestra));
+        const QString nomeFinestra = b.p.finestra.accessibleName();
+        QCOMPARE(b.schermo->centro()->punteggio()->boxSx()->accessibleName(), QStringLiteral("0"));
+        QAbstractButton* tasto = b.tasto(QStringLiteral("Timeout"));
+        tasto->setFocusPolicy(Qt::StrongFocus);
+        tasto->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), tasto);
+        const QList<QDialog*> prima = dialoghiAperti();
+        QTest::keyClick(tasto, Qt::Key_Space);
+        QDialog* d = attendiDialogo(prima);
+        QVERIFY(d);
+        QVERIFY(!d->accessibleName().isEmpty());
+        QTest::keyClick(d, Qt::Key_Escape);
+        QTRY_VERIFY(!d->isVisible());
+        QCOMPARE(b.p.finestra.accessibleName(), nomeFinestra);
+        QTRY_COMPARE(QApplication::focusWidget(), tasto);
+    }
+
     // A segmented choice made by a click, by Space on the focused segment or by the accessibility
     // toggle action stores the same setting.
     void sceltaUgualePerOgniVia_data()

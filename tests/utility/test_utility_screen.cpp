@@ -123,7 +123,12 @@ private Q_SLOTS:
         QCOMPARE(s.righeCoda().first().etichetta, QStringLiteral("PUNTO"));
         auto* barra = s.findChild<QPushButton*>(QStringLiteral("statisticheCoda"));
         QVERIFY(barra);
-        QVERIFY(barra->text().startsWith(QStringLiteral("Totale: %1").arg(righe)));
+        QVERIFY(barra->accessibleName().startsWith(QStringLiteral("Totale: %1").arg(righe)));
+        // Each dot in its colour: pending orange, completed green.
+        auto* riga = barra->findChild<QLabel*>(QStringLiteral("statisticheTesto"));
+        QVERIFY(riga);
+        QVERIFY(riga->text().contains(QStringLiteral("color:#EF6C00'>\u25CF</span> Pendenti")));
+        QVERIFY(riga->text().contains(QStringLiteral("color:#2E7D32'>\u25CF</span> Completate")));
         QVERIFY(!bottone(&s, "apriSincro"));
         if (qEnvironmentVariableIsSet("ORVENTO_GRAB"))
             s.grab().save(QStringLiteral("/tmp/utility_coda.png"));

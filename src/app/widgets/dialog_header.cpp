@@ -12,6 +12,14 @@
 
 namespace {
 
+// The nearest dialog among `w` and its parents, or null.
+QDialog* dialogoDi(QWidget* w)
+{
+    while (w && !qobject_cast<QDialog*>(w))
+        w = w->parentWidget();
+    return static_cast<QDialog*>(w);
+}
+
 // A white pixmap of `icon` (the header draws every icon in white).
 QPixmap whitePixmap(const QIcon& icon, int size, qreal dpr)
 {
@@ -113,7 +121,9 @@ DialogHeader::DialogHeader(DialogHeaderOptions options, QWidget* parent)
     setMinimumHeight(qMax(controlHeight, QFontMetrics(f).height()) + 2 * vSpace);
     elideTitle();
     // The dialog it heads is known by its title (screen readers, the accessibility tree).
-    if (QWidget* dialog = parent ? parent->window() : nullptr; dialog && dialog->accessibleName().isEmpty())
+    // The dialog is the nearest dialog above the header, not its window: a dialog drawn as a layer
+    // inside the main window would otherwise leave its title on the main window.
+    if (QDialog* dialog = dialogoDi(parent); dialog && dialog->accessibleName().isEmpty())
         dialog->setAccessibleName(m_options.title);
 }
 
@@ -222,10 +232,7 @@ bool DialogHeader::premiChiudi(QDialog* dialog)
 {
     for (auto* chiudi : dialog->findChildren<QAbstractButton*>(QStringLiteral("dialogHeaderClose"))) {
         // The dialog's own header, not one of a dialog opened over it.
-        const QWidget* w = chiudi;
-        while (w && !qobject_cast<const QDialog*>(w))
-            w = w->parentWidget();
-        if (w == dialog && chiudi->isVisible() && chiudi->isEnabled()) {
+        if (dialogoDi(chiudi) == dialog && chiudi->isVisible() && chiudi->isEnabled()) {
             chiudi->click();
             return true;
         }

@@ -32,7 +32,7 @@ OverlayDialog::OverlayDialog(QWidget* context, bool dismissible, QWidget* parent
     m_panel = new QFrame(this);
     m_panel->setObjectName(QStringLiteral("overlayPanel"));
     m_panel->setAttribute(Qt::WA_StyledBackground, true);
-    m_panel->setStyleSheet(QStringLiteral("QFrame#overlayPanel { background: white; border-radius: 16px; }"));
+    m_panel->setStyleSheet(QStringLiteral("QFrame#overlayPanel { background: white; border: 1px solid #74777f; border-radius: 16px; }"));
     m_panel->setMaximumWidth(m_maxWidth);
     m_panelLayout = new QVBoxLayout(m_panel);
     m_panelLayout->setContentsMargins(20, 20, 20, 16);

@@ -159,12 +159,13 @@ void ScoreBox::imposta(int punteggio, bool servizio, qreal fontSize)
     }
     m_primo = false;
     _previousScore = punteggio;
+    // Named at every call: the first score, 0, equals the initial value and returns early below.
+    setAccessibleName(QString::number(punteggio));
     if (punteggio == m_punteggio && servizio == m_servizio && fontSize == m_fontSize)
         return;
     m_punteggio = punteggio;
     m_servizio = servizio;
     m_fontSize = fontSize;
-    setAccessibleName(QString::number(punteggio));
     update();
 }
 

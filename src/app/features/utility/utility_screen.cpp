@@ -572,12 +572,32 @@ QWidget* UtilityScreen::pannelloCoda()
                         .arg(m_righe.size())
                         .arg(pendenti)
                         .arg(completate);
-    if (errori > 0)
+    // The same line with each dot in its colour: pending orange, completed green, errors red.
+    const auto pallino = [](const char* colore) {
+        return QStringLiteral("<span style='color:%1'>\u25CF</span>").arg(QLatin1String(colore));
+    };
+    QString ricco = QStringLiteral("Totale: %1&nbsp;&nbsp;&nbsp;&nbsp; %2 Pendenti: %3&nbsp;&nbsp;&nbsp;&nbsp; %4 Completate: %5")
+                        .arg(m_righe.size())
+                        .arg(pallino("#EF6C00"))
+                        .arg(pendenti)
+                        .arg(pallino("#2E7D32"))
+                        .arg(completate);
+    if (errori > 0) {
         testo += QStringLiteral("     \u25CF Errori: %1").arg(errori);
-    barra->setText(testo);
+        ricco += QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp; %1 Errori: %2").arg(pallino("#C62828")).arg(errori);
+    }
     barra->setAccessibleName(testo);
-    barra->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 6px; background: #ECEFF1; border: none; "
-                                        "font-weight: bold; color: #37474F; }"));
+    barra->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 6px; background: #ECEFF1; border: none; }"));
+    // A button cannot colour parts of its text: the line is a label over it, the button takes the taps.
+    auto* righello = new QHBoxLayout(barra);
+    righello->setContentsMargins(6, 4, 6, 4);
+    auto* etichetta = new QLabel(ricco, barra);
+    etichetta->setObjectName(QStringLiteral("statisticheTesto"));
+    etichetta->setTextFormat(Qt::RichText);
+    etichetta->setAttribute(Qt::WA_TransparentForMouseEvents);
+    etichetta->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; color: #37474F; background: transparent; }"));
+    righello->addWidget(etichetta);
+    barra->setMinimumHeight(etichetta->sizeHint().height() + 8);
     connect(barra, &QPushButton::clicked, this, [this] { handleDettagliTap(QDateTime::currentMSecsSinceEpoch()); });
     v->addWidget(barra);
 

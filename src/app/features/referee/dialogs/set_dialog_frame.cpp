@@ -39,10 +39,15 @@ SetDialogFrame::SetDialogFrame(QWidget* context, bool dismissible, Forma forma)
     // A child of the window, drawn over its content: the layer takes every click behind the panel.
     setWindowFlags(Qt::Widget);
     setModal(true);
+    m_origineFocus = QApplication::focusWidget();
+    connect(this, &QDialog::finished, this, [this] {
+        if (m_origineFocus && m_origineFocus->isVisible() && m_origineFocus->isEnabled())
+            m_origineFocus->setFocus(Qt::OtherFocusReason);
+    });
     m_panel = new QFrame(this);
     m_panel->setObjectName(QStringLiteral("setDialogPanel"));
     m_panel->setAttribute(Qt::WA_StyledBackground, true);
-    m_panel->setStyleSheet(QStringLiteral("QFrame#setDialogPanel { background: white; border-radius: 12px; }"));
+    m_panel->setStyleSheet(QStringLiteral("QFrame#setDialogPanel { background: white; border: 1px solid #74777f; border-radius: 12px; }"));
     m_panelLayout = new QVBoxLayout(m_panel);
     m_panelLayout->setContentsMargins(0, 0, 0, 12);
     m_panelLayout->setSpacing(10);
