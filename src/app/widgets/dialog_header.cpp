@@ -3,6 +3,7 @@
 #include "core/theme/color_manager.h"
 #include "core/theme/testo_adattato.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -228,14 +229,13 @@ void DialogHeader::elideTitle()
         setMinimumHeight(altezza);
 }
 
-bool DialogHeader::premiChiudi(QDialog* dialog)
+bool DialogHeader::premiChiudiAFuoco(QDialog* dialog)
 {
-    for (auto* chiudi : dialog->findChildren<QAbstractButton*>(QStringLiteral("dialogHeaderClose"))) {
-        // The dialog's own header, not one of a dialog opened over it.
-        if (dialogoDi(chiudi) == dialog && chiudi->isVisible() && chiudi->isEnabled()) {
-            chiudi->click();
-            return true;
-        }
-    }
-    return false;
+    auto* chiudi = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    // The dialog's own header, not one of a dialog opened over it.
+    if (!chiudi || chiudi->objectName() != QLatin1String("dialogHeaderClose") || dialogoDi(chiudi) != dialog
+        || !chiudi->isVisible() || !chiudi->isEnabled())
+        return false;
+    chiudi->click();
+    return true;
 }

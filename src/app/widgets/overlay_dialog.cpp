@@ -147,9 +147,8 @@ void OverlayDialog::mousePressEvent(QMouseEvent* event)
 void OverlayDialog::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && !m_dismissible) {
-        // Escape does what the header's close control does, where there is one; a dialog without
-        // one waits for its own answer.
-        DialogHeader::premiChiudi(this);
+        // Not closed by Escape, but for Escape on its focused close control.
+        DialogHeader::premiChiudiAFuoco(this);
         event->accept();
         return;
     }

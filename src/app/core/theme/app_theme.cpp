@@ -124,7 +124,7 @@ public:
 };
 
 // What every button of the application shares beyond its looks.
-// - Watches every push button as it is polished or its style sheet changes: one whose ground is
+// - Watches every push button as it is styled or its style sheet changes: one whose ground is
 //   light and whose label would be the raised buttons' white is marked `fondoChiaro`, and the
 //   theme's rule for that mark gives it dark text; a mark whose ground turned dark is taken away.
 // - Enter on a focused push or tool button presses that button. Qt leaves Enter on a button that
@@ -136,8 +136,12 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
-        case QEvent::Polish:
+        // The style sheet's colours are in the palette once the style has polished the button: the
+        // palette change it makes, a later style change, or the show that follows the first polish
+        // (the Polish event itself comes before the style's polish).
+        case QEvent::PaletteChange:
         case QEvent::StyleChange:
+        case QEvent::Show:
             if (auto* b = qobject_cast<QPushButton*>(watched); b && !m_inCorso) {
                 m_inCorso = true;
                 AppTheme::adattaTestoBottone(b);

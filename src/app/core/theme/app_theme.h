@@ -42,6 +42,6 @@ public:
     static void bottoneTesto(QPushButton* button, Tono tono = Tono::Primario);
     // The raised buttons' label is white on the blue ground. A button whose style sheet gives it a
     // light ground without a text colour gets the theme's dark text instead; `apply` does this for
-    // every button as it is polished, so this is only for a button styled outside that path.
+    // every button as it is styled, so this is only for a button styled outside that path.
     static void adattaTestoBottone(QPushButton* button);
 };
