@@ -106,8 +106,8 @@ QCoro::Task<void> FirmaArbitroDialog::conferma()
     if (m_in.postAction != FirmaPostAction::none) {
         const auto& piattaforma = m_scope.get<SelectedPiattaformaProvider>().state();
         const QString testo = messaggioConfermaFirma1(m_in, piattaforma && piattaforma->firmaDigitale);
-        const auto si = co_await SetDialogs::conferma(this, QStringLiteral("Conferma firma 1° arbitro"), testo,
-                                                      QStringLiteral("No"), QStringLiteral("Sì"));
+        const auto si = co_await SetDialogs::confermaEsplicita(this, QStringLiteral("Conferma firma 1° arbitro"), testo,
+                                                               QStringLiteral("No"), QStringLiteral("Sì"));
         if (!self)
             co_return;
         if (!si.value_or(false)) {

@@ -459,8 +459,8 @@ void RisultatoFinaleScreen::handleGoldenSetChoice(bool si)
                                  "NON verrà disputato il Golden Set\n"))
           + QStringLiteral("Confermare?");
     auto passo = [](QPointer<RisultatoFinaleScreen> self, QString messaggio, bool si) -> QCoro::Task<void> {
-        const auto r = co_await SetDialogs::conferma(self.data(), QStringLiteral("ATTENZIONE"), messaggio,
-                                                     QStringLiteral("Annulla"), QStringLiteral("Conferma"));
+        const auto r = co_await SetDialogs::confermaEsplicita(self.data(), QStringLiteral("ATTENZIONE"), messaggio,
+                                                              QStringLiteral("Annulla"), QStringLiteral("Conferma"));
         if (!self)
             co_return;
         if (r.value_or(false)) {
