@@ -7,6 +7,7 @@
 #include "core/documents/ordered_json.h"
 #include "core/utils/error_logger.h"
 #include "core/utils/fire_and_forget.h"
+#include "core/utils/testo_archivio.h"
 #include "features/auth/piattaforme_provider.h"
 #include "providers/auth_provider.h"
 #include "providers/gara_provider.h"
@@ -544,7 +545,9 @@ void UtilityScreen::caricaSincronizzazioni()
             indice.aggiungi(sincroId, dati, completata, errore);
         });
     if (!letto.ok()) {
-        avviso(QStringLiteral("Errore: ") + letto.errorMessage(), 4000, kRosso);
+        avviso(testoErroreArchivio(m_scope, QStringLiteral("Errore lettura sincronizzazioni"), letto.errorMessage(),
+                                   QStringLiteral("utility_screen")),
+               4000, kRosso);
         costruisci();
         return;
     }
@@ -700,7 +703,9 @@ QCoro::Task<void> UtilityScreen::eliminaSincro(Sincro item)
         co_return;
     const DbStatus st = m_scope.get<DatabaseHelper>().deleteSincronizzazione(*item.id);
     if (!st) {
-        avviso(QStringLiteral("Errore: ") + st.errorMessage(), 4000, kRosso);
+        avviso(testoErroreArchivio(m_scope, QStringLiteral("Errore eliminazione sincronizzazione"), st.errorMessage(),
+                                   QStringLiteral("utility_screen")),
+               4000, kRosso);
         co_return;
     }
     if (garaId())
@@ -774,7 +779,9 @@ QCoro::Task<void> UtilityScreen::inviaSincronizzazioni()
     const auto righe = m_scope.get<DatabaseHelper>().select(
         QStringLiteral("SELECT * FROM tblSincro WHERE SincroRifGara = ? ORDER BY SincroDataOra"), {g->id});
     if (!righe) {
-        co_await fine(QStringLiteral("Sincronizzazioni NON inviate\n") + righe.errorMessage());
+        const QString testo = testoErroreArchivio(m_scope, QStringLiteral("Sincronizzazioni NON inviate"),
+                                                  righe.errorMessage(), QStringLiteral("utility_screen"));
+        co_await fine(testo);
         co_return;
     }
     if (righe->isEmpty()) {
