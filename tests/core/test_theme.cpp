@@ -3,7 +3,9 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/color_manager.h"
 #include "core/theme/icone.h"
+#include "core/theme/testo_adattato.h"
 #include "core/utils/traduzioni_qt.h"
+#include "../leggibilita/leggibilita.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -182,6 +184,77 @@ private Q_SLOTS:
         // The same glyph through QIcon, at the size a button asks for.
         const QImage viaIcon = Icone::icona(nome, Qt::black).pixmap(QSize(32, 32)).toImage();
         QCOMPARE(viaIcon.size(), QSize(32, 32));
+    }
+
+    // Whoever gives a button a light ground without a text colour still gets a readable label: the
+    // theme turns the raised buttons' white into dark text, through the button's own style sheet
+    // or a parent's, and back to white when the ground turns dark again.
+    void lightButtonsGetDarkText_data()
+    {
+        QTest::addColumn<QString>("proprio");
+        QTest::addColumn<QString>("genitore");
+        QTest::addColumn<QString>("poi");
+        QTest::newRow("raised, theme's blue") << "" << "" << "";
+        QTest::newRow("own white ground") << "QPushButton { background: white; }" << "" << "";
+        QTest::newRow("own pale blue ground") << "QPushButton { background: #BBDEFB; border: 1px solid gray; }" << "" << "";
+        QTest::newRow("parent's white ground") << "" << "QPushButton { background: white; }" << "";
+        QTest::newRow("own colours kept") << "QPushButton { background: #2E7D32; color: white; }" << "" << "";
+        QTest::newRow("white, then dark ground")
+            << "QPushButton { background: white; }" << "" << "QPushButton { background: #0D2A5C; }";
+    }
+
+    void lightButtonsGetDarkText()
+    {
+        QFETCH(QString, proprio);
+        QFETCH(QString, genitore);
+        QFETCH(QString, poi);
+        AppTheme::apply(*qApp, AppTheme::lightTheme());
+        QWidget w;
+        w.setStyleSheet(genitore);
+        auto* h = new QHBoxLayout(&w);
+        auto* b = new QPushButton(QStringLiteral("Bordo colorato"), &w);
+        b->setStyleSheet(proprio);
+        h->addWidget(b);
+        w.resize(300, 80);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        if (!poi.isEmpty()) {
+            b->setStyleSheet(poi);
+            QApplication::processEvents();
+        }
+        const double c = Leggibilita::contrastoTesto(b);
+        QVERIFY2(c >= Leggibilita::kMinimo, qPrintable(QString::number(c)));
+    }
+
+    // A text is shrunk towards the minimum before anything is cut; only what the minimum cannot
+    // hold is elided, and the result always fits the width.
+    void textFittedToItsBox_data()
+    {
+        QTest::addColumn<QString>("testo");
+        QTest::addColumn<int>("larghezza");
+        QTest::addColumn<bool>("ridotto");
+        QTest::addColumn<bool>("intero");
+        QTest::newRow("fits as it is") << "PALLAVOLO" << 400 << false << true;
+        QTest::newRow("fits once shrunk") << "PALLAVOLO BORGO ANTICO SAN MARTINO" << 260 << true << true;
+        QTest::newRow("elided at the minimum") << "PALLAVOLO BORGO ANTICO SAN MARTINO" << 90 << true << false;
+        QTest::newRow("no room at all") << "PALLAVOLO" << 0 << true << false;
+    }
+
+    void textFittedToItsBox()
+    {
+        QFETCH(QString, testo);
+        QFETCH(int, larghezza);
+        QFETCH(bool, ridotto);
+        QFETCH(bool, intero);
+        QFont f;
+        f.setPixelSize(16);
+        f.setBold(true);
+        const TestoAdattato t = adattaTesto(testo, f, larghezza, 11);
+        QCOMPARE(t.font.pixelSize() < 16, ridotto);
+        QVERIFY(t.font.pixelSize() >= 11);
+        QCOMPARE(t.testo == testo, intero);
+        QVERIFY(QFontMetricsF(t.font).horizontalAdvance(t.testo) <= larghezza);
+        QCOMPARE(t.font.bold(), true);
     }
 
     void unknownIconIsEmpty()

@@ -548,7 +548,8 @@ void AppTopBar::rebuild()
         } else {
             sglyph = QStringLiteral("cloud_upload");
             scol = QColor(0xFF, 0xB7, 0x4D);
-            stip = QStringLiteral("%1 sincronizzazioni in attesa").arg(count);
+            stip = count == 1 ? QStringLiteral("1 sincronizzazione in attesa")
+                              : QStringLiteral("%1 sincronizzazioni in attesa").arg(count);
         }
         break;
     case SyncStatus::syncing:

@@ -1,7 +1,10 @@
 #include "widgets/dialog_header.h"
 
 #include "core/theme/color_manager.h"
+#include "core/theme/testo_adattato.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -9,6 +12,14 @@
 #include <QToolButton>
 
 namespace {
+
+// The nearest dialog among `w` and its parents, or null.
+QDialog* dialogoDi(QWidget* w)
+{
+    while (w && !qobject_cast<QDialog*>(w))
+        w = w->parentWidget();
+    return static_cast<QDialog*>(w);
+}
 
 // A white pixmap of `icon` (the header draws every icon in white).
 QPixmap whitePixmap(const QIcon& icon, int size, qreal dpr)
@@ -111,7 +122,9 @@ DialogHeader::DialogHeader(DialogHeaderOptions options, QWidget* parent)
     setMinimumHeight(qMax(controlHeight, QFontMetrics(f).height()) + 2 * vSpace);
     elideTitle();
     // The dialog it heads is known by its title (screen readers, the accessibility tree).
-    if (QWidget* dialog = parent ? parent->window() : nullptr; dialog && dialog->accessibleName().isEmpty())
+    // The dialog is the nearest dialog above the header, not its window: a dialog drawn as a layer
+    // inside the main window would otherwise leave its title on the main window.
+    if (QDialog* dialog = dialogoDi(parent); dialog && dialog->accessibleName().isEmpty())
         dialog->setAccessibleName(m_options.title);
 }
 
@@ -196,6 +209,33 @@ void DialogHeader::elideTitle()
             - (m_options.icon.isNull() ? 0 : iconSize() + gap);
         m_title->setMaximumWidth(qMax(0, available));
     }
-    m_title->setText(QFontMetrics(m_title->font()).elidedText(m_options.title, Qt::ElideRight,
-                                                              qMax(0, available)));
+    // Shrunk towards a legible minimum; a title that still does not fit goes on two lines, and only
+    // what two lines cannot hold is elided: a title names what the dialog is about (the team of a
+    // time-out), the scorer must read it whole.
+    QFont f = m_title->font();
+    f.setPixelSize(qRound(titleSize()));
+    const int larghezza = qMax(0, available);
+    const TestoAdattato t = adattaTesto(m_options.title, f, larghezza, m_options.compact ? 11 : 13);
+    m_title->setFont(t.font);
+    const bool aCapo = t.testo != m_options.title && larghezza > 0;
+    m_title->setWordWrap(aCapo);
+    const QFontMetrics fm(t.font);
+    m_title->setText(aCapo ? fm.elidedText(m_options.title, Qt::ElideRight, 2 * larghezza - fm.averageCharWidth() * 4)
+                           : t.testo);
+    const int vSpace = m_options.compact ? 6 : 8;
+    const int controlHeight = m_close && !m_options.compact ? closeIconSize() + 8 : closeIconSize();
+    const int altezza = qMax(controlHeight, aCapo ? 2 * fm.lineSpacing() : QFontMetrics(f).height()) + 2 * vSpace;
+    if (minimumHeight() != altezza)
+        setMinimumHeight(altezza);
+}
+
+bool DialogHeader::premiChiudiAFuoco(QDialog* dialog)
+{
+    auto* chiudi = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    // The dialog's own header, not one of a dialog opened over it.
+    if (!chiudi || chiudi->objectName() != QLatin1String("dialogHeaderClose") || dialogoDi(chiudi) != dialog
+        || !chiudi->isVisible() || !chiudi->isEnabled())
+        return false;
+    chiudi->click();
+    return true;
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QDialog;
 class QLabel;
 class QAbstractButton;
 
@@ -38,6 +39,10 @@ public:
 
     // The close control, or null when there is none.
     QAbstractButton* closeButton() const { return m_close; }
+    // Presses the close control of `dialog`'s own header when it has the keyboard focus (Escape on
+    // a dialog that a click outside does not close: the scorer went to "Chiudi" on purpose); false
+    // otherwise.
+    static bool premiChiudiAFuoco(QDialog* dialog);
     QLabel* titleLabel() const { return m_title; }
 
     // The band's colour: the application's blue.

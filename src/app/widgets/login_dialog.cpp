@@ -212,11 +212,14 @@ void LoginDialog::build()
         form->addWidget(m_error);
     } else {
         auto* ulabel = new QLabel(Icone::html(QStringLiteral("person"), color, 16) + QStringLiteral(" Username"), m_content);
+        // Named without the icon's glyph, which a screen reader would spell out.
+        ulabel->setAccessibleName(QStringLiteral("Username"));
         ulabel->setBuddy(m_username);
         form->addWidget(ulabel);
         form->addWidget(m_username);
         form->addWidget(m_usernameError);
         auto* plabel = new QLabel(Icone::html(QStringLiteral("lock"), color, 16) + QStringLiteral(" Password"), m_content);
+        plabel->setAccessibleName(QStringLiteral("Password"));
         plabel->setBuddy(m_password);
         form->addWidget(plabel);
         auto* prow = new QHBoxLayout();

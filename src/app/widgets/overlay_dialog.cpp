@@ -1,5 +1,7 @@
 #include "widgets/overlay_dialog.h"
 
+#include "widgets/dialog_header.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QFrame>
@@ -10,6 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+
 
 OverlayDialog::OverlayDialog(QWidget* context, bool dismissible, QWidget* parent)
     : QDialog(parent ? parent : (context ? context->window() : nullptr))
@@ -29,7 +32,7 @@ OverlayDialog::OverlayDialog(QWidget* context, bool dismissible, QWidget* parent
     m_panel = new QFrame(this);
     m_panel->setObjectName(QStringLiteral("overlayPanel"));
     m_panel->setAttribute(Qt::WA_StyledBackground, true);
-    m_panel->setStyleSheet(QStringLiteral("QFrame#overlayPanel { background: white; border-radius: 16px; }"));
+    m_panel->setStyleSheet(QStringLiteral("QFrame#overlayPanel { background: white; border: 1px solid #74777f; border-radius: 16px; }"));
     m_panel->setMaximumWidth(m_maxWidth);
     m_panelLayout = new QVBoxLayout(m_panel);
     m_panelLayout->setContentsMargins(20, 20, 20, 16);
@@ -144,6 +147,8 @@ void OverlayDialog::mousePressEvent(QMouseEvent* event)
 void OverlayDialog::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && !m_dismissible) {
+        // Not closed by Escape, but for Escape on its focused close control.
+        DialogHeader::premiChiudiAFuoco(this);
         event->accept();
         return;
     }

@@ -2,16 +2,19 @@
 
 #include "core/theme/color_manager.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QToolButton>
 
 namespace {
 
@@ -77,6 +80,10 @@ AppThemeData AppTheme::lightTheme()
         "QPushButton:hover { background: #1e74d6; }\n"
         "QPushButton:pressed { background: #0f4f99; }\n"
         "QPushButton:disabled { background: %3; color: #8a8c94; }\n"
+        // A button given a light ground of its own (its style sheet or a parent's) without a text
+        // colour: dark text instead of the raised buttons' white (see `TestoSuFondoChiaro`).
+        "QPushButton[fondoChiaro=\"true\"] { color: %5; }\n"
+        "QPushButton[fondoChiaro=\"true\"]:disabled { color: #6f7179; }\n"
         "QPushButton[flat=\"true\"] { background: transparent; color: %2; padding: 8px 12px; }\n"
         // Text buttons: no fill, the label in the tone's colour; destructive ones in red.
         "QPushButton[testo=\"true\"] { background: transparent; color: %2; padding: 8px 12px; }\n"
@@ -89,7 +96,7 @@ AppThemeData AppTheme::lightTheme()
         "QPushButton[testo=\"true\"][tono=\"avviso\"] { color: #e65100; }\n"
         "QPushButton[testo=\"true\"][tono=\"avviso\"]:hover { background: rgba(230, 81, 0, 20); }\n"
         "QToolTip { color: white; background: #1a1b20; border: none; padding: 4px 8px; }\n")
-                       .arg(QStringLiteral("#faf9ff"), primary, variant, outline);
+                       .arg(QStringLiteral("#faf9ff"), primary, variant, outline, ColorManager::colorToHex(kOnSurface));
 
     QFont font = QApplication::font();
     const QString family = loadFonts();
@@ -116,7 +123,77 @@ public:
     }
 };
 
+// What every button of the application shares beyond its looks.
+// - Watches every push button as it is styled or its style sheet changes: one whose ground is
+//   light and whose label would be the raised buttons' white is marked `fondoChiaro`, and the
+//   theme's rule for that mark gives it dark text; a mark whose ground turned dark is taken away.
+// - Enter on a focused push or tool button presses that button. Qt leaves Enter on a button that
+//   is not a dialog's default to the dialog, which presses its default button instead: a focused
+//   "Chiudi" would confirm the dialog it should close.
+class FiltroBottoni : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        // The style sheet's colours are in the palette once the style has polished the button: the
+        // palette change it makes, a later style change, or the show that follows the first polish
+        // (the Polish event itself comes before the style's polish).
+        case QEvent::PaletteChange:
+        case QEvent::StyleChange:
+        case QEvent::Show:
+            if (auto* b = qobject_cast<QPushButton*>(watched); b && !m_inCorso) {
+                m_inCorso = true;
+                AppTheme::adattaTestoBottone(b);
+                m_inCorso = false;
+            }
+            return false;
+        case QEvent::KeyPress: {
+            auto* k = static_cast<QKeyEvent*>(event);
+            if ((k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) || k->modifiers() & ~Qt::KeypadModifier)
+                return false;
+            auto* b = qobject_cast<QAbstractButton*>(watched);
+            // A key reaches a button only when it has the focus (or when nothing under it took it).
+            if (!b || !b->isEnabled() || !b->isVisible()
+                || (!qobject_cast<QPushButton*>(b) && !qobject_cast<QToolButton*>(b)))
+                return false;
+            if (!k->isAutoRepeat())
+                b->click();
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool m_inCorso = false;
+};
+
 } // namespace
+
+void AppTheme::adattaTestoBottone(QPushButton* button)
+{
+    // The style sheet's ground and text colour of the enabled state are in the button's palette
+    // once it is polished. A ground that is not really there (a text button, a transparent one)
+    // leaves the label to whoever chose its colour.
+    const QColor fondo = button->palette().color(QPalette::Active, QPalette::Button);
+    if (fondo.alpha() < 128)
+        return;
+    const bool marcato = button->property("fondoChiaro").toBool();
+    const bool biancoIlleggibile = ColorManager::contrasto(Qt::white, fondo) < 3.0;
+    const QColor testo = button->palette().color(QPalette::Active, QPalette::ButtonText);
+    bool marca = marcato;
+    if (!marcato && biancoIlleggibile && ColorManager::contrasto(testo, fondo) < 3.0)
+        marca = true;
+    else if (marcato && !biancoIlleggibile)
+        marca = false;
+    if (marca == marcato)
+        return;
+    button->setProperty("fondoChiaro", marca);
+    button->style()->unpolish(button);
+    button->style()->polish(button);
+}
 
 QString AppTheme::titoloDialogo(const QWidget* dialog)
 {
@@ -140,6 +217,11 @@ void AppTheme::nominaDialoghi(QApplication& app)
 void AppTheme::apply(QApplication& app, const AppThemeData& theme)
 {
     nominaDialoghi(app);
+    static const char* const kFiltroBottoni = "orventoFiltroBottoni";
+    if (!app.property(kFiltroBottoni).toBool()) {
+        app.setProperty(kFiltroBottoni, true);
+        app.installEventFilter(new FiltroBottoni(&app));
+    }
     if (QStyle* style = QStyleFactory::create(theme.style))
         QApplication::setStyle(style);
     QApplication::setPalette(theme.palette);

@@ -21,8 +21,9 @@ class AppTheme {
 public:
     // A new value at each call.
     static AppThemeData lightTheme();
-    // Installs the theme on the application (style, palette, style sheet, font) and
-    // `nominaDialoghi`.
+    // Installs the theme on the application (style, palette, style sheet, font),
+    // `nominaDialoghi`, the dark text of light buttons (`adattaTestoBottone`) and Enter on a
+    // focused push or tool button pressing that button (not the dialog's default one).
     static void apply(QApplication& app, const AppThemeData& theme);
     // From now on a dialog shown without an accessible name gets its title as one (Qt's message
     // boxes and pickers, and any dialog that forgot it). Installed once.
@@ -39,4 +40,8 @@ public:
     // Makes `button` a text button: no fill, its label in the tone's colour, a light tint under
     // the pointer and while pressed.
     static void bottoneTesto(QPushButton* button, Tono tono = Tono::Primario);
+    // The raised buttons' label is white on the blue ground. A button whose style sheet gives it a
+    // light ground without a text colour gets the theme's dark text instead; `apply` does this for
+    // every button as it is styled, so this is only for a button styled outside that path.
+    static void adattaTestoBottone(QPushButton* button);
 };

@@ -46,3 +46,16 @@ QString ColorManager::normalizeHex(const QString& hex)
     text.remove(QLatin1Char('#'));
     return QLatin1Char('#') + expandShort(text.toLower());
 }
+
+double ColorManager::luminanza(const QColor& color)
+{
+    auto canale = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * canale(color.redF()) + 0.7152 * canale(color.greenF()) + 0.0722 * canale(color.blueF());
+}
+
+double ColorManager::contrasto(const QColor& a, const QColor& b)
+{
+    const double la = luminanza(a);
+    const double lb = luminanza(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}

@@ -16,4 +16,10 @@ public:
     static QString colorToHex(const QColor& color);
     // The comparable form: "#" + lower-case text, three digits expanded to six. No validation.
     static QString normalizeHex(const QString& hex);
+
+    // The relative luminance of an opaque colour (0 black .. 1 white) and the contrast ratio of
+    // two colours (1 .. 21), as accessibility guidelines measure them: text needs 3 or more to be
+    // read at a glance, 4.5 for small type.
+    static double luminanza(const QColor& color);
+    static double contrasto(const QColor& a, const QColor& b);
 };

@@ -119,6 +119,7 @@ PiattaformaCard::PiattaformaCard(ProviderScope& scope, const PiattaformaRemota& 
 
     if (inUso) {
         auto* badge = new QLabel(Icone::html(QStringLiteral("check"), Qt::white) + QStringLiteral(" In uso"), this);
+        badge->setAccessibleName(QStringLiteral("In uso"));
         badge->setObjectName(QStringLiteral("cardInUso"));
         badge->setStyleSheet(
             QStringLiteral("background: #2e7d32; color: white; border-radius: 10px; padding: 2px 8px;"));

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -431,12 +432,19 @@ void ConfigScreen::buildBody()
         }
         m_updaters.push_back([lettera, bordo](const ConfigMap& vars) {
             const bool isBordo = ConfigHelpers::getString(vars, QStringLiteral("IndicazioneSessoMisto")) == QLatin1String("bordo");
+            const QSignalBlocker bl(lettera), bb(bordo);
             (isBordo ? bordo : lettera)->setChecked(true);
+            (isBordo ? lettera : bordo)->setChecked(false);
         });
-        connect(lettera, &QPushButton::clicked, this,
-                [&config] { config.updateVar(QStringLiteral("IndicazioneSessoMisto"), QStringLiteral("lettera")); });
-        connect(bordo, &QPushButton::clicked, this,
-                [&config] { config.updateVar(QStringLiteral("IndicazioneSessoMisto"), QStringLiteral("bordo")); });
+        // One path for a click, a key and an accessibility action: the segment that becomes checked.
+        connect(lettera, &QPushButton::toggled, this, [&config](bool on) {
+            if (on)
+                config.updateVar(QStringLiteral("IndicazioneSessoMisto"), QStringLiteral("lettera"));
+        });
+        connect(bordo, &QPushButton::toggled, this, [&config](bool on) {
+            if (on)
+                config.updateVar(QStringLiteral("IndicazioneSessoMisto"), QStringLiteral("bordo"));
+        });
         addRow(QStringLiteral("Sesso nei campionati misti"), seg);
     }
     textField(QStringLiteral("Lettera per Capitano"), QStringLiteral("LetteraCapitano"), QStringLiteral("C"), true);

@@ -28,7 +28,7 @@ FirmaDialogFrame::FirmaDialogFrame(QWidget* context, const QString& titolo)
     setAccessibleName(titolo);
     setObjectName(QStringLiteral("firmaDialog"));
     if (m_piccolo)
-        panel()->setStyleSheet(QStringLiteral("QFrame#setDialogPanel { background: white; border-radius: 8px; }"));
+        panel()->setStyleSheet(QStringLiteral("QFrame#setDialogPanel { background: white; border: 1px solid #74777f; border-radius: 8px; }"));
     setPanelWidth(m_piccolo ? 10000 : std::min(900, finestraDi(context).width() - 32));
     DialogHeaderOptions o;
     o.title = titolo;

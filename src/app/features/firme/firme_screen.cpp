@@ -1,5 +1,6 @@
 #include "features/firme/firme_screen.h"
 
+#include "core/theme/color_manager.h"
 #include "core/utils/fire_and_forget.h"
 #include "core/utils/signature_utils.h"
 #include "features/firme/firma_dialog.h"
@@ -34,6 +35,8 @@ namespace {
 const QColor kVerde(0x2E, 0x7D, 0x32);
 const QColor kRosso(0xD3, 0x2F, 0x2F);
 const QColor kAmbra(0xFF, 0xA0, 0x00);
+// Amber text on the slot's pale ground: the border's amber is too light to read (under 2:1).
+const QColor kAmbraTesto(0xB2, 0x6A, 0x00);
 
 QString nomeCasa(const Gara& g)
 {
@@ -213,10 +216,10 @@ public:
             setCursor(Qt::PointingHandCursor);
             auto* l = etichetta(testo, this,
                                 QStringLiteral("color: %1; font-weight: bold; border: none; background: transparent;")
-                                    .arg(bordo.name()));
+                                    .arg((bordo == kAmbra ? kAmbraTesto : bordo).name()));
             l->setAlignment(Qt::AlignCenter);
             l->setWordWrap(true);
-            l->setMaximumHeight(l->fontMetrics().lineSpacing() * 2 + 4);
+            // As many lines as the label needs: a long team name is never cut off at the bottom.
             v->addWidget(l, 1);
         }
     }
@@ -332,17 +335,28 @@ QWidget* FirmeScreen::intestazioni(const Gara& gara, bool conCellaRuolo)
     h->setSpacing(0);
     auto testa = [&](const QString& t, double op) {
         auto* l = new Elisa(t, w, Qt::AlignCenter);
-        l->setStyleSheet(QStringLiteral("background: %1; color: white; font-weight: bold; padding: 4px;").arg(rgba(accento, op)));
+        // White on the accent; should a light accent leave white under 3:1, the text turns dark.
+        const QColor fondo(int(accento.red() * op + 255 * (1 - op)), int(accento.green() * op + 255 * (1 - op)),
+                           int(accento.blue() * op + 255 * (1 - op)));
+        const bool bianco = ColorManager::contrasto(Qt::white, fondo) >= 3.0;
+        l->setStyleSheet(QStringLiteral("background: %1; color: %2; font-weight: bold; padding: 4px;")
+                             .arg(rgba(accento, op), bianco ? QStringLiteral("white") : QStringLiteral("#1a1b20")));
         return l;
     };
-    h->addWidget(testa(QStringLiteral("A - ") + nomeCasa(gara), 0.8), 1);
+    // The scoresheet letters of the coin toss, as everywhere else: the home team is "B" when the
+    // match row says so.
+    const bool casaB = gara.squadraCasaAB.value_or(QString()) == QLatin1String("B");
+    const QString letteraCasa = casaB ? QStringLiteral("B") : QStringLiteral("A");
+    const QString letteraOspite = casaB ? QStringLiteral("A") : QStringLiteral("B");
+    // Home a shade darker than away, both dark enough for white text on the application's blue.
+    h->addWidget(testa(letteraCasa + QStringLiteral(" - ") + nomeCasa(gara), 0.9), 1);
     if (conCellaRuolo) {
         auto* c = new QLabel(w);
         c->setFixedWidth(36);
         c->setStyleSheet(QStringLiteral("background: #9E9E9E;"));
         h->addWidget(c);
     }
-    h->addWidget(testa(QStringLiteral("B - ") + nomeOspite(gara), 0.6), 1);
+    h->addWidget(testa(letteraOspite + QStringLiteral(" - ") + nomeOspite(gara), 0.75), 1);
     return w;
 }
 
@@ -367,7 +381,7 @@ QWidget* FirmeScreen::pannelloAtleti(const Gara& gara)
     const auto liberiCasa = elenco(casa, true);
     const auto liberiOspite = elenco(ospite, true);
     if (!liberiCasa.isEmpty() || !liberiOspite.isEmpty()) {
-        cv->addWidget(banda(QStringLiteral("LIBERO"), QStringLiteral("#9E9E9E"), corpo));
+        cv->addWidget(banda(QStringLiteral("LIBERO"), QStringLiteral("#757575"), corpo));
         cv->addWidget(colonne(liberiCasa, liberiOspite, corpo));
     }
     cv->addStretch(1);

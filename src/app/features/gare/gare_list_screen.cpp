@@ -1,6 +1,7 @@
 #include "features/gare/gare_list_screen.h"
 
 #include "core/responsive/responsive.h"
+#include "core/theme/icone.h"
 #include "core/utils/fire_and_forget.h"
 #include "features/auth/overlay_dialog.h"
 #include "features/gare/import_gare_dialog.h"
@@ -145,7 +146,7 @@ QLabel* chip(const QString& testo, const QColor& colore, QWidget* parent)
 QToolButton* cestino(const QString& tooltip, QWidget* parent)
 {
     auto* b = new QToolButton(parent);
-    b->setIcon(parent->style()->standardIcon(QStyle::SP_TrashIcon));
+    b->setIcon(Icone::icona(QStringLiteral("delete"), QColor(0xE5, 0x39, 0x35)));
     b->setIconSize(QSize(20, 20));
     b->setAutoRaise(true);
     b->setToolTip(tooltip);
@@ -259,7 +260,7 @@ GareListScreen::GareListScreen(ProviderScope& scope, QWidget* parent)
                                             " border-radius: 6px; font-weight: bold; }"
                                             "QPushButton:disabled { background: #BDBDBD; }")
                                  .arg(kVerde.name()));
-    m_test = new QPushButton(style()->standardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral("Gara Test"), this);
+    m_test = new QPushButton(Icone::icona(QStringLiteral("science"), Qt::white), QStringLiteral("Gara Test"), this);
     m_test->setObjectName(QStringLiteral("garaTest"));
     m_test->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; padding: 8px 16px;"
                                          " border-radius: 6px; font-weight: bold; }"

@@ -122,7 +122,8 @@ private:
             switch (*m_item.checkStatus) {
             case CheckStatus::ok: glyph = Icone::glifo(QStringLiteral("check_circle")); c = QColor(0x43, 0xA0, 0x47); break;
             case CheckStatus::warning: glyph = Icone::glifo(QStringLiteral("warning")); c = QColor(0xFB, 0x8C, 0x00); break;
-            case CheckStatus::error: glyph = Icone::glifo(QStringLiteral("error")); c = QColor(0xE5, 0x39, 0x35); break;
+            // A red cross: an error must not look like the warning's exclamation mark.
+            case CheckStatus::error: glyph = Icone::glifo(QStringLiteral("cancel")); c = QColor(0xE5, 0x39, 0x35); break;
             }
             p.setFont(Icone::font(int(d * 0.85)));
             p.setPen(c);

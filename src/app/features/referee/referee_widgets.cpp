@@ -159,12 +159,13 @@ void ScoreBox::imposta(int punteggio, bool servizio, qreal fontSize)
     }
     m_primo = false;
     _previousScore = punteggio;
+    // Named at every call: the first score, 0, equals the initial value and returns early below.
+    setAccessibleName(QString::number(punteggio));
     if (punteggio == m_punteggio && servizio == m_servizio && fontSize == m_fontSize)
         return;
     m_punteggio = punteggio;
     m_servizio = servizio;
     m_fontSize = fontSize;
-    setAccessibleName(QString::number(punteggio));
     update();
 }
 
@@ -687,14 +688,19 @@ void Footer::imposta(const std::optional<QString>& ultimoEvento, bool sanzioni, 
                        static_cast<QWidget*>(m_annulla), static_cast<QWidget*>(m_sanzioni),
                        static_cast<QWidget*>(m_referto)})
         w->setFont(f);
-    // Tight padding in the compact layout leaves the last event its room.
-    const QString imbottitura = compatto ? QStringLiteral("QPushButton { padding: 1px 4px; }") : QString();
+    // Tight padding in the compact layout leaves the last event its room. The size of the type is
+    // in the style sheet too: a button's own style sheet would otherwise bring back the
+    // application's button font over the one set above.
+    const QString imbottitura = QStringLiteral("QPushButton { font-size: %1px; %2 }")
+                                    .arg(compatto ? 10 : 13)
+                                    .arg(compatto ? QStringLiteral("padding: 1px 4px;") : QString());
     m_cronologia->setStyleSheet(imbottitura);
     m_sanzioni->setStyleSheet(imbottitura);
     m_referto->setStyleSheet(imbottitura);
     m_annulla->setStyleSheet(QStringLiteral("QPushButton { background: #E53935; color: white; font-weight: bold; "
-                                            "border: none; border-radius: 3px; padding: 2px %1px; }")
-                                 .arg(compatto ? 4 : 10));
+                                            "border: none; border-radius: 3px; padding: 2px %1px; font-size: %2px; }")
+                                 .arg(compatto ? 4 : 10)
+                                 .arg(compatto ? 10 : 13));
     layout()->setSpacing(compatto ? 3 : 6);
     m_sanzioni->setIcon(compatto ? QIcon() : style()->standardIcon(QStyle::SP_MessageBoxWarning));
     m_referto->setIcon(compatto ? QIcon() : style()->standardIcon(QStyle::SP_FileIcon));

@@ -51,7 +51,7 @@ public:
         const bool p = piccolo(contesto);
         setPanelWidth(460);
         if (p)
-            panel()->setStyleSheet(QStringLiteral("QFrame#setDialogPanel { background: white; border-radius: 8px; }"));
+            panel()->setStyleSheet(QStringLiteral("QFrame#setDialogPanel { background: white; border: 1px solid #74777f; border-radius: 8px; }"));
         DialogHeaderOptions o;
         o.title = titolo;
         o.compact = p;

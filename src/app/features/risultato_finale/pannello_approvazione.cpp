@@ -163,6 +163,7 @@ PannelloApprovazione::PannelloApprovazione(ProviderScope& scope, const Risultato
         if (SignatureUtils::presente(valore)) {
             auto* c = new CellaFirma(*valore, [this, ruolo] { apriFirma(ruolo); }, cornice);
             c->setObjectName(QStringLiteral("firmata") + ruolo);
+            c->setAccessibleName(riga.titolo + QStringLiteral(": firmata"));
             c->setFixedHeight(48);
             firma = c;
         } else if (ruolo == QLatin1String("2") && !m_data.ufficiali.contains(QStringLiteral("2"))) {

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
@@ -312,9 +313,16 @@ QWidget* RisultatoFinaleScreen::colonnaAzioni(const RisultatoFinaleData& data, b
             chip->setStyleSheet(QStringLiteral("QRadioButton { background: %1; border: 1px solid #BDBDBD; border-radius: 14px; "
                                                "padding: 4px 10px; }")
                                     .arg(scelto ? QStringLiteral("#C8E6C9") : QStringLiteral("white")));
-            // The chip shows the confirmed answer only: a tap asks first.
-            connect(chip, &QRadioButton::clicked, this, [this, chip, si] {
-                chip->setChecked(m_rispostaGoldenSet == si);
+            // The chip shows the confirmed answer only: a choice asks first. A tap, a key and an
+            // accessibility action all toggle the chip; the toggle is undone and the question asked.
+            connect(chip, &QRadioButton::toggled, this, [this, chip, si] {
+                const bool confermato = m_rispostaGoldenSet == si;
+                if (chip->isChecked() == confermato)
+                    return;
+                {
+                    const QSignalBlocker blocco(chip);
+                    chip->setChecked(confermato);
+                }
                 handleGoldenSetChoice(si);
             });
             h->addWidget(chip);

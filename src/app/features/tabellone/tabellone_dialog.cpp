@@ -223,6 +223,10 @@ QWidget* TabelloneDialog::vistaSpento()
         b->addWidget(icona(QStyle::SP_MediaPlay, 16, attiva));
     auto* etichetta = new QLabel(QStringLiteral("Attiva tabellone"), attiva);
     etichetta->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The label lies on the button's blue ground (grey while the board starts): its colours go
+    // with that ground, as the button's own text would.
+    etichetta->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; font-weight: 500; }"
+                                            "QLabel:disabled { color: #6f7179; }"));
     b->addWidget(etichetta);
     b->addStretch();
     attiva->setAccessibleName(QStringLiteral("Attiva tabellone"));
@@ -294,8 +298,11 @@ QWidget* TabelloneDialog::posizione()
             f.setPixelSize(11);
         segmenti->addWidget(b, QFontMetrics(f).horizontalAdvance(b->text()) + 24);
     }
-    connect(gruppo, &QButtonGroup::idClicked, this,
-            [this](int id) { m_notifier.setPosizione(static_cast<PosizioneSquadre>(id)); });
+    // One path for a click, a key and an accessibility action: the segment that becomes checked.
+    connect(gruppo, &QButtonGroup::idToggled, this, [this](int id, bool scelto) {
+        if (scelto)
+            m_notifier.setPosizione(static_cast<PosizioneSquadre>(id));
+    });
     v->addLayout(segmenti);
     v->addWidget(testo(descrizionePosizione(attuale), w, QStringLiteral("color: %1;").arg(QLatin1String(kGrigio))));
     return w;

@@ -80,7 +80,7 @@ InfortunioDialog::InfortunioDialog(QWidget* context, InfortunioArgs args)
     m_descrizione->setFont(fd);
     m_descrizione->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid #90A4AE; border-radius: 6px; }"
                                                 "QPlainTextEdit:focus { border: 2px solid #1565C0; }"));
-    const int righe = compatto ? 2 : 6;
+    const int righe = compatto ? 2 : 3;
     m_descrizione->setFixedHeight(QFontMetrics(fd).lineSpacing() * righe + 14);
     corpo->addWidget(m_descrizione);
     connect(m_descrizione, &QPlainTextEdit::textChanged, this, [this] {
@@ -296,7 +296,8 @@ void InfortunioDialog::dimensiona()
         return;
     const QSize finestra = host()->size();
     const double fl = m_compatto ? 0.70 : 0.50;
-    const double fa = m_compatto ? 0.75 : 0.55;
+    // High enough that the six players on court are all in view on a common laptop screen.
+    const double fa = m_compatto ? 0.92 : 0.85;
     const int altezza = static_cast<int>(finestra.height() * fa) - m_header->sizeHint().height()
         - panelLayout()->spacing() - panelLayout()->contentsMargins().bottom();
     m_contenuto->setFixedHeight(std::max(120, altezza));

@@ -117,7 +117,11 @@ LiberoInDialog::LiberoInDialog(QWidget* context, LiberoInArgs args, QList<Libero
         m_contenitori.append(riga);
         corpo->addWidget(riga);
     }
-    connect(m_gruppo, &QButtonGroup::idClicked, this, [this](int id) { scegli(id); });
+    // One path for a click, a key and an accessibility action: the choice that becomes checked.
+    connect(m_gruppo, &QButtonGroup::idToggled, this, [this](int id, bool scelto) {
+        if (scelto)
+            scegli(id);
+    });
 
     if (m_candidati.isEmpty()) {
         m_nessuno = new QLabel(QStringLiteral("Nessun giocatore sostituibile in seconda linea."), panel());

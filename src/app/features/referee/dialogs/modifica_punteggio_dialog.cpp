@@ -148,14 +148,14 @@ QPushButton* ModificaPunteggioDialog::bottonePunto(const QString& testo, const Q
     auto* b = new QPushButton(testo, panel());
     b->setAutoDefault(false);
     b->setAccessibleName(nome);
-    const int lato = compatto ? 32 : 44;
+    const int lato = compatto ? 36 : 48;
     b->setFixedSize(lato, lato);
     QFont f = b->font();
     f.setBold(true);
     f.setPixelSize(compatto ? 18 : 24);
     b->setFont(f);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: #1565C0; color: white; border: none; border-radius: %1px; }"
-                                    "QPushButton:disabled { background: #BDBDBD; color: #EEEEEE; }")
+    b->setStyleSheet(QStringLiteral("QPushButton { background: #1565C0; color: white; border: none; border-radius: %1px; padding: 0; font-weight: bold; }"
+                                    "QPushButton:disabled { background: #E0E0E0; color: #7A7A7A; }")
                          .arg(lato / 2));
     return b;
 }

@@ -1,5 +1,6 @@
 #include "features/referee/dialogs/riassunto_set_dialog.h"
 
+#include "core/theme/testo_adattato.h"
 #include "widgets/dialog_header.h"
 
 #include <QFontMetricsF>
@@ -133,7 +134,11 @@ private:
         auto nome = [&](const QString& n) {
             const QRectF r(x, 0, 150, h);
             cornice(r);
-            testo(r.adjusted(4, 0, -4, 0), RiassuntoSetStato::trn(n), carattere(m_dims.fontValori, true, 85));
+            // Fitted inside its cell: centred text wider than the cell would lose both ends.
+            const QRectF dentro = r.adjusted(4, 0, -4, 0);
+            const TestoAdattato t = adattaTesto(RiassuntoSetStato::trn(n), carattere(m_dims.fontValori, true, 85),
+                                                dentro.width(), std::max(8.0, m_dims.fontValori * 0.6));
+            testo(dentro, t.testo, t.font);
             x += 150;
         };
         auto semplice = [&](double larghezza, const QString& t) {

@@ -39,10 +39,15 @@ SetDialogFrame::SetDialogFrame(QWidget* context, bool dismissible, Forma forma)
     // A child of the window, drawn over its content: the layer takes every click behind the panel.
     setWindowFlags(Qt::Widget);
     setModal(true);
+    m_origineFocus = QApplication::focusWidget();
+    connect(this, &QDialog::finished, this, [this] {
+        if (m_origineFocus && m_origineFocus->isVisible() && m_origineFocus->isEnabled())
+            m_origineFocus->setFocus(Qt::OtherFocusReason);
+    });
     m_panel = new QFrame(this);
     m_panel->setObjectName(QStringLiteral("setDialogPanel"));
     m_panel->setAttribute(Qt::WA_StyledBackground, true);
-    m_panel->setStyleSheet(QStringLiteral("QFrame#setDialogPanel { background: white; border-radius: 12px; }"));
+    m_panel->setStyleSheet(QStringLiteral("QFrame#setDialogPanel { background: white; border: 1px solid #74777f; border-radius: 12px; }"));
     m_panelLayout = new QVBoxLayout(m_panel);
     m_panelLayout->setContentsMargins(0, 0, 0, 12);
     m_panelLayout->setSpacing(10);
@@ -161,6 +166,8 @@ void SetDialogFrame::mousePressEvent(QMouseEvent* event)
 void SetDialogFrame::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && !m_dismissible) {
+        // Not closed by Escape, but for Escape on its focused close control.
+        DialogHeader::premiChiudiAFuoco(this);
         event->accept();
         return;
     }
@@ -341,7 +348,7 @@ QPushButton* bottone(const QString& testo, const QString& colore, QWidget* paren
     b->setFont(f);
     if (!colore.isEmpty()) {
         b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px; "
-                                        "padding: 6px 14px; } QPushButton:disabled { background: #BDBDBD; color: #F5F5F5; }")
+                                        "padding: 6px 14px; } QPushButton:disabled { background: #E0E0E0; color: #757575; }")
                              .arg(colore));
     }
     return b;
@@ -350,3 +357,4 @@ QPushButton* bottone(const QString& testo, const QString& colore, QWidget* paren
 } // namespace SetDialogs
 
 #include "set_dialog_frame.moc"
+

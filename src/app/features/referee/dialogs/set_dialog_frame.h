@@ -59,6 +59,8 @@ private:
     QFrame* m_panel = nullptr;
     QVBoxLayout* m_panelLayout = nullptr;
     bool m_dismissible = false;
+    // The control that had the focus when the dialog was opened: it gets it back at the close.
+    QPointer<QWidget> m_origineFocus;
     Forma m_forma = Forma::centrata;
     int m_larghezza = 420;
     std::optional<std::pair<double, double>> m_frazione;

@@ -183,10 +183,10 @@ QWidget* SostituzioneDialog::vistaNumero()
         b->setFixedSize(lato, lato);
         const bool scelto = n == m_modello.totalSubs();
         b->setStyleSheet(scelto ? QStringLiteral("QPushButton { background: #C8E6C9; border: 3px solid #2E7D32; "
-                                                 "border-radius: 6px; font-weight: bold; font-size: %1px; }")
+                                                 "border-radius: 6px; padding: 0; font-weight: bold; font-size: %1px; }")
                                       .arg(m_compatto ? 14 : 20)
                                 : QStringLiteral("QPushButton { background: white; border: 1px solid #90A4AE; "
-                                                 "border-radius: 6px; font-size: %1px; }")
+                                                 "border-radius: 6px; padding: 0; font-size: %1px; }")
                                       .arg(m_compatto ? 14 : 20));
         connect(b, &QPushButton::clicked, this, [this, n] { scegliNumero(n); });
         numeri->addWidget(b);

@@ -1,5 +1,6 @@
 #include "features/referee/dialogs/storia_atleta_dialog.h"
 
+#include "core/theme/color_manager.h"
 #include "core/theme/icone.h"
 #include "core/utils/fire_and_forget.h"
 #include "features/referee/dialogs/cartellini.h"
@@ -289,11 +290,16 @@ QWidget* StoriaAtletaDialog::campi(const Contesto& c, QWidget* parent)
                 cella->setFixedSize(lato, lato);
                 cella->setAutoDefault(false);
                 const QColor sfondo = s.numero == 0 ? QColor(Qt::white) : s.libero ? c.coloreLibero : c.coloreSquadra;
-                cella->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: %2; color: black; %3 }")
+                // No inner space: the theme's padding would leave the digit no room in so small a box.
+                // The digit in black or white, whichever stands out from the team's colour.
+                const QString inchiostro = ColorManager::contrasto(sfondo, Qt::black) >= ColorManager::contrasto(sfondo, Qt::white)
+                    ? QStringLiteral("black")
+                    : QStringLiteral("white");
+                cella->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: %2; color: %4; padding: 0; %3 }")
                                          .arg(sfondo.name(),
                                               s.selezionato ? QStringLiteral("2px solid black")
                                                             : QStringLiteral("1px solid #BDBDBD"),
-                                              s.selezionato ? QStringLiteral("font-weight: bold;") : QString()));
+                                              s.selezionato ? QStringLiteral("font-weight: bold;") : QString(), inchiostro));
                 cella->setAccessibleName(QStringLiteral("Zona %1%2").arg(z).arg(
                     s.numero > 0 ? QStringLiteral(": %1").arg(s.numero) : QString()));
                 if (s.numero > 0 && !s.selezionato) {

@@ -1,0 +1,150 @@
+#pragma once
+// A match in play on a real file with long team names, its live screen with the application's
+// presenter, and the helpers that find the dialogs it opens: the screens and dialogs that the
+// legibility and keyboard tests walk through as a scorer would.
+
+#include "rally_fixture.h"
+
+#include "features/referee/referee_presenter.h"
+#include "features/referee/referee_screen.h"
+#include "features/referee/referee_widgets.h"
+#include "features/referee/side_panel.h"
+#include "providers/config_provider.h"
+#include "router/app_router.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace PartitaSchermi {
+
+inline const QString kCasa = QStringLiteral("PALLAVOLO BORGO ANTICO SAN MARTINO");
+inline const QString kOspite = QStringLiteral("POLISPORTIVA VOLLEY CITTÀ DI MONTEBELLUNA");
+
+// The visible dialogs, the application's own (layers inside the window that opened them) and
+// separate windows alike.
+inline QList<QDialog*> dialoghiAperti()
+{
+    QList<QDialog*> out;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
+            out << d;
+    return out;
+}
+
+// The dialog shown last over the window, or null.
+inline QDialog* dialogAperto()
+{
+    const QList<QDialog*> aperti = dialoghiAperti();
+    for (QDialog* d : aperti) {
+        // The one that no other open dialog lies over.
+        bool sotto = false;
+        for (QDialog* altro : aperti)
+            sotto = sotto || (altro != d && d->isAncestorOf(altro));
+        if (!sotto)
+            return d;
+    }
+    return nullptr;
+}
+
+// The dialog that comes up after `prima`'s were open, within three seconds.
+inline QDialog* attendiDialogo(const QList<QDialog*>& prima)
+{
+    QDialog* d = nullptr;
+    (void)QTest::qWaitFor([&] {
+        for (QDialog* x : dialoghiAperti())
+            if (!prima.contains(x))
+                d = x;
+        return d != nullptr;
+    }, 3000);
+    QTest::qWait(50);
+    return d;
+}
+
+inline void chiudiTutto()
+{
+    for (int i = 0; i < 10; ++i) {
+        QDialog* d = dialogAperto();
+        if (!d)
+            break;
+        d->reject();
+        QTest::qWait(10);
+    }
+}
+
+inline QAbstractButton* bottoneCheInizia(QWidget* radice, const QString& inizio)
+{
+    for (QAbstractButton* b : radice->findChildren<QAbstractButton*>())
+        if (b->isVisible() && (b->text().startsWith(inizio) || b->accessibleName().startsWith(inizio)))
+            return b;
+    return nullptr;
+}
+
+// A match in play with long team names on a real file: the live screen with the application's
+// presenter in a window of the given size, the first server chosen and set 1 started.
+struct Banco {
+    Rally::Partita p;
+    std::shared_ptr<RefereeScreenPresenterDefault> presenter;
+    RefereeScreen* schermo = nullptr;
+
+    bool prepara(QSize dimensione, bool punti)
+    {
+        if (!p.prepara({{QStringLiteral("GaraSquadraCasaNome"), kCasa}, {QStringLiteral("GaraSquadraOspiteNome"), kOspite},
+                        {QStringLiteral("GaraMaxLiberi"), 2}},
+                       false))
+            return false;
+        EngineFixture& f = p.f;
+        f.scope->get<ConfigNotifier>().build();
+        f.scope->get<ConfigNotifier>().updateVar(QStringLiteral("SecondiPausaTraPunti"), QStringLiteral("0"));
+        f.scope->get<AppRouter>().setSession({true, true});
+        presenter = std::make_shared<RefereeScreenPresenterDefault>(*f.scope);
+        p.finestra.resize(dimensione);
+        auto* l = new QVBoxLayout(&p.finestra);
+        l->setContentsMargins(0, 0, 0, 0);
+        schermo = new RefereeScreen(*f.scope, static_cast<int>(EngineFixture::kGaraId), presenter, &p.finestra);
+        l->addWidget(schermo);
+        if (!QTest::qWaitFor([&] { return schermo->dataLoaded(); }, 3000))
+            return false;
+        if (schermo->centro()->pallaSx()->isVisible())
+            QTest::mouseClick(schermo->centro()->pallaSx(), Qt::LeftButton);
+        f.clock->advanceMs(1000);
+        if (!f.engine().iniziaSet(f.clock->now()).isFatto())
+            return false;
+        if (!QTest::qWaitFor([&] { return schermo->datiSchermo().setInGioco; }, 3000))
+            return false;
+        if (punti)
+            p.punti(QStringLiteral("CCOC"));
+        QTest::qWait(30);
+        return true;
+    }
+
+    QAbstractButton* tasto(const QString& inizio, bool sinistra = true)
+    {
+        SidePanel* panel = schermo->pannelloLaterale(sinistra);
+        for (int i = 0; i < 7; ++i)
+            if (TastoLaterale* t = panel->tasto(i); t && t->isVisible() && t->text().startsWith(inizio))
+                return t;
+        return nullptr;
+    }
+};
+
+// A screen of its own (settings, signatures) in a window of the given size, on the same match.
+struct AltroSchermo {
+    QWidget finestra;
+    template <typename S> S* mostra(ProviderScope& scope, QSize dimensione)
+    {
+        ProviderScope::attach(&finestra, &scope);
+        auto* l = new QVBoxLayout(&finestra);
+        l->setContentsMargins(0, 0, 0, 0);
+        auto* s = new S(scope, &finestra);
+        l->addWidget(s);
+        finestra.resize(dimensione);
+        finestra.show();
+        (void)QTest::qWaitForWindowExposed(&finestra);
+        QTest::qWait(50);
+        return s;
+    }
+};
+
+} // namespace PartitaSchermi

@@ -1,0 +1,159 @@
+// Every text the scorer must read is drawn, legible and whole: the live screen of a match and each
+// dialog a match goes through, reached through the real screen and its presenter on a real match
+// file, at the desktop size and at the compact one, with real-length team names. Each visible
+// button and label with a text is measured on the window's pixels (see leggibilita.h), in the states
+// the scorer meets: before and after a choice, enabled and disabled.
+
+#include "leggibilita.h"
+#include "partita_schermi.h"
+
+#include "core/theme/app_theme.h"
+#include "core/utils/fire_and_forget.h"
+#include "features/config/config_screen.h"
+#include "features/firme/firma_dialog.h"
+#include "features/firme/firme_screen.h"
+#include "features/tabellone/tabellone_dialog.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QtTest>
+
+#include <functional>
+
+using namespace PartitaSchermi;
+
+class TestLeggibilita : public QObject {
+    Q_OBJECT
+
+    // What the scorer sees in one state: its faults, prefixed by the state's name.
+    QStringList misura(QWidget* radice, const QString& stato, const QString& nome)
+    {
+        QApplication::processEvents();
+        Leggibilita::foto(radice, nome + QLatin1Char('_') + stato);
+        QStringList out;
+        for (const QString& d : Leggibilita::difetti(radice))
+            out << stato + QStringLiteral(": ") + d;
+        return out;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("XDG_RUNTIME_DIR", QDir::tempPath().toUtf8());
+        AppTheme::apply(*qApp, AppTheme::lightTheme());
+    }
+
+    void testiLeggibiliEInteri_data()
+    {
+        QTest::addColumn<QString>("quale");
+        QTest::addColumn<QSize>("dimensione");
+        const QList<QPair<const char*, QSize>> dimensioni{{"1280x800", QSize(1280, 800)}, {"900x480", QSize(900, 480)}};
+        for (const char* quale : {"campo", "suggerimentoLibero", "sostituzione", "liberoIn", "timeout", "infortunio",
+                                  "sanzione", "osservazione", "correzione", "storiaAtleta", "ridesignazione",
+                                  "riassuntoSet", "tabellone", "impostazioni", "firme", "firma"})
+            for (const auto& [nome, dimensione] : dimensioni)
+                QTest::addRow("%s@%s", quale, nome) << QString::fromLatin1(quale) << dimensione;
+        QTest::addRow("campo@650x480") << QStringLiteral("campo") << QSize(650, 480);
+    }
+
+    void testiLeggibiliEInteri()
+    {
+        QFETCH(QString, quale);
+        QFETCH(QSize, dimensione);
+        const QString nome = QStringLiteral("%1_%2x%3").arg(quale).arg(dimensione.width()).arg(dimensione.height());
+        Banco b;
+        QVERIFY(b.prepara(dimensione, quale != QLatin1String("storiaAtleta") && quale != QLatin1String("ridesignazione")));
+        EngineFixture& f = b.p.f;
+        QStringList difetti;
+        // Opens what `azione` opens and measures it as it comes up.
+        auto apri = [&](const std::function<void()>& azione) -> QDialog* {
+            const QList<QDialog*> prima = dialoghiAperti();
+            azione();
+            QDialog* d = attendiDialogo(prima);
+            if (d)
+                difetti += misura(d, QStringLiteral("aperto"), nome);
+            return d;
+        };
+        if (quale == QLatin1String("campo")) {
+            difetti += misura(b.schermo, QStringLiteral("in gioco"), nome);
+            // The footer's last event is drawn by a widget of its own that elides: it must fit.
+            Footer* footer = b.schermo->footer();
+            for (auto* e : footer->findChildren<EtichettaTroncata*>())
+                if (e->isVisible() && QFontMetrics(e->font()).horizontalAdvance(e->text()) > e->width())
+                    difetti << QStringLiteral("ultimo evento \"%1\": abbreviato in %2 px").arg(e->text()).arg(e->width());
+        } else if (quale == QLatin1String("suggerimentoLibero")) {
+            QVERIFY(apri([&] { fireAndForget(b.presenter->suggerimentoLibero(b.schermo, QStringLiteral("C"), QStringLiteral("A"))); }));
+        } else if (quale == QLatin1String("sostituzione")) {
+            QDialog* d = apri([&] { b.tasto(QStringLiteral("Sostituz"))->click(); });
+            QVERIFY(d);
+            // The count of substitutions, then the chosen count marked.
+            if (QAbstractButton* due = bottoneCheInizia(d, QStringLiteral("2"))) {
+                due->click();
+                difetti += misura(d, QStringLiteral("scelto 2"), nome);
+            }
+        } else if (quale == QLatin1String("liberoIn")) {
+            QVERIFY(apri([&] { b.tasto(QStringLiteral("L1"))->click(); }));
+        } else if (quale == QLatin1String("timeout")) {
+            QVERIFY(apri([&] { b.tasto(QStringLiteral("Timeout"))->click(); }));
+        } else if (quale == QLatin1String("infortunio")) {
+            QDialog* d = apri([&] { b.tasto(QStringLiteral("Infortunio"))->click(); });
+            QVERIFY(d);
+            // The six players on court all in view, without scrolling.
+            for (QScrollArea* a : d->findChildren<QScrollArea*>())
+                if (a->widget() && a->widget()->objectName() == QLatin1String("listaGiocatori")
+                    && a->verticalScrollBar()->maximum() > 0)
+                    difetti << QStringLiteral("giocatori in campo: %1 px da scorrere").arg(a->verticalScrollBar()->maximum());
+        } else if (quale == QLatin1String("sanzione")) {
+            QVERIFY(apri([&] { b.tasto(QStringLiteral("Sanzione"))->click(); }));
+        } else if (quale == QLatin1String("osservazione")) {
+            QVERIFY(apri([&] { b.tasto(QStringLiteral("Osservazione"))->click(); }));
+        } else if (quale == QLatin1String("correzione")) {
+            QVERIFY(apri([&] { QTest::mouseClick(b.schermo->centro()->punteggio(), Qt::LeftButton); }));
+        } else if (quale == QLatin1String("storiaAtleta") || quale == QLatin1String("ridesignazione")) {
+            QDialog* d = apri([&] { fireAndForget(b.presenter->showStoriaAtletaDialog(b.schermo, 1, QStringLiteral("A"))); });
+            QVERIFY(d);
+            if (quale == QLatin1String("ridesignazione")) {
+                QAbstractButton* modifica = bottoneCheInizia(d, QStringLiteral("MODIFICA"));
+                QVERIFY(modifica);
+                modifica->click();
+                QTest::qWait(50);
+                difetti = misura(d, QStringLiteral("modifica formazione"), nome);
+            }
+        } else if (quale == QLatin1String("riassuntoSet")) {
+            QVERIFY(apri([&] { fireAndForget(b.schermo->_apriRiassuntoSet()); }));
+        } else if (quale == QLatin1String("tabellone")) {
+            QDialog* d = apri([&] { showTabelloneDialog(b.schermo); });
+            QVERIFY(d);
+            if (QAbstractButton* opposto = bottoneCheInizia(d, QStringLiteral("Lato opposto"))) {
+                opposto->click();
+                QTest::qWait(30);
+                difetti += misura(dialogAperto(), QStringLiteral("lato opposto"), nome);
+            }
+        } else if (quale == QLatin1String("impostazioni")) {
+            AltroSchermo a;
+            auto* s = a.mostra<ConfigScreen>(*f.scope, dimensione);
+            difetti += misura(s, QStringLiteral("aperto"), nome);
+            if (auto* bordo = s->findChild<QAbstractButton*>(QStringLiteral("sessoBordo"))) {
+                bordo->click();
+                difetti += misura(s, QStringLiteral("bordo scelto"), nome);
+            }
+        } else if (quale == QLatin1String("firme") || quale == QLatin1String("firma")) {
+            f.sql(QStringLiteral("UPDATE tblGara SET GaraRifStatoReferto = 0, GaraSquadraCasaFirmaCapitano = NULL WHERE GaraId = ?"),
+                  {EngineFixture::kGaraId});
+            f.rendiCorrente();
+            AltroSchermo a;
+            auto* s = a.mostra<FirmeScreen>(*f.scope, dimensione);
+            if (quale == QLatin1String("firme"))
+                difetti += misura(s, QStringLiteral("aperto"), nome);
+            else
+                QVERIFY(apri([&] { fireAndForget(showFirmaDialog(*f.scope, s, QStringLiteral("Firma capitano"),
+                                                                 QStringLiteral("SquadraCasaFirmaCapitano"), std::nullopt)); }));
+            chiudiTutto();
+        }
+        chiudiTutto();
+        QVERIFY2(difetti.isEmpty(), qPrintable(QLatin1Char('\n') + difetti.join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_MAIN(TestLeggibilita)
+#include "test_leggibilita.moc"

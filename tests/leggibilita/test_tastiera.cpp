@@ -1,0 +1,194 @@
+// A scorer with a keyboard, and the automation that drives the window: a focused button does what
+// it says (Enter on a dialog's "Chiudi" closes it and never presses the dialog's confirming
+// button; so does Escape there), and a choice made by a key or by an accessibility action stores
+// the same as a click.
+
+#include "partita_schermi.h"
+
+#include "core/theme/app_theme.h"
+#include "core/utils/fire_and_forget.h"
+#include "features/config/config_screen.h"
+#include "features/firme/firma_dialog.h"
+#include "features/firme/firme_screen.h"
+#include "features/tabellone/tabellone_dialog.h"
+#include "providers/tabellone_provider/tabellone_provider.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QtTest>
+
+using namespace PartitaSchermi;
+
+namespace {
+
+// The control the key goes to: the header's close control, a button by its text, or the dialog.
+QWidget* bersaglio(QDialog* d, const QString& quale)
+{
+    if (quale.isEmpty())
+        return d;
+    if (quale == QLatin1String("chiudi")) {
+        for (auto* b : d->findChildren<QAbstractButton*>(QStringLiteral("dialogHeaderClose")))
+            if (b->isVisible())
+                return b;
+        return nullptr;
+    }
+    return bottoneCheInizia(d, quale);
+}
+
+} // namespace
+
+class TestTastiera : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("XDG_RUNTIME_DIR", QDir::tempPath().toUtf8());
+        AppTheme::apply(*qApp, AppTheme::lightTheme());
+    }
+
+    // Each dialog kind closes by the key on the focused control, and records nothing.
+    void tastoSulBottoneAFuoco_data()
+    {
+        QTest::addColumn<QString>("dialogo");
+        QTest::addColumn<QString>("controllo");
+        QTest::addColumn<int>("tasto");
+        QTest::newRow("firma, Invio su Chiudi") << "firma" << "chiudi" << int(Qt::Key_Return);
+        QTest::newRow("firma, Spazio su Chiudi") << "firma" << "chiudi" << int(Qt::Key_Space);
+        QTest::newRow("firma, Esc su Chiudi") << "firma" << "chiudi" << int(Qt::Key_Escape);
+        QTest::newRow("firma, Invio su Annulla") << "firma" << "Annulla" << int(Qt::Key_Return);
+        QTest::newRow("timeout, Invio su Chiudi") << "timeout" << "chiudi" << int(Qt::Key_Return);
+        QTest::newRow("timeout, Invio su Annulla") << "timeout" << "Annulla" << int(Qt::Key_Enter);
+        QTest::newRow("timeout, Esc su Chiudi") << "timeout" << "chiudi" << int(Qt::Key_Escape);
+        QTest::newRow("correzione, Invio su Chiudi") << "correzione" << "chiudi" << int(Qt::Key_Return);
+        QTest::newRow("correzione, Invio su Annulla") << "correzione" << "Annulla" << int(Qt::Key_Return);
+        QTest::newRow("correzione, Esc su Chiudi") << "correzione" << "chiudi" << int(Qt::Key_Escape);
+        QTest::newRow("sostituzione, Invio su Chiudi") << "sostituzione" << "chiudi" << int(Qt::Key_Return);
+        QTest::newRow("sostituzione, Esc su Chiudi") << "sostituzione" << "chiudi" << int(Qt::Key_Escape);
+    }
+
+    void tastoSulBottoneAFuoco()
+    {
+        QFETCH(QString, dialogo);
+        QFETCH(QString, controllo);
+        QFETCH(int, tasto);
+        Banco b;
+        QVERIFY(b.prepara(QSize(1366, 768), true));
+        EngineFixture& f = b.p.f;
+        const int eventi = b.p.eventi().size();
+        const QList<QDialog*> prima = dialoghiAperti();
+        std::unique_ptr<AltroSchermo> firme;
+        if (dialogo == QLatin1String("firma")) {
+            f.sql(QStringLiteral("UPDATE tblGara SET GaraSquadraCasaFirmaCapitano = NULL WHERE GaraId = ?"),
+                  {EngineFixture::kGaraId});
+            f.rendiCorrente();
+            firme = std::make_unique<AltroSchermo>();
+            auto* s = firme->mostra<FirmeScreen>(*f.scope, QSize(1366, 768));
+            fireAndForget(showFirmaDialog(*f.scope, s, QStringLiteral("Firma capitano"),
+                                          QStringLiteral("SquadraCasaFirmaCapitano"), std::nullopt));
+        } else if (dialogo == QLatin1String("timeout")) {
+            b.tasto(QStringLiteral("Timeout"))->click();
+        } else if (dialogo == QLatin1String("correzione")) {
+            QTest::mouseClick(b.schermo->centro()->punteggio(), Qt::LeftButton);
+        } else if (dialogo == QLatin1String("sostituzione")) {
+            b.tasto(QStringLiteral("Sostituz"))->click();
+        }
+        QDialog* d = attendiDialogo(prima);
+        QVERIFY(d);
+        QWidget* w = bersaglio(d, controllo);
+        QVERIFY2(w, qPrintable(controllo));
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key(tasto));
+        QTRY_VERIFY_WITH_TIMEOUT(!d->isVisible(), 2000);
+        QTest::qWait(50);
+        // Closing records nothing: no event, no signature, the score as it was.
+        QCOMPARE(b.p.eventi().size(), eventi);
+        QVERIFY(!f.gara().squadraCasaFirmaCapitano || dialogo != QLatin1String("firma"));
+        QVERIFY(dialoghiAperti().isEmpty());
+    }
+
+    // After a dialog closes: the control that opened it has the focus again, and the window is
+    // not left named after the dialog. A score of 0 is named too.
+    void dopoLaChiusura()
+    {
+        Banco b;
+        QVERIFY(b.prepara(QSize(1366, 768), false));
+        QApplication::setActiveWindow(&b.p.finestra);
+        QVERIFY(QTest::qWaitForWindowActive(&b.p.finestra));
+        const QString nomeFinestra = b.p.finestra.accessibleName();
+        QCOMPARE(b.schermo->centro()->punteggio()->boxSx()->accessibleName(), QStringLiteral("0"));
+        QAbstractButton* tasto = b.tasto(QStringLiteral("Timeout"));
+        tasto->setFocusPolicy(Qt::StrongFocus);
+        tasto->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), tasto);
+        const QList<QDialog*> prima = dialoghiAperti();
+        QTest::keyClick(tasto, Qt::Key_Space);
+        QDialog* d = attendiDialogo(prima);
+        QVERIFY(d);
+        QVERIFY(!d->accessibleName().isEmpty());
+        QAbstractButton* chiudi = nullptr;
+        for (auto* c : d->findChildren<QAbstractButton*>(QStringLiteral("dialogHeaderClose")))
+            chiudi = c->isVisible() ? c : chiudi;
+        QVERIFY(chiudi);
+        chiudi->setFocus();
+        QTest::keyClick(chiudi, Qt::Key_Return);
+        QTRY_VERIFY(!d->isVisible());
+        QCOMPARE(b.p.finestra.accessibleName(), nomeFinestra);
+        QTRY_COMPARE(QApplication::focusWidget(), tasto);
+    }
+
+    // A segmented choice made by a click, by Space on the focused segment or by the accessibility
+    // toggle action stores the same setting.
+    void sceltaUgualePerOgniVia_data()
+    {
+        QTest::addColumn<QString>("dove");
+        QTest::addColumn<QString>("via");
+        for (const char* dove : {"impostazioni", "tabellone"})
+            for (const char* via : {"clic", "spazio", "azione"})
+                QTest::addRow("%s, %s", dove, via) << QString::fromLatin1(dove) << QString::fromLatin1(via);
+    }
+
+    void sceltaUgualePerOgniVia()
+    {
+        QFETCH(QString, dove);
+        QFETCH(QString, via);
+        Banco b;
+        QVERIFY(b.prepara(QSize(1366, 768), false));
+        EngineFixture& f = b.p.f;
+        AltroSchermo a;
+        QAbstractButton* segmento = nullptr;
+        if (dove == QLatin1String("impostazioni")) {
+            auto* s = a.mostra<ConfigScreen>(*f.scope, QSize(1366, 768));
+            segmento = s->findChild<QAbstractButton*>(QStringLiteral("sessoBordo"));
+        } else {
+            const QList<QDialog*> prima = dialoghiAperti();
+            showTabelloneDialog(b.schermo);
+            QDialog* d = attendiDialogo(prima);
+            QVERIFY(d);
+            segmento = bottoneCheInizia(d, QStringLiteral("Lato opposto"));
+        }
+        QVERIFY(segmento);
+        QVERIFY(!segmento->isChecked());
+        if (via == QLatin1String("clic")) {
+            QTest::mouseClick(segmento, Qt::LeftButton);
+        } else if (via == QLatin1String("spazio")) {
+            segmento->setFocus();
+            QTest::keyClick(segmento, Qt::Key_Space);
+        } else {
+            QAccessibleInterface* i = QAccessible::queryAccessibleInterface(segmento);
+            QVERIFY(i && i->actionInterface());
+            i->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        }
+        QTRY_VERIFY(segmento->isChecked());
+        if (dove == QLatin1String("impostazioni"))
+            QCOMPARE(ConfigHelpers::getString(f.scope->get<ConfigNotifier>().state().vars(),
+                                              QStringLiteral("IndicazioneSessoMisto")),
+                     QStringLiteral("bordo"));
+        else
+            QCOMPARE(int(f.scope->get<TabelloneNotifier>().state().posizione), int(PosizioneSquadre::latoOpposto));
+        chiudiTutto();
+    }
+};
+
+QTEST_MAIN(TestTastiera)
+#include "test_tastiera.moc"
