@@ -19,6 +19,24 @@ struct Second {
     First& first;
 };
 
+// An interface that a lower layer declares and the holder of a higher layer that serves it. The
+// interface is not the holder's first base, so a conversion that forgets to adjust the pointer
+// gives another address.
+struct Pingable {
+    virtual ~Pingable() = default;
+    virtual int ping() const = 0;
+};
+struct Ballast {
+    virtual ~Ballast() = default;
+    qint64 weight = 7;
+};
+struct Pinger : Ballast, Pingable {
+    explicit Pinger(ProviderScope&) { g_events << QStringLiteral("+pinger"); }
+    ~Pinger() override { g_events << QStringLiteral("-pinger"); }
+    int ping() const override { return 42; }
+};
+const ProviderScope::Serve<Pingable, Pinger> servePinger;
+
 } // namespace
 
 class TestProviderScope : public QObject {
@@ -67,6 +85,26 @@ private Q_SLOTS:
             QCOMPARE(g_events, QStringList{"+first"}); // made for this scope, not remembered
             QCOMPARE(&again.get<First>(), &fresh);
         }
+    }
+
+    // An interface gives the serving holder's single instance, made on first use, and follows a
+    // replacement of that holder.
+    void interfaceGivesTheHolderThatServesIt()
+    {
+        g_events.clear();
+        {
+            ProviderScope scope;
+            Pingable& served = scope.get<Pingable>();
+            QCOMPARE(g_events, QStringList{"+pinger"});
+            QCOMPARE(&served, static_cast<Pingable*>(&scope.get<Pinger>()));
+            QCOMPARE(served.ping(), 42);
+            QCOMPARE(&scope.get<Pingable>(), &served);
+
+            auto* replacement = new Pinger(scope);
+            scope.provide(replacement);
+            QCOMPARE(&scope.get<Pingable>(), static_cast<Pingable*>(replacement));
+        }
+        QCOMPARE(g_events, (QStringList{"+pinger", "+pinger", "-pinger", "-pinger"}));
     }
 
     void platformResetSkipsDestroyedOwners()

@@ -3,6 +3,7 @@
 #include "core/network/api_client.h"
 #include "core/network/endpoints.h"
 #include "core/network/net_log.h"
+#include "core/network/server_centrale.h"
 #include "core/utils/app_log.h"
 #include "fake_platform.h"
 #include "fake_server.h"
@@ -478,11 +479,11 @@ private Q_SLOTS:
 
         // The central server is a setting of the platform in use, with a default.
         TestScope s(1.0);
-        QCOMPARE(Endpoints::centralServer(*s), Endpoints::kDefaultCentralServer);
+        QCOMPARE(Endpoints::centralServer(ServerCentrale::memorizzato(*s), s->get<ConfigNotifier>().vars()), Endpoints::kDefaultCentralServer);
         QVERIFY(s->get<DatabaseHelper>().initPlatformDatabase(QStringLiteral("P")).ok());
         s->get<ConfigNotifier>().build();
         s->get<ConfigNotifier>().updateVar(Endpoints::kCentralServerKey, QStringLiteral("http://127.0.0.1:9"));
-        QCOMPARE(Endpoints::centralServer(*s), QStringLiteral("http://127.0.0.1:9"));
+        QCOMPARE(Endpoints::centralServer(ServerCentrale::memorizzato(*s), s->get<ConfigNotifier>().vars()), QStringLiteral("http://127.0.0.1:9"));
     }
 
     void bodyDecoding_data()

@@ -101,7 +101,7 @@ private Q_SLOTS:
 
         ProviderScope second(first.platform, first.clock);
         QVERIFY(!second.get<DatabaseHelper>().hasPlatformDatabase());
-        QCOMPARE(Endpoints::centralServer(second), base);
+        QCOMPARE(second.get<PlatformLogoService>().centralServer(), base);
         QCOMPARE(loadList(second).size(), 2);
         QCOMPARE(servers.central.requestsTo(QStringLiteral("/ElencoPiattaforme.asp")).size(), 1);
 
@@ -110,7 +110,7 @@ private Q_SLOTS:
             second, {QStringLiteral("orvento"), QStringLiteral("--server-centrale=ftp://altrove")});
         QVERIFY(bad.isRifiutato());
         QVERIFY(bad.testo().contains(QStringLiteral("ftp://altrove")));
-        QCOMPARE(Endpoints::centralServer(second), base);
+        QCOMPARE(second.get<PlatformLogoService>().centralServer(), base);
 
         // The diagnostics of a failed list name the server and the option.
         servers.central.reply(QStringLiteral("/ElencoPiattaforme.asp"), FakeResponse::json("{}", 503));
@@ -122,7 +122,7 @@ private Q_SLOTS:
         // An empty value forgets it: the default applies again.
         QVERIFY(ServerCentrale::applicaArgomenti(second, {QStringLiteral("orvento"), QStringLiteral("--server-centrale=")})
                     .isFatto());
-        QCOMPARE(Endpoints::centralServer(second), Endpoints::kDefaultCentralServer);
+        QCOMPARE(second.get<PlatformLogoService>().centralServer(), Endpoints::kDefaultCentralServer);
     }
 
     // A damaged application database is kept aside under a new name, a new one is started, the

@@ -103,9 +103,28 @@ AuthState AuthState::copyWith(const AuthChange& c) const
     return s;
 }
 
+namespace {
+const ProviderScope::Serve<SessionSource, AuthNotifier> serveSession;
+} // namespace
+
 AuthNotifier::AuthNotifier(ProviderScope& scope)
     : m_scope(scope)
 {
+}
+
+std::optional<QString> AuthNotifier::dominioPiattaforma() const
+{
+    return m_state.piattaforma ? m_state.piattaforma->dominio : std::nullopt;
+}
+
+std::optional<QString> AuthNotifier::nomePiattaforma() const
+{
+    return m_state.piattaforma ? std::optional<QString>(m_state.piattaforma->nome.value_or(QString())) : std::nullopt;
+}
+
+std::optional<qint64> AuthNotifier::utenteId() const
+{
+    return m_state.account ? m_state.account->utenteId : std::nullopt;
 }
 
 void AuthNotifier::publish(AuthState state)

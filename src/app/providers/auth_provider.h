@@ -7,7 +7,8 @@
 // platform-bound holder, opens the new database and only then publishes the new session.
 
 #include "core/network/api_client.h"
-#include "features/auth/piattaforme_provider.h"
+#include "core/sources.h"
+#include "providers/piattaforme_provider.h"
 #include "models/account.h"
 #include "models/piattaforma.h"
 
@@ -56,7 +57,7 @@ struct AuthChange {
     bool clearError = false;
 };
 
-class AuthNotifier : public QObject {
+class AuthNotifier : public SessionSource {
     Q_OBJECT
 public:
     explicit AuthNotifier(ProviderScope& scope);
@@ -70,6 +71,10 @@ public:
         "proprietario). L'accesso non è stato salvato.");
 
     const AuthState& state() const { return m_state; }
+
+    std::optional<QString> dominioPiattaforma() const override;
+    std::optional<QString> nomePiattaforma() const override;
+    std::optional<qint64> utenteId() const override;
 
     // At start, while the splash shows: opens the application database, publishes the platform
     // in use (if any) at once, then opens its database and publishes its saved account.
@@ -92,9 +97,6 @@ public:
 
     // Replaces the state and tells the watchers (always, even with an equal value).
     void publish(AuthState state);
-
-signals:
-    void changed();
 
 private:
     struct LoginRequest {

@@ -7,6 +7,10 @@
 
 #include <QRegularExpression>
 
+namespace {
+const ProviderScope::Serve<SettingsSource, ConfigNotifier> serveSettings;
+} // namespace
+
 ConfigNotifier::ConfigNotifier(ProviderScope& scope)
     : m_scope(scope)
 {

@@ -3,6 +3,7 @@
 // Reached as `scope.get<ConfigNotifier>()`; rebuilt (loaded again) on every platform switch.
 
 #include "core/database/db_result.h"
+#include "core/sources.h"
 
 #include <QColor>
 #include <QMap>
@@ -24,14 +25,14 @@ struct ConfigState {
     bool operator==(const ConfigState&) const = default;
 };
 
-class ConfigNotifier : public QObject {
+class ConfigNotifier : public QObject, public SettingsSource {
     Q_OBJECT
 public:
     explicit ConfigNotifier(ProviderScope& scope);
 
     const ConfigState& state() const { return m_state; }
     // The current map, empty when there is none.
-    ConfigMap vars() const { return m_state.vars(); }
+    ConfigMap vars() const override { return m_state.vars(); }
 
     // Loads the settings again (what a rebuild does); an empty map without a platform database.
     void build();

@@ -13,6 +13,8 @@ const QString ConnectivityProvider::kDefaultPublicHost = QStringLiteral("www.goo
 
 namespace {
 
+const ProviderScope::Serve<ConnectivitySource, ConnectivityProvider> serveConnectivity;
+
 // The first answer of several look-ups: true at the first success, false once all have failed.
 class LookupRace : public QObject {
     Q_OBJECT

@@ -7,6 +7,8 @@
 // A state is published at start and at every adapter change the monitor reports (even an equal
 // one); the periodic re-checks (every 60 s while online, 10 s while offline) publish only a change.
 
+#include "core/sources.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -30,7 +32,7 @@ struct NetworkState {
     bool operator==(const NetworkState&) const = default;
 };
 
-class ConnectivityProvider : public QObject {
+class ConnectivityProvider : public ConnectivitySource {
     Q_OBJECT
 public:
     static constexpr qint64 kOnlineRecheckMs = 60000;
@@ -47,18 +49,19 @@ public:
     // The last published state; none until the first evaluation has published.
     std::optional<NetworkState> state() const { return m_state; }
     bool isLoading() const { return !m_state.has_value(); }
+    std::optional<bool> hasInternet() const override
+    {
+        return m_state ? std::optional<bool>(m_state->hasInternet) : std::nullopt;
+    }
 
     // The platform's domain, whose host the internet test also resolves (empty: only the public host).
-    void setDominioPiattaforma(const QString& dominio) { m_dominio = dominio; }
+    void setDominioPiattaforma(const QString& dominio) override { m_dominio = dominio; }
     void setPublicHost(const QString& host) { m_publicHost = host; }
 
     // The state for a list of connection kinds and the answer of the internet test.
     static NetworkState mapKinds(const QStringList& kinds, bool hasInternet);
     // The names the internet test resolves.
     QStringList namesToResolve() const;
-
-signals:
-    void changed();
 
 private:
     struct Job {

@@ -2,6 +2,10 @@
 
 #include "providers/provider_scope.h"
 
+namespace {
+const ProviderScope::Serve<MatchSource, CurrentGaraProvider> serveMatch;
+} // namespace
+
 CurrentGaraProvider::CurrentGaraProvider(ProviderScope& scope)
 {
     // A platform switch leaves no current match.

@@ -2,6 +2,7 @@
 // The current match (`currentGaraProvider`): a `Gara` or none, none at start.
 // `scope.get<CurrentGaraProvider>()`; every replacement notifies, also with the same match.
 
+#include "core/sources.h"
 #include "models/gara.h"
 
 #include <QObject>
@@ -10,17 +11,15 @@
 
 class ProviderScope;
 
-class CurrentGaraProvider : public QObject {
+class CurrentGaraProvider : public MatchSource {
     Q_OBJECT
 public:
     explicit CurrentGaraProvider(ProviderScope& scope);
 
     const std::optional<Gara>& state() const { return m_gara; }
+    std::optional<qint64> garaId() const override { return m_gara ? std::optional<qint64>(m_gara->id) : std::nullopt; }
     // Replaces the current match and tells the watchers.
     void set(std::optional<Gara> gara);
-
-signals:
-    void changed();
 
 private:
     std::optional<Gara> m_gara;

@@ -2,8 +2,8 @@
 
 #include "core/database/database_helper.h"
 #include "core/database/transazione_sql.h"
-#include "features/giocatori/atleti_helpers.h"
-#include "features/giocatori/validazione_giocatori_check.h"
+#include "models/atleti_helpers.h"
+#include "providers/validazione_giocatori_check.h"
 #include "core/network/sync_service.h"
 #include "models/row_reader.h"
 #include "providers/note_gara_provider.h"

@@ -9,6 +9,7 @@
 #include "features/imposta_gara/imposta_gara_screen.h"
 #include "features/referee/referee_screen.h"
 #include "features/risultato_finale/risultato_finale_screen.h"
+#include "features/tabellone/tabellone_dialog.h"
 #include "features/tesserati/tesserati_screen.h"
 #include "features/utility/utility_screen.h"
 #include "providers/auth_provider.h"
@@ -19,6 +20,10 @@
 #include <QStackedWidget>
 
 #include <memory>
+
+namespace {
+const ProviderScope::Serve<ShellNavigation, AppRouter> serveNavigation;
+} // namespace
 
 AppRouter::AppRouter(ProviderScope& scope)
     : m_scope(scope)
@@ -71,6 +76,16 @@ void AppRouter::go(const QString& location)
     if (m_host)
         show(target);
     emit navigated(target.location);
+}
+
+void AppRouter::apriSceltaPiattaforma(QWidget* context)
+{
+    showPlatformDialog(context, m_scope);
+}
+
+void AppRouter::apriTabellone(QWidget* context)
+{
+    showTabelloneDialog(context);
 }
 
 QWidget* AppRouter::buildPage(ProviderScope& scope, const RouteTarget& t)

@@ -7,6 +7,7 @@
 #include "router/routes.h"
 
 #include "widgets/app_shell.h"
+#include "widgets/shell_navigation.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,7 +15,7 @@
 
 class ProviderScope;
 
-class AppRouter : public QObject {
+class AppRouter : public QObject, public ShellNavigation {
     Q_OBJECT
 public:
     explicit AppRouter(ProviderScope& scope);
@@ -25,7 +26,11 @@ public:
     bool isAttached() const { return m_host != nullptr; }
 
     // Goes to `location` (after the redirect), replacing the current page.
-    void go(const QString& location);
+    void go(const QString& location) override;
+
+    // What the shell opens over the page.
+    void apriSceltaPiattaforma(QWidget* context) override;
+    void apriTabellone(QWidget* context) override;
 
     // The location shown and what it resolved to.
     QString location() const { return m_current.location; }

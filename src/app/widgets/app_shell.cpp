@@ -2,7 +2,7 @@
 
 #include "core/theme/color_manager.h"
 #include "core/theme/icone.h"
-#include "features/auth/login_dialog.h"
+#include "widgets/login_dialog.h"
 #include "providers/auth_provider.h"
 #include "providers/gara_provider.h"
 #include "providers/gare_provider.h"

@@ -6,9 +6,7 @@
 #include "core/theme/icone.h"
 #include "core/utils/clock.h"
 #include "core/utils/fire_and_forget.h"
-#include "features/auth/piattaforme_provider.h"
-#include "features/auth/platform_selection_screen.h"
-#include "features/tabellone/tabellone_dialog.h"
+#include "providers/piattaforme_provider.h"
 #include "platform/native_plugins.h"
 #include "providers/auth_provider.h"
 #include "providers/connectivity_provider.h"
@@ -17,8 +15,8 @@
 #include "providers/provider_scope.h"
 #include "providers/sync_provider.h"
 #include "providers/tabellone_provider/tabellone_provider.h"
-#include "router/app_router.h"
 #include "widgets/messenger.h"
+#include "widgets/shell_navigation.h"
 #include "widgets/tastiera.h"
 
 #include <QDialog>
@@ -317,12 +315,12 @@ AppTopBar::AppTopBar(ProviderScope& scope, const QString& path, QWidget* parent)
 
     m_logo = iconButton(this, QStringLiteral("topBarLogo"), QStringLiteral("Cambia piattaforma"));
     m_logo->setStyleSheet(QStringLiteral("QToolButton { background: white; border-radius: 8px; color: #757575; }"));
-    connect(m_logo, &QToolButton::clicked, this, [this] { showPlatformDialog(this, m_scope); });
+    connect(m_logo, &QToolButton::clicked, this, [this] { m_scope.get<ShellNavigation>().apriSceltaPiattaforma(this); });
     row->addWidget(m_logo);
 
     m_menu = iconButton(this, QStringLiteral("topBarMenu"), QStringLiteral("Menu principale"));
     new MenuGrid(m_menu);
-    connect(m_menu, &QToolButton::clicked, this, [this] { m_scope.get<AppRouter>().go(QStringLiteral("/")); });
+    connect(m_menu, &QToolButton::clicked, this, [this] { m_scope.get<ShellNavigation>().go(QStringLiteral("/")); });
     row->addWidget(m_menu);
 
     m_batteryBox = new QWidget(this);
@@ -349,13 +347,13 @@ AppTopBar::AppTopBar(ProviderScope& scope, const QString& path, QWidget* parent)
 
     m_sync = iconButton(this, QStringLiteral("topBarSync"), QString());
     connect(m_sync, &QToolButton::clicked, this,
-            [this] { m_scope.get<AppRouter>().go(QStringLiteral("/utility?sincro=1")); });
+            [this] { m_scope.get<ShellNavigation>().go(QStringLiteral("/utility?sincro=1")); });
     row->addWidget(m_sync);
     m_syncBadge = badge(this, QColor(0xE5, 0x39, 0x35));
     m_syncBadge->setObjectName(QStringLiteral("topBarSyncBadge"));
 
     m_tabelloneBtn = iconButton(this, QStringLiteral("topBarTabellone"), QString());
-    connect(m_tabelloneBtn, &QToolButton::clicked, this, [this] { showTabelloneDialog(this); });
+    connect(m_tabelloneBtn, &QToolButton::clicked, this, [this] { m_scope.get<ShellNavigation>().apriTabellone(this); });
     row->addWidget(m_tabelloneBtn);
     m_tabelloneBadge = badge(this, QColor(0x38, 0x8E, 0x3C));
 
@@ -720,7 +718,7 @@ void AppTopBar::_showAccountInfo()
     auto* cambia = new QPushButton(QStringLiteral("Cambia Piattaforma"), dlg);
     connect(cambia, &QPushButton::clicked, this, [this, dlg] {
         dlg->close();
-        showPlatformDialog(this, m_scope);
+        m_scope.get<ShellNavigation>().apriSceltaPiattaforma(this);
     });
     footer->addWidget(cambia);
     if (!auth.isAnonimo()) {

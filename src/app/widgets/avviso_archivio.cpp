@@ -1,6 +1,6 @@
 #include "widgets/avviso_archivio.h"
 
-#include "features/auth/overlay_dialog.h"
+#include "widgets/overlay_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

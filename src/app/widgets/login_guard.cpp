@@ -1,10 +1,10 @@
 #include "widgets/login_guard.h"
 
 #include "core/theme/icone.h"
-#include "features/auth/overlay_dialog.h"
-#include "features/auth/platform_selection_screen.h"
+#include "widgets/overlay_dialog.h"
 #include "providers/auth_provider.h"
 #include "providers/provider_scope.h"
+#include "widgets/shell_navigation.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,7 +50,7 @@ QDialog* richiediLogin(QWidget* context, ProviderScope& scope)
     QObject::connect(scegli, &QPushButton::clicked, dialog, [dialog, caller, s] {
         dialog->accept();
         if (caller)
-            showPlatformDialog(caller, *s);
+            s->get<ShellNavigation>().apriSceltaPiattaforma(caller);
     });
     dialog->open();
     return dialog;

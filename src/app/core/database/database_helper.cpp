@@ -6,7 +6,7 @@
 #include "models/row_reader.h"
 #include "platform/platform.h"
 #include "platform/secret_protector.h"
-#include "providers/provider_scope.h"
+#include "core/provider_scope.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "core/database/database_helper.h"
 #include "core/documents/ordered_json.h"
 #include "core/utils/error_logger.h"
-#include "providers/provider_scope.h"
+#include "core/provider_scope.h"
 
 #include <QDate>
 #include <QDateTime>

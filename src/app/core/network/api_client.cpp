@@ -4,7 +4,7 @@
 #include "core/network/net_log.h"
 #include "core/network/network_config.h"
 #include "platform/platform.h"
-#include "providers/provider_scope.h"
+#include "core/provider_scope.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,22 +1,16 @@
 #include "core/network/endpoints.h"
 
-#include "core/network/server_centrale.h"
-
-#include "providers/config_provider.h"
-#include "providers/provider_scope.h"
-
 #include <QUrl>
 
 const QString Endpoints::kDefaultCentralServer = QStringLiteral("https://www.orvento.it");
 const QString Endpoints::kCentralServerKey = QStringLiteral("ServerCentrale");
 
-QString Endpoints::centralServer(ProviderScope& scope)
+QString Endpoints::centralServer(const std::optional<QString>& memorizzato, const QMap<QString, QString>& impostazioni)
 {
     // The address given on the command line holds before any platform is chosen and after.
-    if (const auto scelto = ServerCentrale::memorizzato(scope))
-        return *scelto;
-    const QString configured =
-        ConfigHelpers::getString(scope.get<ConfigNotifier>().vars(), kCentralServerKey).trimmed();
+    if (memorizzato)
+        return *memorizzato;
+    const QString configured = impostazioni.value(kCentralServerKey).trimmed();
     return configured.isEmpty() ? kDefaultCentralServer : configured;
 }
 

@@ -2,9 +2,10 @@
 // Addresses of the pages of a platform's server (its domain, with scheme, followed directly by the
 // page's path) and of the central server that lists the platforms and publishes their logos.
 
+#include <QMap>
 #include <QString>
 
-class ProviderScope;
+#include <optional>
 
 class Endpoints {
 public:
@@ -21,9 +22,10 @@ public:
     static const QString kDefaultCentralServer;
     // Settings key of the central server's base address.
     static const QString kCentralServerKey;
-    // The central server's base address: the one stored from the command line (ServerCentrale),
-    // else the platform's setting when present and not blank, else the default.
-    static QString centralServer(ProviderScope& scope);
+    // The central server's base address: the one stored from the command line (`memorizzato`, see
+    // ServerCentrale), else the platform's setting when present and not blank, else the default.
+    static QString centralServer(const std::optional<QString>& memorizzato,
+                                 const QMap<QString, QString>& impostazioni);
 
     // The list of platforms: base + "/ElencoPiattaforme.asp?act=piattaforme&versione=" + version
     // (+ "&io=" + word while the operator mode is on). The values are percent-encoded.

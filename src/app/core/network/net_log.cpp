@@ -1,7 +1,7 @@
 #include "core/network/net_log.h"
 
 #include "core/utils/app_log.h"
-#include "providers/provider_scope.h"
+#include "core/provider_scope.h"
 
 #include <QMetaMethod>
 

@@ -3,7 +3,7 @@
 #include "core/network/net_log.h"
 #include "platform/platform.h"
 #include "platform/proxy_settings.h"
-#include "providers/provider_scope.h"
+#include "core/provider_scope.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>

@@ -3,8 +3,9 @@
 #include "core/network/endpoints.h"
 #include "core/network/network_config.h"
 #include "platform/platform.h"
-#include "providers/auth_provider.h"
-#include "providers/provider_scope.h"
+#include "core/network/server_centrale.h"
+#include "core/provider_scope.h"
+#include "core/sources.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,7 +32,9 @@ PlatformLogoService::PlatformLogoService(ProviderScope& scope)
 
 QString PlatformLogoService::centralServer() const
 {
-    return m_centralServer.isEmpty() ? Endpoints::centralServer(m_scope) : m_centralServer;
+    if (!m_centralServer.isEmpty())
+        return m_centralServer;
+    return Endpoints::centralServer(ServerCentrale::memorizzato(m_scope), m_scope.get<SettingsSource>().vars());
 }
 
 bool PlatformLogoService::isSafeName(const QString& nome)
@@ -105,12 +108,9 @@ PlatformLogoProvider::PlatformLogoProvider(ProviderScope& scope)
     : m_scope(scope)
 {
     // Only the name of the platform in use matters; other session changes leave the logo alone.
-    auto& auth = scope.get<AuthNotifier>();
-    auto follow = [this, &auth] {
-        const auto& p = auth.state().piattaforma;
-        setPlatformName(p ? p->nome.value_or(QString()) : std::optional<QString>());
-    };
-    connect(&auth, &AuthNotifier::changed, this, follow);
+    auto& auth = scope.get<SessionSource>();
+    auto follow = [this, &auth] { setPlatformName(auth.nomePiattaforma()); };
+    connect(&auth, &SessionSource::changed, this, follow);
     follow();
 }
 

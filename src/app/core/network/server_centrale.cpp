@@ -3,8 +3,7 @@
 #include "core/database/database_helper.h"
 #include "core/network/endpoints.h"
 #include "core/utils/app_log.h"
-#include "providers/config_provider.h"
-#include "providers/provider_scope.h"
+#include "core/provider_scope.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -108,11 +107,11 @@ std::optional<QString> memorizzato(ProviderScope& scope)
     return v.isEmpty() ? std::nullopt : std::optional<QString>(v);
 }
 
-QString origine(ProviderScope& scope)
+QString origine(const std::optional<QString>& memorizzato, const QMap<QString, QString>& impostazioni)
 {
-    if (memorizzato(scope))
+    if (memorizzato)
         return QStringLiteral("riga di comando");
-    if (!ConfigHelpers::getString(scope.get<ConfigNotifier>().vars(), Endpoints::kCentralServerKey).trimmed().isEmpty())
+    if (!impostazioni.value(Endpoints::kCentralServerKey).trimmed().isEmpty())
         return QStringLiteral("impostazione della piattaforma");
     return QStringLiteral("predefinito");
 }

@@ -6,6 +6,7 @@
 
 #include "core/utils/esito.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -30,7 +31,8 @@ Esito applicaArgomenti(ProviderScope& scope, const QStringList& argomenti);
 // The stored address; none when nothing is stored or the application database cannot be read.
 std::optional<QString> memorizzato(ProviderScope& scope);
 
-// Where the address in use comes from, for the diagnostics.
-QString origine(ProviderScope& scope);
+// Where the address in use comes from, for the diagnostics: the stored address (`memorizzato`),
+// else the platform's setting among `impostazioni`, else the default.
+QString origine(const std::optional<QString>& memorizzato, const QMap<QString, QString>& impostazioni);
 
 } // namespace ServerCentrale

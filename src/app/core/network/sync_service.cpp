@@ -8,11 +8,9 @@
 #include "core/utils/error_hooks.h"
 #include "core/utils/error_logger.h"
 #include "core/utils/fire_and_forget.h"
-#include "providers/auth_provider.h"
-#include "providers/connectivity_provider.h"
-#include "providers/gara_provider.h"
+#include "core/provider_scope.h"
+#include "core/sources.h"
 #include "models/sincro.h"
-#include "providers/provider_scope.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -104,32 +102,31 @@ SyncService::SyncService(ProviderScope& scope)
 void SyncService::_wire()
 {
     // Each listener runs at once with the current value, then on every change.
-    auto& auth = m_scope.get<AuthNotifier>();
+    auto& auth = m_scope.get<SessionSource>();
     auto onAuth = [this, &auth] {
-        const AuthState& st = auth.state();
-        setDominioPiattaforma(st.piattaforma ? st.piattaforma->dominio : std::nullopt);
-        setUtenteId(st.account ? st.account->utenteId : std::nullopt);
+        setDominioPiattaforma(auth.dominioPiattaforma());
+        setUtenteId(auth.utenteId());
     };
-    connect(&auth, &AuthNotifier::changed, this, onAuth);
+    connect(&auth, &SessionSource::changed, this, onAuth);
     onAuth();
 
-    auto& gara = m_scope.get<CurrentGaraProvider>();
+    auto& gara = m_scope.get<MatchSource>();
     auto onGara = [this, &gara] {
-        const std::optional<qint64> id = gara.state() ? std::optional<qint64>(gara.state()->id) : std::nullopt;
+        const std::optional<qint64> id = gara.garaId();
         if (!m_garaVista || *m_garaVista != id)
             resetBlocked();
         m_garaVista = id;
         updatePendingCount(id);
     };
-    connect(&gara, &CurrentGaraProvider::changed, this, onGara);
+    connect(&gara, &MatchSource::changed, this, onGara);
     onGara();
 
-    auto& rete = m_scope.get<ConnectivityProvider>();
+    auto& rete = m_scope.get<ConnectivitySource>();
     auto onRete = [this, &rete] {
-        if (const auto st = rete.state())
-            setOffline(!st->hasInternet);
+        if (const auto internet = rete.hasInternet())
+            setOffline(!*internet);
     };
-    connect(&rete, &ConnectivityProvider::changed, this, onRete);
+    connect(&rete, &ConnectivitySource::changed, this, onRete);
     onRete();
 }
 
@@ -153,7 +150,7 @@ void SyncService::setDominioPiattaforma(const std::optional<QString>& dominio)
     m_dominioPiattaforma = dominio;
     m_scope.get<ErrorLogger>().setDominioPiattaforma(dominio);
     // The connectivity check also resolves the platform's host.
-    m_scope.get<ConnectivityProvider>().setDominioPiattaforma(dominio.value_or(QString()));
+    m_scope.get<ConnectivitySource>().setDominioPiattaforma(dominio.value_or(QString()));
     if (isNonEmpty(dominio))
         _tryProcessQueue();
 }

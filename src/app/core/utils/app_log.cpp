@@ -2,7 +2,7 @@
 
 #include "core/utils/cifre.h"
 #include "platform/platform.h"
-#include "providers/provider_scope.h"
+#include "core/provider_scope.h"
 
 #include <QDateTime>
 #include <QDesktopServices>

@@ -1,7 +1,7 @@
 #include "core/utils/error_hooks.h"
 
 #include "core/utils/app_log.h"
-#include "providers/provider_scope.h"
+#include "core/provider_scope.h"
 
 #include <QDebug>
 #include <QEvent>

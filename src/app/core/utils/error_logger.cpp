@@ -6,7 +6,7 @@
 #include "core/network/endpoints.h"
 #include "core/utils/fire_and_forget.h"
 #include "platform/platform.h"
-#include "providers/provider_scope.h"
+#include "core/provider_scope.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "features/giocatori/atleti_helpers.h"
+#include "models/atleti_helpers.h"
 
 #include <QStringList>
 

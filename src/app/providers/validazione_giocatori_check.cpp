@@ -1,4 +1,4 @@
-#include "features/giocatori/validazione_giocatori_check.h"
+#include "providers/validazione_giocatori_check.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "features/auth/piattaforme_provider.h"
+#include "providers/piattaforme_provider.h"
 
 #include "core/constants/app_constants.h"
 #include "core/network/api_client.h"
@@ -9,6 +9,7 @@
 #include "core/utils/app_log.h"
 #include "core/utils/fire_and_forget.h"
 #include "core/utils/json_text.h"
+#include "providers/config_provider.h"
 #include "providers/provider_scope.h"
 
 #include <QJsonArray>
@@ -179,7 +180,9 @@ ErrorePiattaforme PiattaformeProvider::fail(const NetError& error)
           << QStringLiteral("Eccezione: ") + error.typeName
           << QStringLiteral("Messaggio: ") + error.text()
           << QStringLiteral("Server centrale: ") + m_scope.get<PlatformLogoService>().centralServer()
-                 + QStringLiteral(" [origine: ") + ServerCentrale::origine(m_scope) + QLatin1Char(']')
+                 + QStringLiteral(" [origine: ")
+                 + ServerCentrale::origine(ServerCentrale::memorizzato(m_scope), m_scope.get<ConfigNotifier>().vars())
+                 + QLatin1Char(']')
           << QString()
           << m_scope.get<NetworkConfig>().getDiagnostica();
     e.dettagli = lines.join(QLatin1Char('\n'));

@@ -1,4 +1,4 @@
-#include "features/auth/login_dialog.h"
+#include "widgets/login_dialog.h"
 
 #include "core/network/platform_logo_service.h"
 #include "core/theme/icone.h"

@@ -1,4 +1,4 @@
-#include "features/auth/overlay_dialog.h"
+#include "widgets/overlay_dialog.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "providers/provider_scope.h"
+#include "core/provider_scope.h"
 
 #include "platform/platform.h"
 
@@ -19,6 +19,30 @@ quint64 ProviderScope::nuovaSerie()
 {
     static std::atomic<quint64> ultima{0};
     return ++ultima;
+}
+
+namespace {
+
+// Interface -> the holder that serves it; filled while the library loads, read afterwards.
+std::unordered_map<std::type_index, void* (*)(ProviderScope&)>& servers()
+{
+    static std::unordered_map<std::type_index, void* (*)(ProviderScope&)> table;
+    return table;
+}
+
+} // namespace
+
+void ProviderScope::serve(std::type_index interface, Server server)
+{
+    servers()[interface] = server;
+}
+
+void* ProviderScope::served(std::type_index interface)
+{
+    const auto it = servers().find(interface);
+    if (it == servers().end())
+        qFatal("No holder serves the interface %s", interface.name());
+    return it->second(*this);
 }
 
 ProviderScope::~ProviderScope()
