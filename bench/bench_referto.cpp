@@ -1,11 +1,14 @@
-// The scoresheet of a full five-set match (substitutions, liberos, sanctions, observations and
-// signatures) next to an empty page of the same format written by the same writer, in the same
-// run and interleaved: each iteration writes one of each and times both.
+// The scoresheet of a full, long five-set match (real-length names, two dozen libero exchanges per
+// team and set, more sanctions and observations than the sheet holds, substitutions and
+// signatures) next to the blank scoresheet (the form of a match with no sets, drawn by the same
+// production code), in the same run and interleaved: each iteration writes one of each and times
+// both. An empty page of the same format is timed too, for scale.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_referto
 //
-// Counters: "referto_ms" and "vuota_ms" (mean wall-clock time of one document), "rapporto" (the
-// first divided by the second). The target is a scoresheet under 0.3 s on this machine.
+// Counters: "referto_ms", "modulo_ms" and "vuota_ms" (mean wall-clock time of one document),
+// "rapporto" (the full sheet divided by the blank form). The target: a small multiple of the blank
+// form (under 3), and a scoresheet under 0.3 s on this machine.
 // BM_ScoresheetCompleto also runs the production entry (document parsed, drawn and encoded on the
 // worker, awaited from the UI thread).
 
@@ -42,9 +45,11 @@ QByteArray paginaVuota()
 
 void BM_RefertoVsPaginaVuota(benchmark::State& state)
 {
-    const QJsonObject gara = refertofix::garaCinqueSet();
+    const QJsonObject gara = refertofix::garaLunga();
+    const QJsonObject modulo = refertofix::garaBase();
     const referto::FontFamiglie font = *referto::caricaFont();
     double referto = 0;
+    double vuoto = 0;
     double vuota = 0;
     qint64 n = 0;
     for (auto _ : state) {
@@ -53,21 +58,25 @@ void BM_RefertoVsPaginaVuota(benchmark::State& state)
         const QByteArray a = referto::disegnaRefertoPdf(RefertoGara::daJson(gara), false, font);
         referto += t.nsecsElapsed() / 1e6;
         t.restart();
-        const QByteArray b = paginaVuota();
+        const QByteArray b = referto::disegnaRefertoPdf(RefertoGara::daJson(modulo), false, font);
+        vuoto += t.nsecsElapsed() / 1e6;
+        t.restart();
+        const QByteArray c = paginaVuota();
         vuota += t.nsecsElapsed() / 1e6;
-        benchmark::DoNotOptimize(a.size() + b.size());
+        benchmark::DoNotOptimize(a.size() + b.size() + c.size());
         ++n;
     }
     state.counters["referto_ms"] = referto / n;
+    state.counters["modulo_ms"] = vuoto / n;
     state.counters["vuota_ms"] = vuota / n;
-    state.counters["rapporto"] = referto / vuota;
+    state.counters["rapporto"] = referto / vuoto;
 }
 BENCHMARK(BM_RefertoVsPaginaVuota)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The production entry, from the match object to the bytes, with the drawing on the worker.
 void BM_ScoresheetCompleto(benchmark::State& state)
 {
-    const QJsonObject gara = refertofix::garaCinqueSet();
+    const QJsonObject gara = refertofix::garaLunga();
     for (auto _ : state) {
         std::optional<EsitoDi<QByteArray>> out;
         QCoro::waitFor([&]() -> QCoro::Task<void> {

@@ -352,6 +352,54 @@ inline QJsonObject garaCinqueSet()
     return g;
 }
 
+// The five-set match with what makes a sheet long: names of 30 to 45 characters, two dozen
+// libero exchanges per team and set, sixteen sanctions and fifteen observations (the sheet holds
+// twelve and ten: the rest goes on a continuation page).
+inline QJsonObject garaLunga()
+{
+    QJsonObject g = garaCinqueSet();
+    g["SquadraCasaNome"] = "POLISPORTIVA VOLLEY LAGO VERDE SAN MARTINO ASD";
+    g["SquadraCasaNome2"] = "VOLLEY LAGO VERDE SAN MARTINO AL CIMINO";
+    g["SquadraOspiteNome"] = "ASSOCIAZIONE PALLAVOLO BORGO ANTICO CASTELNUOVO";
+    g["SquadraOspiteNome2"] = "PALLAVOLO BORGO ANTICO CASTELNUOVO DI SOTTO";
+    g["ImpiantoNome"] = "PALAZZETTO DELLO SPORT COMUNALE ENRICO MATTEI";
+    g["SquadraCasaTesserati"] = squadra(QStringLiteral("BARTOLOMEI DELLA ROVERE MARIA"), 12, true);
+    g["SquadraOspiteTesserati"] = squadra(QStringLiteral("SANTAMBROGIO FERRAGAMO ANNA"), 12, true);
+    QJsonArray sets = g.value("Set").toArray();
+    for (int i = 0; i < sets.size(); ++i) {
+        QJsonObject s = sets[i].toObject();
+        QJsonArray scout = s.value("Scout").toArray();
+        QJsonObject modello = scout.last().toObject();
+        const auto evento = [&](const char* tipo, const char* squadra, const QString& vars) {
+            QJsonObject e = modello;
+            e["AzioneTipo"] = tipo;
+            e["Squadra"] = squadra;
+            e["AzioneVars"] = vars;
+            scout.append(e);
+        };
+        for (int k = 0; k < 24; ++k) {
+            for (const char* squadra : { "C", "O" }) {
+                evento("LI", squadra, QStringLiteral("AtletaId_In=50&AtletaId_Out=%1").arg(1 + k % 6));
+                evento("LO", squadra, QStringLiteral("AtletaId_In=%1&AtletaId_Out=50").arg(1 + k % 6));
+            }
+        }
+        for (int k = 0; k < 3; ++k)
+            evento("AV", k % 2 ? "O" : "C", QStringLiteral("PuntoPenalita=0&TipoPersona=A&Ruolo=%1&Panchina=0&Punteggio=20:18").arg(k + 2));
+        s["Scout"] = scout;
+        sets[i] = s;
+    }
+    g["Set"] = sets;
+    QJsonArray osservazioni;
+    for (int k = 0; k < 15; ++k)
+        osservazioni.append(QJsonObject{
+            { "NumeroSet", 1 + k % 5 }, { "Orario", "19:05" }, { "SquadraAB", k % 2 ? "B" : "A" }, { "PuntiCasa", 12 },
+            { "PuntiOspite", 10 }, { "GoldenSet", false },
+            { "Testo", QStringLiteral("Il secondo arbitro segnala un ritardo nella ripresa del gioco per la sostituzione "
+                                      "della rete danneggiata; nessuna sanzione (nota %1)").arg(k + 1) } });
+    g["OsservazioniDati"] = osservazioni;
+    return g;
+}
+
 // The match data document around a match object.
 inline QJsonObject documento(const QJsonObject& gara)
 {

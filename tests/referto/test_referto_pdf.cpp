@@ -8,6 +8,7 @@
 #include "features/utility/referto_pdf_generator/referto_pdf_generator.h"
 #include "providers/provider_scope.h"
 #include "referto/referto_fixture.h"
+#include "referto/referto_lettura.h"
 #include "widgets/messenger.h"
 
 #include <poppler-qt6.h>
@@ -32,61 +33,6 @@
 using namespace refertofix;
 
 namespace {
-
-constexpr double kMm = 72.0 / 25.4;
-
-// Runs a coroutine to its end (the outcome types have no empty state, so it is kept aside).
-template <typename T>
-T aspetta(QCoro::Task<T> task)
-{
-    std::optional<T> out;
-    QCoro::waitFor([&]() -> QCoro::Task<void> { out.emplace(co_await std::move(task)); }());
-    return std::move(*out);
-}
-
-void aspetta(QCoro::Task<void> task)
-{
-    QCoro::waitFor(std::move(task));
-}
-
-QByteArray genera(const QJsonObject& gara, bool anonimo = false)
-{
-    const EsitoDi<QByteArray> esito = aspetta(generaRefertoPdfDaGara(gara, anonimo));
-    if (!esito)
-        qFatal("generazione fallita: %s", qPrintable(esito.testo()));
-    return *esito;
-}
-
-std::unique_ptr<Poppler::Document> apri(const QByteArray& pdf)
-{
-    auto doc = Poppler::Document::loadFromData(pdf);
-    if (!doc || doc->isLocked())
-        qFatal("PDF illeggibile");
-    return doc;
-}
-
-// Every word of a page with its box in millimetres from the page's top left.
-struct Parola {
-    QString testo;
-    QRectF mm;
-};
-
-QList<Parola> parole(Poppler::Page& pagina)
-{
-    QList<Parola> out;
-    for (const auto& box : pagina.textList()) {
-        const QRectF r = box->boundingBox();
-        out.append({ box->text(), QRectF(r.x() / kMm, r.y() / kMm, r.width() / kMm, r.height() / kMm) });
-    }
-    return out;
-}
-
-QString testoPagina(Poppler::Page& pagina)
-{
-    QString t = pagina.text(QRectF());
-    t.replace(QChar(0x00A0), QLatin1Char(' '));
-    return t;
-}
 
 // Whether a word reads `testo` with its box around (x, y) mm (y the baseline), within `tolleranza`.
 bool parolaVicino(const QList<Parola>& lista, const QString& testo, double x, double y, double tolleranza = 3)
@@ -125,6 +71,28 @@ public:
         return risposta;
     }
 };
+
+// The calling screen: a window on a fresh scope, with the snack bar and a viewer that only
+// records what it was asked to open.
+struct Schermo {
+    TestScope scope;
+    FakeLauncher* launcher = new FakeLauncher;
+    QWidget finestra;
+
+    Schermo()
+    {
+        scope->provide<UrlLauncher>(launcher);
+        finestra.resize(800, 600);
+        ProviderScope::attach(&finestra, scope.scope.get());
+        new Messenger(&finestra);
+    }
+};
+
+EsportaGaraJson esportaCinqueSet()
+{
+    const QString testo = QString::fromUtf8(QJsonDocument(documento(garaCinqueSet())).toJson());
+    return [testo](qint64) { return EsitoDi<QString>(testo); };
+}
 
 } // namespace
 
@@ -241,6 +209,124 @@ private slots:
         QVERIFY(t.contains("22 h 16 min"));
         QVERIFY(t.contains("1 h 45 min"));
         QVERIFY(t.contains("120 min"));  // five sets of 24 minutes
+    }
+
+    void paginaEsattaDaOgniScrittore_data()
+    {
+        QTest::addColumn<QByteArray>("box");
+        // The rounded boxes different writers put: with fractions, whole numbers, an origin.
+        QTest::newRow("frazioni") << QByteArray("0 0 1049.000000 850.000000");
+        QTest::newRow("interi") << QByteArray("0 0 1049 850");
+        QTest::newRow("origine spostata") << QByteArray("10 20 1059 870");
+    }
+
+    void paginaEsattaDaOgniScrittore()
+    {
+        // A two-page document as a writer might write it, with its cross-reference table: after
+        // the rewrite every page is exactly 370 x 300 mm and the document is still valid.
+        QFETCH(QByteArray, box);
+        QByteArray pdf = "%PDF-1.4\n";
+        QList<qsizetype> offset;
+        const auto oggetto = [&](const QByteArray& corpo) {
+            offset << pdf.size();
+            pdf += QByteArray::number(offset.size()) + " 0 obj\n" + corpo + "\nendobj\n";
+        };
+        oggetto("<< /Type /Catalog /Pages 2 0 R >>");
+        oggetto("<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+        oggetto("<< /Type /Page /Parent 2 0 R /MediaBox [" + box + "] >>");
+        oggetto("<< /Type /Page /Parent 2 0 R /MediaBox [" + box + "] >>");
+        const qsizetype xref = pdf.size();
+        pdf += "xref\n0 5\n0000000000 65535 f \n";
+        for (const qsizetype o : offset)
+            pdf += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+        pdf += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+
+        const QByteArray esatto = referto::correggiMediaBox(pdf);
+        auto doc = apri(esatto);
+        QCOMPARE(doc->numPages(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const QSizeF size = doc->page(i)->pageSizeF();
+            QVERIFY2(qAbs(size.width() - 1048.8188976377953) < 0.001, qPrintable(QString::number(size.width(), 'f', 6)));
+            QVERIFY2(qAbs(size.height() - 850.3937007874017) < 0.001, qPrintable(QString::number(size.height(), 'f', 6)));
+        }
+        // The top-left corner stays where the writer put it.
+        const QList<QByteArray> numeri = box.split(' ');
+        QVERIFY(esatto.contains(" " + QByteArray::number(numeri[3].toDouble(), 'f', 4) + "]"));
+        QTemporaryDir dir;
+        QFile f(dir.filePath("box.pdf"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(esatto);
+        f.close();
+        QProcess qpdf;
+        qpdf.start(QStringLiteral("qpdf"), { QStringLiteral("--check"), f.fileName() });
+        QVERIFY(qpdf.waitForFinished(30000));
+        const QString uscita = QString::fromUtf8(qpdf.readAllStandardOutput() + qpdf.readAllStandardError());
+        QVERIFY2(qpdf.exitCode() == 0 && !uscita.contains(QLatin1String("WARNING")), qPrintable(uscita));
+    }
+
+    void bandaLiberoIntera()
+    {
+        // The column lines of the team lists (the 0.4 mm divider at x 325 among them) stop at the
+        // "LIBERO" band: inside it, above and below its word, the band's blue shows.
+        auto doc = apri(genera(garaCinqueSet()));
+        const double dpi = 300;
+        const QImage img = doc->page(0)->renderToImage(dpi, dpi);
+        const auto pixel = [&](double xMm, double yMm) {
+            return img.pixelColor(qRound(xMm / 25.4 * dpi), qRound(yMm / 25.4 * dpi));
+        };
+        const QColor banda(200, 200, 250);
+        for (const double x : { 292.0, 325.0, 331.0 }) {
+            for (const double y : { 221.2, 225.35 }) {
+                const QColor c = pixel(x, y);
+                QVERIFY2(qAbs(c.red() - banda.red()) < 12 && qAbs(c.blue() - banda.blue()) < 12,
+                         qPrintable(QStringLiteral("%1, %2: %3").arg(x).arg(y).arg(c.name())));
+            }
+        }
+        // Outside the band the divider is there.
+        QVERIFY(pixel(325, 200).red() < 100);
+    }
+
+    void risultatoPrimaDelSorteggio()
+    {
+        // Before the coin toss no letter is stored: the result box names neither team, rather
+        // than the away team under both letters.
+        QJsonObject g = garaBase();
+        g["SquadraCasaAB"] = QJsonValue::Null;
+        g["SquadraOspiteAB"] = QJsonValue::Null;
+        auto doc = apri(genera(g));
+        const QList<Parola> w = parole(*doc->page(0));
+        for (const Parola& p : w) {
+            const QPointF c = p.mm.center();
+            const bool testata = c.x() > 184 && c.x() < 246 && c.y() > 211 && c.y() < 218.5;
+            QVERIFY2(!testata || p.testo == "SQ." || p.testo == "A" || p.testo == "B", qPrintable(p.testo));
+        }
+        // With the letters stored each team stands under its own letter, once.
+        auto conLettere = apri(genera(garaBase()));
+        int lario = 0;
+        int brianza = 0;
+        for (const Parola& p : parole(*conLettere->page(0))) {
+            const QPointF c = p.mm.center();
+            if (c.x() > 184 && c.x() < 246 && c.y() > 211 && c.y() < 218.5) {
+                lario += p.testo == "LARIO" && c.x() > 215;
+                brianza += p.testo == "BRIANZA" && c.x() < 215;
+            }
+        }
+        QCOMPARE(lario, 1);
+        QCOMPARE(brianza, 1);
+    }
+
+    void testoSenzaLegature()
+    {
+        // Searching and copying find the words as written: no ligature glyph stands for "fi",
+        // "fl" or "ff" in the text layer.
+        QJsonObject g = garaCinqueSet();
+        g["SquadraCasaNome2"] = "FIFFLO";
+        g["OsservazioniDati"] = QJsonArray{ QJsonObject{ { "Testo", "Il set è finito, gioco fluido, affitto del campo" } } };
+        auto doc = apri(genera(g));
+        const QString t = testoPagina(*doc->page(0));
+        QVERIFY(t.contains("Il set è finito, gioco fluido, affitto del campo"));
+        for (QChar c = QChar(0xFB00); c <= QChar(0xFB06); c = QChar(c.unicode() + 1))
+            QVERIFY2(!t.contains(c), qPrintable(QString::number(c.unicode(), 16)));
     }
 
     void foglioGoldenSet()
@@ -428,16 +514,11 @@ private slots:
         QVERIFY(QDir(tmp.path()).mkpath("referto_vecchio/sotto"));
         QVERIFY(QDir(tmp.path()).mkpath("altro"));
 
-        TestScope scope;
-        auto* launcher = new FakeLauncher;
-        scope->provide<UrlLauncher>(launcher);
-        QWidget finestra;
-        ProviderScope::attach(&finestra, scope.scope.get());
-        const QString testo = QString::fromUtf8(QJsonDocument(documento(garaCinqueSet())).toJson());
-        EsportaGaraJson esporta = [testo](qint64) { return EsitoDi<QString>(testo); };
-
-        aspetta(showRefertoPdf(&finestra, 5, false, esporta));
-        aspetta(showRefertoPdf(&finestra, 5, false, esporta));
+        Schermo schermo;
+        FakeLauncher* launcher = schermo.launcher;
+        const EsportaGaraJson esporta = esportaCinqueSet();
+        aspetta(showRefertoPdf(&schermo.finestra, 5, false, esporta));
+        aspetta(showRefertoPdf(&schermo.finestra, 5, false, esporta));
 
         QCOMPARE(launcher->aperti.size(), 2);
         QVERIFY(!QDir(tmp.path()).exists("referto_vecchio"));
@@ -459,23 +540,35 @@ private slots:
         qputenv("TMPDIR", vecchioTmp);
     }
 
+    void nessunVisualizzatore()
+    {
+        // No viewer can be started: the scorer reads where the document was written, and it is
+        // there.
+        QTemporaryDir tmp;
+        const QByteArray vecchioTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", tmp.path().toUtf8());
+        Schermo schermo;
+        schermo.launcher->risposta = false;
+        aspetta(showRefertoPdf(&schermo.finestra, 5, false, esportaCinqueSet()));
+        QCOMPARE(schermo.launcher->aperti.size(), 1);
+        const QString percorso = schermo.launcher->aperti.first().toLocalFile();
+        QVERIFY(QFileInfo::exists(percorso));
+        const QString avviso = Messenger::of(&schermo.finestra)->currentText();
+        QCOMPARE(avviso, testoNessunVisualizzatore(percorso));
+        QVERIFY(avviso.contains(percorso));
+        qputenv("TMPDIR", vecchioTmp);
+    }
+
     void mostraRiportaErrore()
     {
-        TestScope scope;
-        auto* launcher = new FakeLauncher;
-        scope->provide<UrlLauncher>(launcher);
-        QWidget finestra;
-        finestra.resize(800, 600);
-        ProviderScope::attach(&finestra, scope.scope.get());
-        auto* messenger = new Messenger(&finestra);
-        Q_UNUSED(messenger);
+        Schermo schermo;
         EsportaGaraJson esporta = [](qint64) { return EsitoDi<QString>(QStringLiteral("[]")); };
-        aspetta(showRefertoPdf(&finestra, 5, false, esporta));
-        QVERIFY(launcher->aperti.isEmpty());
-        QCOMPARE(Messenger::of(&finestra)->currentText(),
+        aspetta(showRefertoPdf(&schermo.finestra, 5, false, esporta));
+        QVERIFY(schermo.launcher->aperti.isEmpty());
+        QCOMPARE(Messenger::of(&schermo.finestra)->currentText(),
                  QStringLiteral("Errore generazione PDF: JSON gara malformato: root non è un oggetto"));
         // Recorded in the error log (kept waiting: no platform database is open).
-        QCOMPARE(scope->get<ErrorLogger>().waitingCount(), 1);
+        QCOMPARE(schermo.scope->get<ErrorLogger>().waitingCount(), 1);
     }
 };
 

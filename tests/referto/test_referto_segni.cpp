@@ -321,16 +321,18 @@ private slots:
         QTest::addColumn<QString>("squadra");
         QTest::addColumn<QString>("vars");
         QTest::addColumn<QStringList>("attesi");
+        QTest::addColumn<QStringList>("attesiSetDopo");
         // After 4:2, a penalty of B gives A the point 5: circled in A's points column.
         QTest::newRow("a favore di A") << "O" << "PuntoPenalita=1&Punteggio=2:4"
-                                       << QStringList{ "Penalita 85.5,55.25" };
+                                       << QStringList{ "Penalita 85.5,55.25" } << QStringList{};
         // The same for A: B's 3rd point in the right column.
         QTest::newRow("a favore di B") << "C" << "PuntoPenalita=1&Punteggio=4:2"
-                                       << QStringList{ "Penalita 166.5,50.25" };
-        // Given during a pending set end: carried points added.
-        QTest::newRow("con punti riportati") << "O" << "PuntoPenalita=1&ppsc=2&ppso=0"
-                                             << QStringList{ "Penalita 85.5,60.25" };
-        QTest::newRow("senza punto") << "O" << "PuntoPenalita=0" << QStringList{};
+                                       << QStringList{ "Penalita 166.5,50.25" } << QStringList{};
+        // Given during a pending set end with two points carried: the set stays at 5, the point
+        // is the second of the next set (box 2, where A plays on the right with the option).
+        QTest::newRow("con punti riportati") << "O" << "PuntoPenalita=1&ppsc=2&ppso=0" << QStringList{}
+                                             << QStringList{ "Penalita 337.5,47.75" };
+        QTest::newRow("senza punto") << "O" << "PuntoPenalita=0" << QStringList{} << QStringList{};
     }
 
     void penalita()
@@ -338,6 +340,7 @@ private slots:
         QFETCH(QString, squadra);
         QFETCH(QString, vars);
         QFETCH(QStringList, attesi);
+        QFETCH(QStringList, attesiSetDopo);
         const QJsonObject set = setConEventi(
             [&](SetScritto& s) {
                 s.punti("CCOCC");  // 4:1
@@ -355,8 +358,16 @@ private slots:
         pe["SquadraOspitePunti"] = squadra == "O" ? 1 : 3;
         scout[scout.size() - 1] = pe;
         o["Scout"] = scout;
-        const RefertoGara rg = gara(garaConSet(o));
+        o["SquadraCasaPunti"] = pe["SquadraCasaPunti"];
+        o["SquadraOspitePunti"] = pe["SquadraOspitePunti"];
+        // The next set starts with the carried points.
+        SetScritto dopo(2, QStringLiteral("A"), QStringLiteral("B"));
+        dopo.punti("CCO");
+        QJsonObject g = garaBase();
+        g["Set"] = QJsonArray{ o, dopo.oggetto(false) };
+        const RefertoGara rg = gara(g);
         QCOMPARE(righe(referto::segniSet(rg, 0), { Segno::Cosa::Penalita }), attesi);
+        QCOMPARE(righe(referto::segniSet(rg, 1), { Segno::Cosa::Penalita }), attesiSetDopo);
     }
 
     void puntiOltreIlPunteggio()
@@ -384,8 +395,10 @@ private slots:
         QCOMPARE(referto::oreMinuti(45), QStringLiteral("45 min"));
         QCOMPARE(referto::oreMinuti(60), QStringLiteral("1 h 0 min"));
         QCOMPARE(referto::oreMinuti(0), QString());
-        QCOMPARE(referto::spezzaTesto("uno due tre\n\nquattrocentoventi x", 7),
-                 (QStringList{ "uno due", "tre", "", "quattrocentoventi", "x" }));
+        // Measured in characters here: a word wider than the line is cut where the line is full.
+        const auto caratteri = [](const QString& t) { return static_cast<double>(t.size()); };
+        QCOMPARE(referto::spezzaTesto("uno due tre\n\nquattrocentoventi x", caratteri, 7),
+                 (QStringList{ "uno due", "tre", "", "quattro", "centove", "nti x" }));
 
         QJsonObject g = garaBase();
         g["OsservazioniDati"] = QJsonArray{

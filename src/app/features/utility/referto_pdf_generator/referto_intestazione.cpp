@@ -85,20 +85,21 @@ void disegnaIntestazionePagina(Pittore& p, const RefertoGara& g)
     p.rettangolo(5, 13, 188, 22);
     p.rettangolo(196, 13, 168, 22, kBluVersione);
 
-    p.valore(g.campionatoSerie, 36, 18, 9, Allinea::Sinistra);
-    p.valore(conCodice ? g.codice : g.numero, 93, 18, 9, Allinea::Centro);
-    p.valore(g.campionatoManifestazione, 130, 18, 9, Allinea::Sinistra);
-    p.valore(g.campionatoFase, 85, 23, 9, Allinea::Sinistra);
-    p.valore(g.impiantoLuogo, 20, 28, 9, Allinea::Sinistra);
-    p.valore(g.impiantoNome, 85, 28, 9, Allinea::Sinistra);
-    p.valore(dataDa(g.dataOra), 153.5, 28);
-    p.valore(oraDa(g.dataOra), 182.5, 28);
-    p.valore(g.squadraCasaAB, 12, 33.5, 13);
-    p.valore(g.squadraCasaNome, 53.5, 33);
-    p.valore(g.squadraOspiteAB, 187, 33.5, 13);
-    p.valore(g.squadraOspiteNome, 146.5, 33);
-    p.testo(QStringLiteral("Orvento by DASTREL Ver ") + g.versione, 196.5, 34, 9, Allinea::Sinistra,
-            FontReferto::Stretto, kInchiostroDati);
+    // Each value within its guide line (or its share of the line when it is centred on it).
+    p.valore(g.campionatoSerie, 36, 18, 36, 68, 9, Allinea::Sinistra);
+    p.valore(conCodice ? g.codice : g.numero, 93, 18, 85, 101, 9, Allinea::Centro);
+    p.valore(g.campionatoManifestazione, 130, 18, 130, 190, 9, Allinea::Sinistra);
+    p.valore(g.campionatoFase, 85, 23, 85, 190, 9, Allinea::Sinistra);
+    p.valore(g.impiantoLuogo, 20, 28, 20, 68, 9, Allinea::Sinistra);
+    p.valore(g.impiantoNome, 85, 28, 85, 130, 9, Allinea::Sinistra);
+    p.valore(dataDa(g.dataOra), 153.5, 28, 142, 165);
+    p.valore(oraDa(g.dataOra), 182.5, 28, 175, 190);
+    p.valore(g.squadraCasaAB, 12, 33.5, 10, 14, 13);
+    p.valore(g.squadraCasaNome, 53.5, 33, 17, 90);
+    p.valore(g.squadraOspiteAB, 187, 33.5, 185, 189, 13);
+    p.valore(g.squadraOspiteNome, 146.5, 33, 110, 183);
+    p.testoInCella(QStringLiteral("Orvento by DASTREL Ver ") + g.versione, 196.5, 34, 9, Allinea::Sinistra, 196.5, 363.5,
+                   FontReferto::Stretto, kInchiostroDati);
 
     const QString divisione = g.campionatoDivisione;
     if (divisione != QLatin1String("F")) {
@@ -121,14 +122,18 @@ void disegnaMetaSquadra(Pittore& p, const QList<RefertoMembro>& membri, bool cas
     if (!goldenSet) {
         for (const RefertoMembro& m : membri) {
             for (const RigaPanchina& r : kPanchina) {
-                if (m.ruolo == QLatin1String(r.ruolo))
-                    p.testo(m.nome, casa ? x0 + 2 : x0 + 5, r.y, 9);
+                if (m.ruolo == QLatin1String(r.ruolo)) {
+                    // Between the half's edge and the role column (x 322 to 328).
+                    const double xMin = casa ? x0 + 2 : x0 + 5;
+                    p.testoInCella(m.nome, xMin, r.y, 9, Allinea::Sinistra, xMin, casa ? 321.5 : 363.5);
+                }
             }
         }
     }
     if (contaAtleti(membri) > limite) {
         if (!goldenSet)
-            p.testo(QStringLiteral("VEDI ELENCO ALLEGATO"), x0 + 7, 160 + 0.7 * h, 9);
+            p.testoInCella(QStringLiteral("VEDI ELENCO ALLEGATO"), x0 + 7, 160 + 0.7 * h, 9, Allinea::Sinistra, x0 + 7,
+                           x0 + 38.5);
         return;
     }
     int n = 0;
@@ -136,18 +141,22 @@ void disegnaMetaSquadra(Pittore& p, const QList<RefertoMembro>& membri, bool cas
         if (m.ruolo != QLatin1String("Atl") && !m.isLibero())
             continue;
         double top = 0;
+        // The name's room: from its column to the half's right edge, or to the libero's role mark.
+        double fineNome = x0 + 38.5;
         if (m.contaComeAtleta()) {
             top = 160 + n * h;
             ++n;
         } else {
             top = m.ruolo == QLatin1String("L1") ? 235 - 2 * h : 235 - h;
-            p.testo(m.ruolo, casa ? 324 : 363, top + 0.7 * h, 9, Allinea::Destra);
+            const Pittore::Scritto ruolo = p.testoInCella(m.ruolo, casa ? 324 : 363, top + 0.7 * h, 9, Allinea::Destra,
+                                                          x0 + 7, x0 + 39);
+            fineNome = (casa ? 324 : 363) - ruolo.larghezza - 1;
         }
         const double base = top + 0.7 * h;
         // The team lists are written in the form's ink, like the paper list filled in beforehand.
-        p.testo(m.numeroMaglia, x0 + 3, base, 9, Allinea::Centro, FontReferto::Normale);
+        p.testoInCella(m.numeroMaglia, x0 + 3, base, 9, Allinea::Centro, x0 + 0.3, x0 + 5.7, FontReferto::Normale);
         if (!goldenSet)
-            p.testo(m.nome, x0 + 7, base, 9);
+            p.testoInCella(m.nome, x0 + 7, base, 9, Allinea::Sinistra, x0 + 7, fineNome);
         if (m.capitano)
             p.ellisse(x0 + 0.5, top + 0.25, 5, h - 0.5, 0.1);
     }
@@ -164,10 +173,12 @@ void disegnaAtletiTesserati(Pittore& p, const RefertoGara& g, bool goldenSet)
     p.banda(QStringLiteral("SQUADRE"), 286, 148, 78, 7);
     p.ellisse(286.25, 148.25, 5, 6.5);
     p.ellisse(358.75, 148.25, 5, 6.5);
-    p.testo(g.squadraCasaAB, 288.75, 153, 13, Allinea::Centro, FontReferto::Normale);
-    p.testo(g.squadraOspiteAB, 361, 153, 13, Allinea::Centro, FontReferto::Normale);
-    p.testo(g.squadraCasaNome2, 293.5, 153, 9, Allinea::Sinistra, FontReferto::Normale);
-    p.testo(g.squadraOspiteNome2, 356.5, 153, 9, Allinea::Destra, FontReferto::Normale);
+    p.testoInCella(g.squadraCasaAB, 288.75, 153, 13, Allinea::Centro, 286.25, 291.25, FontReferto::Normale);
+    p.testoInCella(g.squadraOspiteAB, 361, 153, 13, Allinea::Centro, 358.75, 363.75, FontReferto::Normale);
+    // The names stop short of the band's title in the middle.
+    const double titolo = p.larghezza(QStringLiteral("SQUADRE"), FontReferto::Stretto, 10) / 2 + 1;
+    p.testoInCella(g.squadraCasaNome2, 293.5, 153, 9, Allinea::Sinistra, 293.5, 325 - titolo, FontReferto::Normale);
+    p.testoInCella(g.squadraOspiteNome2, 356.5, 153, 9, Allinea::Destra, 325 + titolo, 356.5, FontReferto::Normale);
 
     for (const double x : { 289.0, 328.0 })
         p.testo(QStringLiteral("N°"), x, 158.5, 8.5, Allinea::Centro);
@@ -177,13 +188,14 @@ void disegnaAtletiTesserati(Pittore& p, const RefertoGara& g, bool goldenSet)
 
     for (int i = 1; i < limite; ++i)
         p.linea(286, 160 + i * h, 364, 160 + i * h);
+    p.linea(325, 155, 325, 235, kInchiostro, 0.4);
+    p.linea(292, 155, 292, 235);
+    p.linea(331, 155, 331, 235);
+    // The "LIBERO" band goes over the column lines: no divider cuts its word.
     if (libero) {
         p.banda(QStringLiteral("LIBERO"), 286, 160 + limite * h, 78, h);
         p.linea(286, 235 - h, 364, 235 - h);
     }
-    p.linea(325, 155, 325, 235, kInchiostro, 0.4);
-    p.linea(292, 155, 292, 235);
-    p.linea(331, 155, 331, 235);
 
     p.banda(QStringLiteral("TESSERATI AMMESSI IN PANCHINA"), 286, 235, 78, 5);
     for (const double y : { 245.0, 250.0, 255.0, 260.0 })
@@ -231,13 +243,13 @@ void disegnaColonnaAllegato(Pittore& p, const QList<RefertoMembro>& righe, const
 {
     p.rettangolo(x, 48, 177, 12, kBandaBlu, 0.3);
     p.ellisse(x + 0.5, 48.5, 7, 11);
-    p.testo(lettera, x + 4, 56, 18, Allinea::Centro, FontReferto::Normale);
-    p.testo(nome, x + 12, 56, 16);
+    p.testoInCella(lettera, x + 4, 56, 18, Allinea::Centro, x + 0.5, x + 7.5, FontReferto::Normale);
+    p.testoInCella(nome, x + 12, 56, 16, Allinea::Sinistra, x + 12, x + 176);
 
     p.rettangolo(x, 60, 177, 9, kBandaChiara, 0.3);
     p.testo(QStringLiteral("N°"), x + 7, 66.5, 14, Allinea::Centro);
     p.testo(QStringLiteral("Cognome e Nome"), x + 73, 66.5, 14, Allinea::Centro);
-    p.testo(intestazioneMatricola, x + 154.5, 66.5, 14, Allinea::Centro);
+    p.testoInCella(intestazioneMatricola, x + 154.5, 66.5, 14, Allinea::Centro, x + 132.5, x + 176.5);
     p.linea(x + 14, 60, x + 14, 69);
     p.linea(x + 132, 60, x + 132, 69);
 
@@ -248,12 +260,12 @@ void disegnaColonnaAllegato(Pittore& p, const QList<RefertoMembro>& righe, const
         p.linea(x + 14, top, x + 14, top + 9);
         p.linea(x + 132, top, x + 132, top + 9);
         const double base = top + 6.5;
-        p.testo(m.numeroMaglia, x + 7, base, 16, Allinea::Centro, FontReferto::Normale);
+        p.testoInCella(m.numeroMaglia, x + 7, base, 16, Allinea::Centro, x + 0.5, x + 13.5, FontReferto::Normale);
         QString nomeRiga = m.nome;
         if (m.isLibero() && !m.isRidesignato())
             nomeRiga = QLatin1Char('(') + m.ruolo + QStringLiteral(") ") + m.nome;
-        p.testo(nomeRiga, x + 15.5, base, 16);
-        p.testo(m.matricola, x + 133.5, base, 16, Allinea::Sinistra, FontReferto::Normale);
+        p.testoInCella(nomeRiga, x + 15.5, base, 16, Allinea::Sinistra, x + 15.5, x + 131.5);
+        p.testoInCella(m.matricola, x + 133.5, base, 16, Allinea::Sinistra, x + 133.5, x + 176.5, FontReferto::Normale);
     }
     p.rettangolo(x, 48, 177, 21 + 9.0 * righe.size(), std::nullopt, 0.4);
 }

@@ -25,6 +25,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <array>
 #include <cmath>
 #include <mutex>
 
@@ -135,14 +136,112 @@ std::optional<FontFamiglie> caricaFont(QString* errore)
     return registrate;
 }
 
+namespace {
+
+// The numbers of a "[a b c d]" array, or none.
+std::optional<std::array<double, 4>> leggiBox(const QByteArray& testo)
+{
+    const QList<QByteArray> parti = testo.simplified().split(' ');
+    if (parti.size() != 4)
+        return std::nullopt;
+    std::array<double, 4> out{};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        out[i] = parti[i].toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    return out;
+}
+
+QByteArray numeroPdf(double v)
+{
+    return QByteArray::number(v, 'f', 4);
+}
+
+} // namespace
+
 QByteArray correggiMediaBox(QByteArray pdf)
 {
-    // Same length as what it replaces, so the cross-reference offsets stay valid.
-    static const QByteArray kArrotondato = QByteArrayLiteral("/MediaBox [0 0 1049.000000 850.000000]");
-    static const QByteArray kEsatto = QByteArrayLiteral("/MediaBox [0 -.393701 1048.81890 850 ]");
-    static_assert(sizeof("/MediaBox [0 0 1049.000000 850.000000]") == sizeof("/MediaBox [0 -.393701 1048.81890 850 ]"));
-    pdf.replace(kArrotondato, kEsatto);
-    return pdf;
+    // The writer's page box is whole points (1049 x 850 for this page). Each page's box is
+    // rewritten to the exact size, keeping its top-left corner where the drawing expects it, and
+    // the cross-reference table is moved by the bytes added before each object. Whatever the
+    // writer's version, the box comes out exact or the document is left as it was.
+    static const QByteArray kChiave = QByteArrayLiteral("/MediaBox [");
+    const double W = kPaginaLarghezzaMm * kPuntiPerMm;
+    const double H = kPaginaAltezzaMm * kPuntiPerMm;
+
+    struct Sostituzione {
+        qsizetype da;      // offset of the array's contents
+        qsizetype lunghezza;
+        QByteArray nuovo;
+    };
+    QList<Sostituzione> sostituzioni;
+    for (qsizetype i = pdf.indexOf(kChiave); i >= 0; i = pdf.indexOf(kChiave, i + 1)) {
+        const qsizetype da = i + kChiave.size();
+        const qsizetype fine = pdf.indexOf(']', da);
+        if (fine < 0)
+            return pdf;
+        const auto box = leggiBox(pdf.mid(da, fine - da));
+        if (!box)
+            return pdf;
+        const double x0 = (*box)[0];
+        const double top = (*box)[3];
+        sostituzioni.append({ da, fine - da,
+                              numeroPdf(x0) + ' ' + numeroPdf(top - H) + ' ' + numeroPdf(x0 + W) + ' ' + numeroPdf(top) });
+    }
+    if (sostituzioni.isEmpty())
+        return pdf;
+
+    // The classic cross-reference table: "xref", then sections of "first count" and 20-byte entries.
+    const qsizetype startxref = pdf.lastIndexOf("startxref");
+    if (startxref < 0)
+        return pdf;
+    bool ok = false;
+    const qsizetype xref = pdf.mid(startxref + 9, 24).simplified().split(' ').first().toLongLong(&ok);
+    if (!ok || xref <= 0 || !pdf.mid(xref).startsWith("xref"))
+        return pdf;
+    const auto spostamento = [&](qsizetype offset) {
+        qsizetype d = 0;
+        for (const Sostituzione& s : sostituzioni)
+            if (s.da < offset)
+                d += s.nuovo.size() - s.lunghezza;
+        return d;
+    };
+    QByteArray tabella = pdf.mid(xref, startxref - xref);
+    qsizetype riga = tabella.indexOf('\n') + 1;
+    while (riga > 0 && riga < tabella.size()) {
+        const qsizetype fineIntestazione = tabella.indexOf('\n', riga);
+        const QList<QByteArray> sezione = tabella.mid(riga, fineIntestazione - riga).simplified().split(' ');
+        if (sezione.size() != 2 || sezione[0] == "trailer")
+            break;
+        const int quante = sezione[1].toInt();
+        qsizetype voce = fineIntestazione + 1;
+        for (int k = 0; k < quante; ++k, voce += 20) {
+            if (voce + 20 > tabella.size())
+                return pdf;
+            if (tabella.at(voce + 17) != 'n')
+                continue;
+            const qsizetype vecchio = tabella.mid(voce, 10).toLongLong();
+            tabella.replace(voce, 10, QByteArray::number(vecchio + spostamento(vecchio)).rightJustified(10, '0'));
+        }
+        riga = voce;
+    }
+    QByteArray coda = pdf.mid(startxref);
+    coda.replace(9, coda.indexOf("%%EOF") - 9, "\n" + QByteArray::number(xref + spostamento(xref)) + "\n");
+
+    QByteArray out;
+    out.reserve(pdf.size() + 64 * sostituzioni.size());
+    qsizetype da = 0;
+    for (const Sostituzione& s : sostituzioni) {
+        out += pdf.mid(da, s.da - da);
+        out += s.nuovo;
+        da = s.da + s.lunghezza;
+    }
+    out += pdf.mid(da, xref - da);
+    out += tabella;
+    out += coda;
+    return out;
 }
 
 QByteArray disegnaRefertoPdf(const RefertoGara& g, bool anonimo, const FontFamiglie& font)
@@ -165,10 +264,19 @@ QByteArray disegnaRefertoPdf(const RefertoGara& g, bool anonimo, const FontFamig
             if (anonimo)
                 disegnaFiligrana(p);
         };
-        pagina([&] { disegnaFoglio(p, g, false); });
+        // A sheet, then the continuation pages of what its boxes could not hold.
+        const auto foglio = [&](bool goldenSet) {
+            pagina([&] { disegnaFoglio(p, g, goldenSet); });
+            const Seguito seguito = seguitoFoglio(p, g, goldenSet);
+            for (int i = 0; i < pagineSeguito(seguito); ++i) {
+                writer.newPage();
+                pagina([&] { disegnaSeguito(p, g, goldenSet, seguito, i); });
+            }
+        };
+        foglio(false);
         if (!g.sets.isEmpty() && g.sets.last().goldenSet) {
             writer.newPage();
-            pagina([&] { disegnaFoglio(p, g, true); });
+            foglio(true);
         }
         if (serveAllegato(g)) {
             const int pagine = pagineAllegato(g);
@@ -274,6 +382,11 @@ FileScritto scriviInCartellaNuova(const QByteArray& bytes, qint64 garaId, bool p
 
 } // namespace
 
+QString testoNessunVisualizzatore(const QString& percorso)
+{
+    return QStringLiteral("Nessun visualizzatore PDF disponibile: il referto è stato salvato in ") + percorso;
+}
+
 QCoro::Task<void> showRefertoPdf(QWidget* contesto, qint64 garaId, bool anonimo, EsportaGaraJson esporta)
 {
     QPointer<QWidget> schermo(contesto);
@@ -285,6 +398,7 @@ QCoro::Task<void> showRefertoPdf(QWidget* contesto, qint64 garaId, bool anonimo,
     pulito = true;
 
     QString errore;
+    QString nonAperto;  // the file written, when no viewer could be started for it
     // The export records its own failures; the others are recorded here.
     bool esportazioneFallita = false;
     EsportaGaraJson esportaSegnando = [esporta = std::move(esporta), &esportazioneFallita](qint64 id) {
@@ -307,8 +421,24 @@ QCoro::Task<void> showRefertoPdf(QWidget* contesto, qint64 garaId, bool anonimo,
             const QUrl url = QUrl::fromLocalFile(file.percorso);
             const bool aperto = scopeGuard ? scopeGuard->get<UrlLauncher>().openUrl(url) : QDesktopServices::openUrl(url);
             if (!aperto)
-                errore = QStringLiteral("impossibile aprire %1").arg(file.percorso);
+                nonAperto = file.percorso;
         }
+    }
+    if (!nonAperto.isEmpty()) {
+        // The document is there, only no viewer could be started: the scorer is told where it is,
+        // long enough to read the path.
+        const QString testo = testoNessunVisualizzatore(nonAperto);
+        if (scopeGuard) {
+            ErrorLogOptions opzioni;
+            opzioni.gareId = garaId;
+            opzioni.modulo = QStringLiteral("referto_pdf");
+            scopeGuard->get<ErrorLogger>().logError(testo, std::nullopt, TipoErrore::ui, opzioni);
+        }
+        if (schermo) {
+            if (Messenger* m = Messenger::of(schermo))
+                m->showNotice(testo, 20000);
+        }
+        co_return;
     }
     if (errore.isEmpty())
         co_return;

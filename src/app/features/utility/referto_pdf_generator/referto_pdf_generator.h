@@ -36,7 +36,10 @@ QCoro::Task<EsitoDi<QByteArray>> generateRefertoPdf(EsportaGaraJson esporta, qin
 // and opens it with the system's PDF viewer (through the desktop services, never a shell). A
 // failure is recorded in the error log and, while `contesto` is still shown, reported in the snack
 // bar as "Errore generazione PDF: " and its text.
+// When no viewer can be started for the file written, the notice names the file instead
+// (`testoNessunVisualizzatore`).
 QCoro::Task<void> showRefertoPdf(QWidget* contesto, qint64 garaId, bool anonimo, EsportaGaraJson esporta);
+QString testoNessunVisualizzatore(const QString& percorso);
 
 namespace referto {
 
@@ -50,8 +53,9 @@ QByteArray disegnaRefertoPdf(const RefertoGara& gara, bool anonimo, const FontFa
 // The text of the anonymous-use watermark.
 QString testoFiligrana();
 
-// Writes the exact page box: Qt rounds the page size to whole points (1049 x 850); the box is
-// rewritten to 1048.8189 x 850.3937 pt keeping the drawing's top-left corner where Qt put it.
+// Writes the exact page box: the writer rounds the page size to whole points; each page's box is
+// rewritten to 1048.8189 x 850.3937 pt keeping the drawing's top-left corner where the writer put
+// it, and the cross-reference offsets follow. A document it cannot read is returned unchanged.
 QByteArray correggiMediaBox(QByteArray pdf);
 
 // Removes the "referto_*" folders that earlier runs left in the temporary folder (the viewer may

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPen>
 
+#include <algorithm>
+
 namespace referto {
 
 Pittore::Pittore(QPainter& painter, const FontFamiglie& famiglie)
@@ -29,7 +31,9 @@ QFont Pittore::font(FontReferto font, double size) const
         break;
     }
     // Only the document's own fonts: no substitution from the system for a missing character.
-    f.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferOutline));
+    // No shaping for Latin text: the text layer then holds one character per glyph, with no
+    // ligature ("fi" stays two letters for searching and copying).
+    f.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferOutline | QFont::PreferNoShaping));
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(false);
     f.setPointSizeF(size);
@@ -99,6 +103,58 @@ void Pittore::testo(const QString& t, double x, double y, double size, Allinea a
     m_p.restore();
 }
 
+Pittore::Scritto Pittore::adatta(const QString& t, FontReferto f, double size, double larghezzaMax) const
+{
+    Scritto out{ t, size, larghezza(t, f, size) };
+    if (t.isEmpty() || out.larghezza <= larghezzaMax)
+        return out;
+    const double minima = std::min(size, kDimensioneLeggibile);
+    if (larghezzaMax <= 0) {
+        out.testo.clear();
+        out.larghezza = 0;
+        return out;
+    }
+    // The advance width grows with the size (no hinting, no kerning): one division finds the size,
+    // and a step down covers the rounding of the metrics.
+    double ridotta = size * larghezzaMax / out.larghezza;
+    for (int i = 0; i < 4 && ridotta >= minima; ++i) {
+        const double w = larghezza(t, f, ridotta);
+        if (w <= larghezzaMax) {
+            out.size = ridotta;
+            out.larghezza = w;
+            return out;
+        }
+        ridotta *= 0.99;
+    }
+    out.size = minima;
+    const QFontMetricsF fm(font(f, minima), m_p.device());
+    out.testo = fm.elidedText(t, Qt::ElideRight, u(larghezzaMax));
+    out.larghezza = larghezza(out.testo, f, minima);
+    return out;
+}
+
+Pittore::Scritto Pittore::testoInCella(const QString& t, double x, double y, double size, Allinea allinea,
+                                       double xMin, double xMax, std::optional<FontReferto> font,
+                                       const QColor& colore, bool grassetto)
+{
+    const FontReferto f = font.value_or(grassetto ? FontReferto::Grassetto : FontReferto::Stretto);
+    double spazio = 0;
+    switch (allinea) {
+    case Allinea::Sinistra:
+        spazio = xMax - x;
+        break;
+    case Allinea::Destra:
+        spazio = x - xMin;
+        break;
+    case Allinea::Centro:
+        spazio = 2 * std::min(x - xMin, xMax - x);
+        break;
+    }
+    const Scritto s = adatta(t, f, size, spazio);
+    testo(s.testo, x, y, s.size, allinea, f, colore);
+    return s;
+}
+
 void Pittore::banda(const QString& t, double x, double y, double w, double h)
 {
     rettangolo(x, y, w, h, kBandaBlu, 0.3);
@@ -115,13 +171,20 @@ void Pittore::segno(const Segno& s)
     case Segno::Tipo::Ellisse:
         ellisse(s.x, s.y, s.x2, s.y2, s.spessore);
         break;
-    case Segno::Tipo::Testo:
-        testo(s.testo, s.x, s.y, s.size, s.allinea, s.font, colore);
-        if (s.barrato && !s.testo.isEmpty()) {
-            const double w = larghezza(s.testo, s.font, s.size);
-            linea(s.x, s.y + 0.5, s.x + w + 0.25, s.y - 2, colore, 0.1);
+    case Segno::Tipo::Testo: {
+        const Scritto scritto = s.xMax > s.xMin
+            ? testoInCella(s.testo, s.x, s.y, s.size, s.allinea, s.xMin, s.xMax, s.font, colore)
+            : Scritto{ s.testo, s.size, 0 };
+        if (s.xMax <= s.xMin)
+            testo(s.testo, s.x, s.y, s.size, s.allinea, s.font, colore);
+        if (s.barrato && !scritto.testo.isEmpty()) {
+            // A rising stroke across the text, as tall as the text is written.
+            const double w = larghezza(scritto.testo, s.font, scritto.size);
+            const double k = scritto.size / s.size;
+            linea(s.x, s.y + 0.5 * k, s.x + w + 0.25 * k, s.y - 2 * k, colore, 0.1);
         }
         break;
+    }
     }
 }
 

@@ -32,6 +32,9 @@ inline constexpr double kPuntiPerMm = 72.0 / 25.4;
 // The writer's resolution: one device unit is a tenth of a point.
 inline constexpr int kRisoluzione = 720;
 
+// A text fitted to its cell is written at least this large; below it the text is shortened.
+inline constexpr double kDimensioneLeggibile = 6.0;
+
 // The narrow font is drawn at this horizontal scale (percent): the form's labels are laid out for a
 // narrower face than the condensed one shipped.
 inline constexpr int kStrettoLarghezza = 70;
@@ -58,15 +61,31 @@ public:
     // A filled area without outline.
     void riempi(double x, double y, double w, double h, const QColor& colore);
     void ellisse(double x, double y, double w, double h, double bordo = 0.3);
-    // One line of text with its baseline at y and its anchor at x; never clipped nor wrapped.
+    // One line of text with its baseline at y and its anchor at x, for the form's own labels (which
+    // are laid out to fit); data go through `testoInCella`.
     void testo(const QString& t, double x, double y, double size, Allinea allinea = Allinea::Sinistra,
                std::optional<FontReferto> font = std::nullopt, const QColor& colore = kInchiostro,
                double rotazione = 0, bool grassetto = false);
-    // A data value: regular font, value ink.
-    void valore(const QString& t, double x, double y, double size = 9, Allinea allinea = Allinea::Centro)
+    // A text written into a cell that spans x from `xMin` to `xMax`: anchored at x like `testo`,
+    // made smaller (down to the legible size) when it is wider than the room the alignment leaves
+    // it inside the cell, and shortened with an ellipsis when even that is too wide. Returns what
+    // was written.
+    struct Scritto {
+        QString testo;
+        double size = 0;
+        double larghezza = 0;  // mm
+    };
+    Scritto testoInCella(const QString& t, double x, double y, double size, Allinea allinea, double xMin, double xMax,
+                         std::optional<FontReferto> font = std::nullopt, const QColor& colore = kInchiostro,
+                         bool grassetto = false);
+    // A data value in its cell: regular font, value ink.
+    void valore(const QString& t, double x, double y, double xMin, double xMax, double size = 9,
+                Allinea allinea = Allinea::Centro)
     {
-        testo(t, x, y, size, allinea, FontReferto::Normale, kInchiostroDati);
+        testoInCella(t, x, y, size, allinea, xMin, xMax, FontReferto::Normale, kInchiostroDati);
     }
+    // The size and text that fit `larghezzaMax` mm (the text unchanged when it fits as it is).
+    Scritto adatta(const QString& t, FontReferto font, double size, double larghezzaMax) const;
     // A heading band: filled with band blue, outlined, its text centred.
     void banda(const QString& t, double x, double y, double w, double h);
     // Width of a text in millimetres.

@@ -27,12 +27,18 @@ struct Valori {
     int punti = 0;
 };
 
+// A number centred in its 5.5 mm column.
+void numero(Pittore& p, int n, double x, double y)
+{
+    p.valore(QString::number(n), x, y, x - 2.75, x + 2.75);
+}
+
 void scriviValori(Pittore& p, const ColonneSquadra& c, const Valori& v, double y)
 {
-    p.valore(QString::number(v.timeout), c.timeout, y);
-    p.valore(QString::number(v.sostituzioni), c.sostituzioni, y);
-    p.valore(QString::number(v.vinti), c.vinti, y);
-    p.valore(QString::number(v.punti), c.punti, y);
+    numero(p, v.timeout, c.timeout, y);
+    numero(p, v.sostituzioni, c.sostituzioni, y);
+    numero(p, v.vinti, c.vinti, y);
+    numero(p, v.punti, c.punti, y);
 }
 
 QString oraLunga(const QString& dataOra)
@@ -90,13 +96,16 @@ void disegnaRisultatoFinale(Pittore& p, const RefertoGara& g, bool goldenSet)
     p.banda(QStringLiteral("RISULTATO FINALE"), 184, 203, 62, 8);
 
     // Team A's values are the home team's when the home team has the letter A; team B's when it
-    // has B; with no letter stored both read the away team's.
+    // has B; with no letter stored both read the away team's. The names wait for the letters:
+    // before the coin toss neither team is named (rather than one team under both letters).
     const bool aCasa = g.squadraCasaAB == QLatin1String("A");
     const bool bCasa = g.squadraCasaAB == QLatin1String("B");
-    const QString nomeA = aCasa ? g.squadraCasaNome2 : g.squadraOspiteNome2;
-    const QString nomeB = bCasa ? g.squadraCasaNome2 : g.squadraOspiteNome2;
-    p.testo(nomeA, 189, 216, 9, Allinea::Sinistra, FontReferto::Normale, kInchiostroDati);
-    p.testo(nomeB, 241, 216, 9, Allinea::Destra, FontReferto::Normale, kInchiostroDati);
+    const bool lettere = aCasa || bCasa;
+    const QString nomeA = !lettere ? QString() : aCasa ? g.squadraCasaNome2 : g.squadraOspiteNome2;
+    const QString nomeB = !lettere ? QString() : bCasa ? g.squadraCasaNome2 : g.squadraOspiteNome2;
+    // Each name between its "SQ." label and the letter circles in the middle.
+    p.testoInCella(nomeA, 189, 216, 9, Allinea::Sinistra, 189, 209, FontReferto::Normale, kInchiostroDati);
+    p.testoInCella(nomeB, 241, 216, 9, Allinea::Destra, 220.5, 241, FontReferto::Normale, kInchiostroDati);
 
     Valori totA;
     Valori totB;
@@ -122,7 +131,7 @@ void disegnaRisultatoFinale(Pittore& p, const RefertoGara& g, bool goldenSet)
             ++riga;
             const double y = 223.5 + 7.5 * riga;
             scriviValori(p, kColonneA, a, y);
-            p.valore(QString::number(minuti), kColonnaMinuti, y);
+            p.valore(QString::number(minuti), kColonnaMinuti, y, 214.5, 223.5);
             scriviValori(p, kColonneB, b, y);
         }
         if (s.goldenSet == goldenSet) {
@@ -140,19 +149,21 @@ void disegnaRisultatoFinale(Pittore& p, const RefertoGara& g, bool goldenSet)
     scriviValori(p, kColonneA, totA, kRigaTotali);
     scriviValori(p, kColonneB, totB, kRigaTotali);
     if (minutiTotali > 0)
-        p.testo(QString::number(minutiTotali) + QStringLiteral(" min"), 215, 270.25, 8, Allinea::Centro,
-                FontReferto::Normale, kInchiostroDati);
+        p.testoInCella(QString::number(minutiTotali) + QStringLiteral(" min"), 215, 270.25, 8, Allinea::Centro, 206.5,
+                       223.5, FontReferto::Normale, kInchiostroDati);
 
     if (!goldenSet) {
         if (!g.dataOraInizio.isEmpty())
-            p.testo(oraLunga(g.dataOraInizio), 195, 277.5, 8, Allinea::Centro, FontReferto::Normale, kInchiostroDati);
+            p.testoInCella(oraLunga(g.dataOraInizio), 195, 277.5, 8, Allinea::Centro, 184.5, 205.5, FontReferto::Normale,
+                           kInchiostroDati);
         if (!g.dataOraFine.isEmpty())
-            p.testo(oraLunga(g.dataOraFine), 215, 277.5, 8, Allinea::Centro, FontReferto::Normale, kInchiostroDati);
+            p.testoInCella(oraLunga(g.dataOraFine), 215, 277.5, 8, Allinea::Centro, 206.5, 223.5, FontReferto::Normale,
+                           kInchiostroDati);
     }
     if (!g.dataOraInizio.isEmpty() && !g.dataOraFine.isEmpty()) {
         if (!goldenSet) {
-            p.testo(oreMinuti(minutiTra(g.dataOraInizio, g.dataOraFine)), 235, 277.5, 8, Allinea::Centro,
-                    FontReferto::Normale, kInchiostroDati);
+            p.testoInCella(oreMinuti(minutiTra(g.dataOraInizio, g.dataOraFine)), 235, 277.5, 8, Allinea::Centro, 224.5,
+                           245.5, FontReferto::Normale, kInchiostroDati);
             const int h = g.squadraCasaPunti;
             const int w = g.squadraOspitePunti;
             // A tie has no winner: nothing is written rather than naming the away team.
@@ -161,12 +172,15 @@ void disegnaRisultatoFinale(Pittore& p, const RefertoGara& g, bool goldenSet)
                 const QString nome = casa ? g.squadraCasaNome2 : g.squadraOspiteNome2;
                 const QString risultato = casa ? QStringLiteral("%1:%2").arg(h).arg(w)
                                                : QStringLiteral("%1:%2").arg(w).arg(h);
-                p.testo(nome, 201, 284, 12, Allinea::Sinistra, FontReferto::Normale, kInchiostroDati);
-                p.testo(risultato, 243, 284, 12, Allinea::Destra, FontReferto::Normale, kInchiostroDati);
+                // The result first: the name takes the room left of it.
+                const Pittore::Scritto r = p.testoInCella(risultato, 243, 284, 12, Allinea::Destra, 230, 243,
+                                                          FontReferto::Normale, kInchiostroDati);
+                p.testoInCella(nome, 201, 284, 12, Allinea::Sinistra, 201, 243 - r.larghezza - 1.5, FontReferto::Normale,
+                               kInchiostroDati);
             }
         } else if (totA.vinti != totB.vinti) {
-            p.testo(totA.vinti > totB.vinti ? nomeA : nomeB, 201, 284, 12, Allinea::Sinistra, FontReferto::Grassetto,
-                    kInchiostroDati);
+            p.testoInCella(totA.vinti > totB.vinti ? nomeA : nomeB, 201, 284, 12, Allinea::Sinistra, 201, 245,
+                           FontReferto::Grassetto, kInchiostroDati);
         }
     }
     p.rettangolo(184, 203, 62, 83);

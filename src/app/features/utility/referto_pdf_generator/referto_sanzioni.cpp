@@ -30,6 +30,8 @@ struct IntestazioneSanzione {
 constexpr IntestazioneSanzione kIntestazioniSanzioni[] = {
     { 8.5, "A", "(Avv.)" }, { 15.5, "P", "(Pen.)" }, { 22.5, "E", "(Esp.)" }, { 29.5, "S", "(Squal.)" },
 };
+// The four code columns (warning, penalty, expulsion, disqualification).
+constexpr double kColonneSanzioniX[] = { 8.5, 15.5, 22.5, 29.5 };
 constexpr double kSanzioniSquadraX = 36.5;
 constexpr double kSanzioniSetX = 43.5;
 constexpr double kSanzioniPunteggioX = 52.5;
@@ -57,7 +59,79 @@ bool setDelFoglio(const RefertoSet& set, bool goldenSet)
     return goldenSet ? set.goldenSet : !set.goldenSet;
 }
 
+int colonnaSanzione(const QString& codice)
+{
+    if (codice == QLatin1String("AV") || codice == QLatin1String("AR"))
+        return 0;
+    if (codice == QLatin1String("PE") || codice == QLatin1String("RG"))
+        return 1;
+    return codice == QLatin1String("ES") ? 2 : 3;
+}
+
 } // namespace
+
+void notaSegue(Pittore& p, double x, double top, double w, double h)
+{
+    p.riempi(x + 0.2, top + 0.2, w - 0.4, h - 0.4, kBianco);
+    p.testoInCella(testoSegue(), x + w / 2, top + h * 0.75, 7, Allinea::Centro, x + 0.5, x + w - 0.5);
+}
+
+QString testoSegue()
+{
+    return QStringLiteral("segue nel foglio aggiuntivo");
+}
+
+QList<RigaSanzione> righeSanzioni(const RefertoGara& g, bool goldenSet)
+{
+    QList<RigaSanzione> out;
+    const QString casa = g.letteraCasa();
+    const QString ospite = g.letteraOspite();
+    for (const RefertoSet& set : g.sets) {
+        if (!setDelFoglio(set, goldenSet))
+            continue;
+        for (const RefertoEvento& e : set.scout) {
+            const ColonnaSanzione* colonna = nullptr;
+            for (const ColonnaSanzione& c : kColonneSanzioni)
+                if (e.azioneTipo == QLatin1String(c.codice))
+                    colonna = &c;
+            if (!colonna)
+                continue;
+            const auto vars = leggiQuery(e.azioneVars);
+            const bool ritardo = e.azioneTipo == QLatin1String("RG") || e.azioneTipo == QLatin1String("AR");
+            RigaSanzione r;
+            r.colonna = colonnaSanzione(e.azioneTipo);
+            r.voce = ritardo ? QStringLiteral("RG") : valoreQuery(vars, QStringLiteral("Ruolo"));
+            r.cerchio = valoreQuery(vars, QStringLiteral("Panchina")) == QLatin1String("1")
+                        && valoreQuery(vars, QStringLiteral("TipoPersona")) == QLatin1String("A");
+            r.lettera = e.squadra == QLatin1String("C") ? casa : ospite;
+            r.set = goldenSet ? QString() : set.numeroTesto;
+            r.punteggio = valoreQuery(vars, QStringLiteral("Punteggio"));
+            out << r;
+        }
+    }
+    return out;
+}
+
+QStringList righeOsservazioni(const Pittore& p, const RefertoGara& g, bool goldenSet)
+{
+    const QString testo = testoOsservazioni(g, goldenSet);
+    if (testo.isEmpty())
+        return {};
+    const auto misura = [&p](const QString& t) { return p.larghezza(t, FontReferto::Stretto, kOsservazioniSize); };
+    return spezzaTesto(testo, misura, kOsservazioniLarghezza);
+}
+
+Seguito seguitoFoglio(const Pittore& p, const RefertoGara& g, bool goldenSet)
+{
+    Seguito s;
+    const QList<RigaSanzione> sanzioni = righeSanzioni(g, goldenSet);
+    if (sanzioni.size() > kRigheSanzioni)
+        s.sanzioni = sanzioni.mid(kRigheSanzioni - 1);
+    const QStringList righe = righeOsservazioni(p, g, goldenSet);
+    if (righe.size() > kRigheOsservazioni)
+        s.osservazioni = righe.mid(kRigheOsservazioni - 1);
+    return s;
+}
 
 void disegnaSanzioni(Pittore& p, const RefertoGara& g, bool goldenSet)
 {
@@ -95,40 +169,37 @@ void disegnaSanzioni(Pittore& p, const RefertoGara& g, bool goldenSet)
     p.testo(QStringLiteral("di Gioco. Per le richieste improprie, barrare con X la lettera nel riquadro in alto."),
             6, 284.5, 4, Allinea::Sinistra, FontReferto::Normale);
 
-    const QString casa = g.letteraCasa();
-    const QString ospite = g.letteraOspite();
-    double riga = 221.5;
+    // Improper requests cross their team's box in the heading.
     for (const RefertoSet& set : g.sets) {
         if (!setDelFoglio(set, goldenSet))
             continue;
         for (const RefertoEvento& e : set.scout) {
-            const QString lettera = e.squadra == QLatin1String("C") ? casa : ospite;
-            if (e.azioneTipo == QLatin1String("RI")) {
-                const double x = lettera == QLatin1String("A") ? 42.5 : 55;
-                p.linea(x, 210, x + 2, 207, kInchiostroDati, 0.1);
-                p.linea(x, 207, x + 2, 210, kInchiostroDati, 0.1);
+            if (e.azioneTipo != QLatin1String("RI"))
                 continue;
-            }
-            const ColonnaSanzione* colonna = nullptr;
-            for (const ColonnaSanzione& c : kColonneSanzioni)
-                if (e.azioneTipo == QLatin1String(c.codice))
-                    colonna = &c;
-            if (!colonna)
-                continue;
-            const auto vars = leggiQuery(e.azioneVars);
-            const bool ritardo = e.azioneTipo == QLatin1String("RG") || e.azioneTipo == QLatin1String("AR");
-            const QString voce = ritardo ? QStringLiteral("RG") : valoreQuery(vars, QStringLiteral("Ruolo"));
-            p.valore(voce, colonna->x, riga, 8.5);
-            if (valoreQuery(vars, QStringLiteral("Panchina")) == QLatin1String("1")
-                && valoreQuery(vars, QStringLiteral("TipoPersona")) == QLatin1String("A"))
-                p.ellisse(colonna->x - 2, riga - 2.5, 4, 3, 0.1);
-            p.valore(lettera, kSanzioniSquadraX, riga, 8.5);
-            if (!goldenSet)
-                p.valore(set.numeroTesto, kSanzioniSetX, riga, 8.5);
-            p.valore(valoreQuery(vars, QStringLiteral("Punteggio")), kSanzioniPunteggioX, riga, 8.5);
-            riga += 5;
+            const QString lettera = e.squadra == QLatin1String("C") ? g.letteraCasa() : g.letteraOspite();
+            const double x = lettera == QLatin1String("A") ? 42.5 : 55;
+            p.linea(x, 210, x + 2, 207, kInchiostroDati, 0.1);
+            p.linea(x, 207, x + 2, 210, kInchiostroDati, 0.1);
         }
     }
+
+    // Twelve rows; when there are more entries the last row says where the list goes on.
+    const QList<RigaSanzione> righe = righeSanzioni(g, goldenSet);
+    const bool continua = righe.size() > kRigheSanzioni;
+    const qsizetype qui = continua ? kRigheSanzioni - 1 : righe.size();
+    for (qsizetype i = 0; i < qui; ++i) {
+        const RigaSanzione& r = righe.at(i);
+        const double riga = 221.5 + 5.0 * i;
+        const double x = kColonneSanzioniX[r.colonna];
+        p.valore(r.voce, x, riga, x - 3.3, x + 3.3, 8.5);
+        if (r.cerchio)
+            p.ellisse(x - 2, riga - 2.5, 4, 3, 0.1);
+        p.valore(r.lettera, kSanzioniSquadraX, riga, kSanzioniSquadraX - 3.3, kSanzioniSquadraX + 3.3, 8.5);
+        p.valore(r.set, kSanzioniSetX, riga, kSanzioniSetX - 3.3, kSanzioniSetX + 3.3, 8.5);
+        p.valore(r.punteggio, kSanzioniPunteggioX, riga, 47.3, 57.7, 8.5);
+    }
+    if (continua)
+        notaSegue(p, 5, 221.5 + 5.0 * qui - 3.5, 53, 5);
     p.rettangolo(5, 203, 53, 83);
 }
 
@@ -156,9 +227,20 @@ QString testoOsservazioni(const RefertoGara& g, bool goldenSet)
     return righe.join(QLatin1Char('\n'));
 }
 
-QStringList spezzaTesto(const QString& testo, int maxCaratteri)
+QStringList spezzaTesto(const QString& testo, const std::function<double(const QString&)>& larghezza, double massimo)
 {
     QStringList out;
+    // A word wider than the line is cut where it fills the line, so that nothing runs past it.
+    const auto spezzaParola = [&](QString parola, QString& riga) {
+        while (larghezza(parola) > massimo && parola.size() > 1) {
+            qsizetype n = 1;
+            while (n < parola.size() && larghezza(parola.left(n + 1)) <= massimo)
+                ++n;
+            out << parola.left(n);
+            parola = parola.mid(n);
+        }
+        riga = parola;
+    };
     for (const QString& pezzo : testo.split(QLatin1Char('\n'))) {
         if (pezzo.isEmpty()) {
             out << QString();
@@ -166,14 +248,17 @@ QStringList spezzaTesto(const QString& testo, int maxCaratteri)
         }
         QString riga;
         for (const QString& parola : pezzo.split(QLatin1Char(' '))) {
-            if (!riga.isEmpty() && riga.size() + 1 + parola.size() > maxCaratteri) {
-                out << riga;
-                riga = parola;
-            } else if (riga.isEmpty()) {
-                riga = parola;
-            } else {
-                riga += QLatin1Char(' ') + parola;
+            if (riga.isEmpty()) {
+                spezzaParola(parola, riga);
+                continue;
             }
+            const QString unita = riga + QLatin1Char(' ') + parola;
+            if (larghezza(unita) <= massimo) {
+                riga = unita;
+                continue;
+            }
+            out << riga;
+            spezzaParola(parola, riga);
         }
         if (!riga.isEmpty())
             out << riga;
@@ -184,17 +269,16 @@ QStringList spezzaTesto(const QString& testo, int maxCaratteri)
 void disegnaOsservazioni(Pittore& p, const RefertoGara& g, bool goldenSet)
 {
     p.banda(QStringLiteral("OSSERVAZIONI"), 61, 203, 120, 5);
-    const QString testo = testoOsservazioni(g, goldenSet);
-    if (!testo.isEmpty()) {
-        const double larghezzaM = p.larghezza(QStringLiteral("M"), FontReferto::Stretto, 7);
-        const int maxCaratteri = larghezzaM > 0 ? static_cast<int>(std::floor(118 / larghezzaM)) : 0;
-        if (maxCaratteri >= 1) {
-            const QStringList righe = spezzaTesto(testo, maxCaratteri);
-            for (int i = 0; i < righe.size(); ++i)
-                p.testo(righe.at(i), 62, 211 + i * 9.1 * 25.4 / 72.0, 7, Allinea::Sinistra, FontReferto::Stretto,
-                        kInchiostroDati);
-        }
-    }
+    // Lines as wide as the box; ten fit above its bottom edge. When there are more, the tenth line
+    // says where they go on.
+    const QStringList righe = righeOsservazioni(p, g, goldenSet);
+    const bool continua = righe.size() > kRigheOsservazioni;
+    const qsizetype qui = continua ? kRigheOsservazioni - 1 : righe.size();
+    for (qsizetype i = 0; i < qui; ++i)
+        p.testoInCella(righe.at(i), 62, 211 + i * kOsservazioniPasso, kOsservazioniSize, Allinea::Sinistra, 62, 180,
+                       FontReferto::Stretto, kInchiostroDati);
+    if (continua)
+        notaSegue(p, 61.5, 211 + qui * kOsservazioniPasso - 2.6, 119, 3.2);
     p.rettangolo(61, 203, 120, 40);
 }
 
@@ -240,8 +324,9 @@ void disegnaApprovazione(Pittore& p, const RefertoGara& g, bool goldenSet)
             QString nome = u.nome;
             if (!u.matricola.isEmpty())
                 nome += QStringLiteral(" (") + u.matricola + QLatin1Char(')');
-            p.testo(nome, 69, r.y, 9, Allinea::Sinistra, FontReferto::Stretto, kInchiostroDati);
-            p.testo(u.comitato, 130.5, r.y, 9, Allinea::Centro, FontReferto::Stretto, kInchiostroDati);
+            p.testoInCella(nome, 69, r.y, 9, Allinea::Sinistra, 69, 116.5, FontReferto::Stretto, kInchiostroDati);
+            p.testoInCella(u.comitato, 130.5, r.y, 9, Allinea::Centro, 117.5, 143.5, FontReferto::Stretto,
+                           kInchiostroDati);
         }
     }
     const QString firme[3] = {

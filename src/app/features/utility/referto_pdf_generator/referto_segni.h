@@ -56,6 +56,9 @@ struct Segno {
     bool inchiostroDati = true;  // value ink; false: the form's ink
     double spessore = 0.1;
     bool barrato = false;        // a text struck by a rising line (a finished libero exchange)
+    // Text: the cell it is fitted into, x from xMin to xMax (none when equal).
+    double xMin = 0;
+    double xMax = 0;
 };
 
 // Where a set's data go and how its sides read.
