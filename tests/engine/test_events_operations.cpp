@@ -269,7 +269,10 @@ private Q_SLOTS:
         QCOMPARE(flag(f, "AtletaEscluso", 1, 3), 0);
         QCOMPARE(e.clearEscluso(23, QStringLiteral("O")), Esito::fatto());
         QCOMPARE(flag(f, "AtletaEscluso", 0, 23), 0);
-        QCOMPARE(e.segnaAtletaInfortunato(99, QStringLiteral("C")), Esito::fatto()); // nobody wears 99
+        // Nobody wears 99: the flag cannot be set, and the scorer is told so.
+        const Esito nessuno = e.segnaAtletaInfortunato(99, QStringLiteral("C"));
+        QVERIFY(nessuno.isFallito());
+        QVERIFY(nessuno.testo().contains(QStringLiteral("99")));
         QCOMPARE(f.eventi().size(), eventi);
         QCOMPARE(f.coda(dopo).size(), 0);
         QVERIFY(MotoreInterno::setFlagAtleta(e, QStringLiteral("C"), 6, QStringLiteral("AtletaCapitano"), 0).isRifiutato());

@@ -528,6 +528,26 @@ private Q_SLOTS:
         QCOMPARE(EngineFixture::parametro(fine[0], "SetDecisivo"), QStringLiteral("1"));
         QCOMPARE(EngineFixture::parametro(fine[1], "cosa"), QStringLiteral("SalvaOsservazione"));
         QCOMPARE(EngineFixture::parametro(fine[1], "OsservazioneGoldenSet"), QStringLiteral("1"));
+
+        // The away team wins the golden set: it decides a tie between two matches and is no set of
+        // this one, so the sets won that every screen reads stay those of the match row.
+        f.rendiCorrente();
+        e.loadGaraData(EngineFixture::kGaraId);
+        QCOMPARE(e.state().currentSetNumber, 4);
+        QCOMPARE(e.assegnaCampo(QStringLiteral("A")), Esito::fatto());
+        f.formazioni(4);
+        MotoreInterno::reloadCurrentSetData(e);
+        QCOMPARE(e.setPossessoPalla(QStringLiteral("B")), Esito::fatto());
+        f.clock->advanceMs(1000);
+        QCOMPARE(e.iniziaSet(f.clock->now()), Esito::fatto());
+        while (!e.state().fineSetPending)
+            QCOMPARE(punto(f, "O"), Esito::fatto());
+        QCOMPARE(e.confermaFineSet(QStringLiteral("19:40")), Esito::fatto());
+        QVERIFY(f.gara().goldenSetOspite.value_or(0) > 0);
+        QCOMPARE(f.gara().puntiCasa, 3);
+        QCOMPARE(f.gara().puntiOspite, 0);
+        QCOMPARE(e.state().setVintiCasa(), 3);
+        QCOMPARE(e.state().setVintiOspite(), 0);
     }
 
     void cancellingSetEnds()

@@ -406,6 +406,104 @@ private Q_SLOTS:
         QCOMPARE(e.state().currentSet()->stato, 1);
     }
 
+    // A libero declared unable to play stays out for the rest of the match: undoing a
+    // re-designation of a later set does not bring him back.
+    void ridesignazioneAnnullataDopoDichiarazione()
+    {
+        EngineFixture f;
+        QVERIFY(f.crea());
+        RefereeNotifier& e = f.engine();
+        const QString A = QStringLiteral("A");
+        const QString C = QStringLiteral("C");
+        QVERIFY(avviaSet(f));
+        QCOMPARE(e.dichiaraInabile(10, A, C), Esito::fatto());
+        portaA(f, 25, 20);
+        QCOMPARE(e.confermaFineSet(QStringLiteral("18:55")), Esito::fatto());
+        QVERIFY(avviaSet(f, 2, QStringLiteral("B")));
+        QCOMPARE(e.registraRidesignazione(9, 9, false, A, C, 10), Esito::fatto());
+        QCOMPARE(e.annullaUltimoScout(), Esito::fatto());
+        auto escluso = [&f](int maglia) {
+            return f.righe(QStringLiteral("SELECT AtletaEscluso FROM tblAtleta WHERE AtletaCasa = 1 AND AtletaNumeroMaglia = ?"),
+                           {maglia})
+                .first()
+                .first()
+                .toInt();
+        };
+        QCOMPARE(escluso(10), 1);
+        QCOMPARE(escluso(9), 0);
+    }
+
+    // A libero who plays with another number after a re-designation is re-designated again under
+    // the number he shows: the new libero takes his place on court, the details name both by
+    // their registered numbers, and the undo gives everything back.
+    void secondaRidesignazione()
+    {
+        EngineFixture f;
+        QVERIFY(f.crea());
+        RefereeNotifier& e = f.engine();
+        const QString A = QStringLiteral("A");
+        const QString C = QStringLiteral("C");
+        QVERIFY(avviaSet(f));
+        QCOMPARE(e.registraLiberoIn(10, 5, A, C), Esito::fatto());
+        QCOMPARE(e.registraRidesignazione(9, 19, false, A, C, 10), Esito::fatto());
+        auto liberoSu5 = [&e, &A] {
+            for (const Formazione& r : e.state().formazioniSquadra(A)) {
+                if (r.posizione == 5)
+                    return r.cambioNumeroMagliaLibero.value_or(0);
+            }
+            return qint64(-1);
+        };
+        QCOMPARE(liberoSu5(), 9);
+        const QString prima = istantanea(f);
+        QCOMPARE(e.registraRidesignazione(8, 8, false, A, C, 19), Esito::fatto());
+        QCOMPARE(liberoSu5(), 8);
+        QCOMPARE(f.eventi().last().azioneVars.left(35), QStringLiteral("OldLibero=9&NewLibero=8&NewNumero=8"));
+        const auto atleta = [&f](int maglia) {
+            return f.righe(QStringLiteral("SELECT AtletaEscluso, AtletaLibero1 FROM tblAtleta WHERE AtletaCasa = 1 AND "
+                                          "AtletaNumeroMaglia = ?"),
+                           {maglia})
+                .first();
+        };
+        QCOMPARE(atleta(9).value(QStringLiteral("AtletaEscluso")).toInt(), 1);
+        QCOMPARE(atleta(8).value(QStringLiteral("AtletaLibero1")).toInt(), 1);
+        QVERIFY(oss(f).contains(QStringLiteral("n° 19 - n° 8 RIDES. LIBERO")));
+        QCOMPARE(e.annullaUltimoScout(), Esito::fatto());
+        QCOMPARE(istantanea(f), prima);
+        QCOMPARE(liberoSu5(), 9);
+    }
+
+    // The observation's set loss is refused once the set has ended: never a loss of a set that
+    // nobody started, and nothing written.
+    void perditaSetSoloInGioco()
+    {
+        EngineFixture f;
+        QVERIFY(f.crea());
+        RefereeNotifier& e = f.engine();
+        QVERIFY(avviaSet(f));
+        QVERIFY(punto(f, "C").isFatto());
+        Osservazione o;
+        o.rifGara = EngineFixture::kGaraId;
+        o.numeroSet = 1;
+        o.squadraAB = QStringLiteral("A");
+        o.testo = QStringLiteral("Squadra senza sei giocatori");
+        const EsitoDi<bool> persa = e.salvaOsservazione(o, std::nullopt, 1);
+        QVERIFY(persa.isFatto());
+        QVERIFY(e.state().fineSetPending);
+        QCOMPARE(e.state().fineSetPending->puntiOspite, 25);
+        const QString pendente = istantanea(f);
+        // Again while the end waits for its confirmation, and once the next set is there.
+        QVERIFY(e.salvaOsservazione(o, std::nullopt, 1).esito().isRifiutato());
+        QCOMPARE(istantanea(f), pendente);
+        QCOMPARE(e.confermaFineSet(QStringLiteral("18:40")), Esito::fatto());
+        QCOMPARE(e.state().currentSetNumber, 2);
+        const QString dopo = istantanea(f);
+        o.numeroSet = 2;
+        const EsitoDi<bool> rifiutata = e.salvaOsservazione(o, std::nullopt, 1);
+        QVERIFY(rifiutata.esito().isRifiutato());
+        QVERIFY(!rifiutata.testo().isEmpty());
+        QCOMPARE(istantanea(f), dopo);
+    }
+
     void undoRefusals()
     {
         EngineFixture f;

@@ -69,6 +69,14 @@ private Q_SLOTS:
         QCOMPARE(campoPost(item, QStringLiteral("quale")), QStringLiteral("GaraSquadraCasaFirmaCapitano"));
         QCOMPARE(campoPost(item, QStringLiteral("valore")), kFirma);
         QCOMPARE(f.scope->get<CurrentGaraProvider>().state()->squadraCasaFirmaCapitano, std::optional<QString>(kFirma));
+        // The first signature moved the stored state on with it: the next one queues itself only,
+        // even from a copy of the row read before.
+        QCOMPARE(f.gara().rifStatoReferto, 1);
+        const qint64 dopo = f.ultimoSincro();
+        Gara vecchia = f.gara();
+        vecchia.rifStatoReferto = 0;
+        QVERIFY(FirmeOperazioni::salvaFirma(*f.scope, vecchia, QStringLiteral("SquadraOspiteFirmaCapitano"), kFirma).isFatto());
+        QCOMPARE(operazioni(f, dopo), QStringList{QStringLiteral("Firma")});
     }
 
     // The signature and its item reach the disk together or not at all.

@@ -524,8 +524,26 @@ private Q_SLOTS:
         QVERIFY(!fin.firma(QStringLiteral("1")));
         QVERIFY(!visibile<QPushButton>(fin.screen, QStringLiteral("firmaS")));
 
+        // The question's confirmation and the first referee's one close only by their buttons: a
+        // click beside the panel and Escape leave them open, with nothing chosen.
+        const auto restaAperta = [](const QString& no) {
+            QAbstractButton* b = nullptr;
+            QTRY_VERIFY((b = bottoneAperto(no)) != nullptr);
+            QWidget* d = b;
+            while (d && !qobject_cast<QDialog*>(d))
+                d = d->parentWidget();
+            QVERIFY(d);
+            QTest::mouseClick(d, Qt::LeftButton, {}, QPoint(3, 3));
+            QTest::keyClick(d, Qt::Key_Escape);
+            QTest::qWait(50);
+            QVERIFY(d->isVisible());
+            QCOMPARE(bottoneAperto(no), b);
+        };
+
         // "Sì" cancelled: no answer; "Sì" confirmed: the question turns grey.
         visibile<QRadioButton>(fin.screen, QStringLiteral("chipSi"))->click();
+        restaAperta(QStringLiteral("Annulla"));
+        QCOMPARE(fin.screen->rispostaGoldenSet(), std::nullopt);
         QVERIFY(rispondi(QStringLiteral("Annulla")));
         QTRY_COMPARE(fin.screen->rispostaGoldenSet(), std::nullopt);
         visibile<QRadioButton>(fin.screen, QStringLiteral("chipSi"))->click();
@@ -543,6 +561,7 @@ private Q_SLOTS:
         QTRY_VERIFY(dialogAperto<FirmaArbitroDialog>());
         disegna(dialogAperto<FirmaArbitroDialog>()->pad());
         bottone(dialogAperto<FirmaArbitroDialog>(), QStringLiteral("Conferma"))->click();
+        restaAperta(QStringLiteral("No"));
         QVERIFY(rispondi(QStringLiteral("Sì")));
         QTRY_COMPARE(f.scope->get<AppRouter>().location(), QStringLiteral("/referee/4242"));
         const auto gs = f.righe(QStringLiteral("SELECT * FROM tblSet WHERE SetRifGara = ? AND SetGoldenSet = 1"), {G});

@@ -6,9 +6,16 @@
 #include "engine_fixture.h"
 
 #include "features/referee/referee_presenter.h"
+#include "features/referee/referee_screen.h"
+#include "features/referee/side_panel.h"
 #include "features/referee/side_panel_flows.h"
+#include "providers/config_provider.h"
+#include "router/app_router.h"
 
 #include <QStringList>
+#include <QtTest>
+
+#include <functional>
 
 class PresenterPannello : public RefereeScreenPresenter {
 public:
@@ -29,6 +36,8 @@ public:
     QList<int> risposteScelta; // taken in order by alerts with two or more buttons; none left: -1
     QList<InputSostituzione> sostituzioniChieste;
     QList<std::optional<QList<CoppiaSostituzione>>> risposteSostituzione;
+    // When set, answers in place of the scripted list, from what the dialog was given.
+    std::function<std::optional<QList<CoppiaSostituzione>>(const InputSostituzione&)> sceltaSostituzione;
     std::optional<SuggerimentoLiberoResult> rispostaSuggerimento;
     QStringList suggerimentiChiesti;
     QList<bool> risposteRidesignazione;
@@ -93,6 +102,8 @@ public:
     {
         chiamate << QStringLiteral("sostituzione:%1").arg(input.forzaTipoSostituzione.value_or(QStringLiteral("-")));
         sostituzioniChieste << input;
+        if (sceltaSostituzione)
+            co_return sceltaSostituzione(input);
         if (risposteSostituzione.isEmpty())
             co_return std::nullopt;
         co_return risposteSostituzione.takeFirst();
@@ -124,20 +135,38 @@ public:
     QList<std::optional<InfortunioResult>> risposteInfortunio;
     std::optional<int> rispostaLiberoIn;
     bool confermaTimeout = true;
-    QCoro::Task<std::optional<SanzioneResult>> showSanzioneDialog(QWidget*, QList<Persona> altri, QList<AtletaConPersona>,
-                                                                  QList<Formazione>, Gara, QString, QString nome,
-                                                                  QList<Scout> scouts, QString ab, QString co) override
+    // What the sanction and injury dialogs were given, in order.
+    struct DialogoAperto {
+        QList<Persona> altri;
+        QList<AtletaConPersona> atleti;
+        QList<Formazione> formazione;
+        QList<Scout> scouts;
+        QString co;
+    };
+    QList<DialogoAperto> sanzioniAperte;
+    QList<DialogoAperto> infortuniAperti;
+    // When set, answers in place of the scripted list, from what the dialog was given.
+    std::function<std::optional<SanzioneResult>(const DialogoAperto&)> sceltaSanzione;
+    QCoro::Task<std::optional<SanzioneResult>> showSanzioneDialog(QWidget*, QList<Persona> altri,
+                                                                  QList<AtletaConPersona> atleti,
+                                                                  QList<Formazione> formazione, Gara, QString,
+                                                                  QString nome, QList<Scout> scouts, QString ab,
+                                                                  QString co) override
     {
         chiamate << QStringLiteral("sanzione:%1:%2:%3:%4:%5").arg(nome, ab, co).arg(altri.size()).arg(scouts.size());
+        sanzioniAperte << DialogoAperto{altri, atleti, formazione, scouts, co};
+        if (sceltaSanzione)
+            co_return sceltaSanzione(sanzioniAperte.last());
         if (risposteSanzione.isEmpty())
             co_return std::nullopt;
         co_return risposteSanzione.takeFirst();
     }
-    QCoro::Task<std::optional<InfortunioResult>> showInfortunioDialog(QWidget*, QString nome, QList<Formazione>,
-                                                                      QList<AtletaConPersona>, QString, int liberi,
+    QCoro::Task<std::optional<InfortunioResult>> showInfortunioDialog(QWidget*, QString nome, QList<Formazione> formazione,
+                                                                      QList<AtletaConPersona> atleti, QString, int liberi,
                                                                       QList<RegolaAtleti>, std::optional<QDate>) override
     {
         chiamate << QStringLiteral("infortunio:%1:%2").arg(nome).arg(liberi);
+        infortuniAperti << DialogoAperto{{}, atleti, formazione, {}, {}};
         if (risposteInfortunio.isEmpty())
             co_return std::nullopt;
         co_return risposteInfortunio.takeFirst();
@@ -167,4 +196,50 @@ public:
 
 private:
     EngineFixture& m_f;
+};
+
+// A match on a real file, shown on the live screen with the scripted presenter: the side panel's
+// taps and the rallies a flow under test starts from. `prepara` writes what the match starts from
+// (its line-ups) before the screen opens.
+struct BancoPannello {
+    EngineFixture f;
+    std::shared_ptr<PresenterPannello> presenter;
+    std::unique_ptr<RefereeScreen> schermo;
+    qint64 primo = 0; // events before the flow under test
+
+    BancoPannello(const QVariantMap& colonne, const std::function<void(EngineFixture&)>& prepara)
+    {
+        if (!f.crea(colonne))
+            qFatal("match not created");
+        f.scope->get<ConfigNotifier>().build();
+        f.scope->get<ConfigNotifier>().updateVar(QStringLiteral("SecondiPausaTraPunti"), QStringLiteral("0"));
+        prepara(f);
+        presenter = std::make_shared<PresenterPannello>(f);
+        f.scope->get<AppRouter>().setSession({true, true});
+        schermo = std::make_unique<RefereeScreen>(*f.scope, static_cast<int>(EngineFixture::kGaraId), presenter);
+        schermo->resize(1280, 800);
+        schermo->show();
+        QTRY_VERIFY(schermo->dataLoaded());
+    }
+    RefereeNotifier& motore() { return f.engine(); }
+    SidePanel* casa() { return schermo->pannelloLaterale(schermo->datiSchermo().casaSx); }
+    // Home serves, the set starts, and the home team scores.
+    void gioca()
+    {
+        QVERIFY(motore().setPossessoPalla(QStringLiteral("A")).isFatto());
+        f.clock->advanceMs(1000);
+        QVERIFY(motore().iniziaSet(f.clock->now()).isFatto());
+        punto(QStringLiteral("C"));
+    }
+    void punto(const QString& co)
+    {
+        f.clock->advanceMs(1000);
+        QVERIFY(motore().registraPunto(co).isFatto());
+    }
+    void segna() { primo = f.eventi().isEmpty() ? 0 : *f.eventi().last().id; }
+    void tocca(int i)
+    {
+        QVERIFY2(casa()->tasto(i)->isEnabled(), qPrintable(casa()->tasto(i)->text()));
+        QTest::mouseClick(casa()->tasto(i), Qt::LeftButton);
+    }
 };

@@ -45,41 +45,11 @@ InfortunioResult infortunio(int numero)
 class TestFlussiPannello : public QObject {
     Q_OBJECT
 
-    struct Banco {
-        EngineFixture f;
-        std::shared_ptr<PresenterPannello> presenter;
-        std::unique_ptr<RefereeScreen> schermo;
-        qint64 primo = 0; // events before the flow under test
-
+    struct Banco : BancoPannello {
         explicit Banco(const QVariantMap& colonne = {})
+            : BancoPannello(colonne, [](EngineFixture& f) { f.formazioni(1); })
         {
-            if (!f.crea(colonne))
-                qFatal("match not created");
-            f.formazioni(1);
-            f.scope->get<ConfigNotifier>().build();
-            f.scope->get<ConfigNotifier>().updateVar(QStringLiteral("SecondiPausaTraPunti"), QStringLiteral("0"));
-            presenter = std::make_shared<PresenterPannello>(f);
-            f.scope->get<AppRouter>().setSession({true, true});
-            schermo = std::make_unique<RefereeScreen>(*f.scope, static_cast<int>(EngineFixture::kGaraId), presenter);
-            schermo->resize(1280, 800);
-            schermo->show();
-            QTRY_VERIFY(schermo->dataLoaded());
         }
-        RefereeNotifier& motore() { return f.engine(); }
-        SidePanel* casa() { return schermo->pannelloLaterale(schermo->datiSchermo().casaSx); }
-        void gioca()
-        {
-            QVERIFY(motore().setPossessoPalla(A).isFatto());
-            f.clock->advanceMs(1000);
-            QVERIFY(motore().iniziaSet(f.clock->now()).isFatto());
-            punto(C);
-        }
-        void punto(const QString& co)
-        {
-            f.clock->advanceMs(1000);
-            QVERIFY(motore().registraPunto(co).isFatto());
-        }
-        void segna() { primo = f.eventi().isEmpty() ? 0 : *f.eventi().last().id; }
         // Twenty-three more home points, the events from here on marked, and the end of the set (at the
         // next point) answered with a sanction of the team itself.
         void versoFineSetConSanzione()
@@ -101,11 +71,6 @@ class TestFlussiPannello : public QObject {
                     out << s.azioneTipo + (s.ricorsivo ? QStringLiteral("*") : QString());
             }
             return out;
-        }
-        void tocca(int i)
-        {
-            QVERIFY2(casa()->tasto(i)->isEnabled(), qPrintable(casa()->tasto(i)->text()));
-            QTest::mouseClick(casa()->tasto(i), Qt::LeftButton);
         }
         QVariant flag(int maglia, const char* colonna)
         {

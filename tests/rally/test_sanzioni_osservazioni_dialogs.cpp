@@ -93,6 +93,7 @@ private Q_SLOTS:
     void osservazioneValidazioneEOccupato();
     void osservazioneAzione_data();
     void osservazioneAzione();
+    void osservazioneDopoPerditaSet();
     void osservazioneSolaLetturaEGoldenSet();
     void osservazioneNonScritta();
     // ---- court and bench ----
@@ -570,6 +571,59 @@ void TestSanzioniOsservazioniDialogs::osservazioneAzione()
         QTRY_VERIFY(esito.has_value());
         QCOMPARE(*esito, false);
     }
+}
+
+// The dialog stays open while the match moves on: once its set loss has ended the set, and once
+// that end is confirmed behind it, it no longer offers to lose a set, and what it offers for the
+// match reads the match as it is now.
+void TestSanzioniOsservazioniDialogs::osservazioneDopoPerditaSet()
+{
+    Partita p;
+    QVERIFY(p.prepara());
+    p.punti(QStringLiteral("CC"));
+    std::optional<bool> esito;
+    fireAndForget(raccogli(apriOsservazioni(p), &esito));
+    OsservazioneDialog* d = nullptr;
+    QTRY_VERIFY((d = aperto<OsservazioneDialog>(p.finestra)) != nullptr);
+    d->squadra()->setCurrentIndex(2);
+    d->testo()->setPlainText(QStringLiteral("La squadra B resta in cinque"));
+    QVERIFY(d->azione(1));
+    QCOMPARE(d->azione(1)->text(), QStringLiteral("Perdita Set per squadra B\nil 1° Set terminerà col punteggio: 25-0"));
+    d->azione(1)->click();
+    d->bottoneSalva()->click();
+    QVERIFY(rispondi(p.finestra, QStringLiteral("Conferma azione"), QStringLiteral("Sì")));
+    QTRY_COMPARE(d->osservazioni().size(), 1);
+    QVERIFY(p.f.engine().state().fineSetPending);
+
+    auto offerte = [d] {
+        QStringList out;
+        for (int n = 1; n <= 3; ++n) {
+            if (QCheckBox* b = d->azione(n))
+                out << b->text();
+        }
+        return out;
+    };
+    d->squadra()->setCurrentIndex(2);
+    QVERIFY(!d->azione(1));
+    // The end confirmed on the live screen while the dialog is open: set 2 is there, not started.
+    QCOMPARE(p.f.engine().confermaFineSet(QStringLiteral("18:40")), Esito::fatto());
+    QCOMPARE(p.f.engine().state().currentSetNumber, 2);
+    QVERIFY(!d->azione(1));
+    const QStringList ora = offerte();
+    QVERIFY2(ora.filter(QStringLiteral("Perdita Set")).isEmpty()
+                 && ora.contains(QStringLiteral("Perdita Gara per squadra B per 3-0\n25-0 / 25-0 / 25-0")),
+             qPrintable(ora.join(QLatin1Char('|'))));
+    const int eventi = p.eventi().size();
+    d->bottoneChiudi()->click();
+    QTRY_VERIFY(esito.has_value());
+    QCOMPARE(p.eventi().size(), eventi);
+    QCOMPARE(p.f.righe(QStringLiteral("SELECT COUNT(*) AS n FROM tblSet WHERE SetRifGara = ? AND SetNumero = 2 AND "
+                                      "SetPuntiOspite > 0"),
+                       {EngineFixture::kGaraId})
+                 .first()
+                 .value(QStringLiteral("n"))
+                 .toInt(),
+             0);
 }
 
 void TestSanzioniOsservazioniDialogs::osservazioneSolaLetturaEGoldenSet()

@@ -31,6 +31,7 @@ private slots:
     void goldenSetSpento();
     void campiNumericiMentreSiScrive();
     void editorSalvaAdOgniModifica();
+    void tipiRisultatoSoloSeScelti();
     void sollaLetturaSenzaColonne();
 };
 
@@ -251,6 +252,38 @@ void TestImpostazioniCampionato::editorSalvaAdOgniModifica()
     emit golden->activated(1);
     QVERIFY(f.colonnaGara("GaraGoldenSetPointLimit").isNull());
     QVERIFY(f.coda().isEmpty());
+}
+
+// A match whose result rows no preset describes (a test match's 2-0 and 2-1) keeps them through
+// saves of the other fields; choosing a type replaces them.
+void TestImpostazioniCampionato::tipiRisultatoSoloSeScelti()
+{
+    SetupFixture f;
+    f.exec("INSERT INTO tblTipoRisultato VALUES (?, 2, 0), (?, 2, 1)", {SetupFixture::kGara, SetupFixture::kGara});
+    QVERIFY(f.setup.caricaDatiGara(SetupFixture::kGara).isFatto());
+    ImpostazioniCampionatoDialog d(*f.ts, *f.setup.state().gara, true);
+    d.show();
+    auto righe = [&f] {
+        return f.valore("SELECT GROUP_CONCAT(TipoRisultatoSetCasa || '-' || TipoRisultatoSetOspite, ' ') FROM "
+                        "tblTipoRisultato WHERE TipoRisultatoRifGara = ?",
+                        {SetupFixture::kGara})
+            .toString();
+    };
+    auto* dettaglio = d.findChild<QLineEdit*>("dettaglio");
+    QVERIFY(dettaglio);
+    dettaglio->setText(QStringLiteral("Girone C"));
+    QCOMPARE(f.colonnaGara("GaraCampionatoNome").toString(), QStringLiteral("GIRONE C"));
+    auto* limite = d.findChild<QLineEdit*>("pointLimit");
+    limite->setText(QStringLiteral("21"));
+    QCOMPARE(f.colonnaGara("GaraPointLimit").toInt(), 21);
+    QCOMPARE(righe(), QStringLiteral("2-0 2-1"));
+
+    auto* tipo = d.findChild<QComboBox*>("tipoRisultato");
+    tipo->setCurrentIndex(2);
+    emit tipo->activated(2);
+    QCOMPARE(righe().split(QLatin1Char(' ')).size(), presetTipiRisultato().at(2).risultati.size());
+    dettaglio->setText(QStringLiteral("Girone D"));
+    QCOMPARE(righe().split(QLatin1Char(' ')).size(), presetTipiRisultato().at(2).risultati.size());
 }
 
 void TestImpostazioniCampionato::sollaLetturaSenzaColonne()

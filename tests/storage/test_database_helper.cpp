@@ -79,6 +79,8 @@ private slots:
     void reopeningSameFileKeepsConnection();
     void switchingPlatformClosesTheOldConnection();
     void migrationAddsMissingTablesAndColumns();
+    void queueIdsNeverComeBack_data();
+    void queueIdsNeverComeBack();
     void newApplicationDatabase();
     void applicationDatabaseUpgradeFromVersion1();
     void helpersOfSeveralScopesCoexist();
@@ -285,6 +287,74 @@ void TestDatabaseHelper::migrationAddsMissingTablesAndColumns()
     QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM tblVar")) && q.next());
     QCOMPARE(q.value(0).toInt(), 1);
     QCOMPARE(userVersion(*db), 1);
+}
+
+// The ids of the queue number a match's chain for the server: the newest item deleted (as the
+// utility screen does), the next item gets a new id. A file whose queue was made without that
+// guarantee gets it when opened, with every row and column kept and its indexes made again.
+void TestDatabaseHelper::queueIdsNeverComeBack_data()
+{
+    QTest::addColumn<QStringList>("vecchio"); // the statements of an older file; none for a new one
+    QTest::newRow("file nuovo") << QStringList();
+    QTest::newRow("file di una versione precedente") << QStringList{
+        QStringLiteral("CREATE TABLE tblGara (GaraId INTEGER NOT NULL, GaraRifStatoReferto INTEGER NOT NULL)"),
+        QStringLiteral("CREATE TABLE tblSincro (SincroId INTEGER NOT NULL PRIMARY KEY, SincroRifGara INTEGER NOT NULL, "
+                       "SincroDataOra TIMESTAMP NOT NULL, SincroDati NVARCHAR(50000) NULL, SincroInElaborazione BOOLEAN "
+                       "NOT NULL, SincroTentativo INTEGER NOT NULL, SincroAltroProgramma TEXT NULL)"),
+        QStringLiteral("CREATE INDEX ixSincroGara ON tblSincro (SincroRifGara, SincroId)"),
+        QStringLiteral("INSERT INTO tblSincro VALUES (1, 5, 100, 'csr=&a=1', 0, 1, 'x')"),
+        QStringLiteral("INSERT INTO tblSincro VALUES (2, 5, 101, 'csr=&a=2', 0, 3, 'y')"),
+        QStringLiteral("PRAGMA user_version = 1"),
+    };
+}
+
+void TestDatabaseHelper::queueIdsNeverComeBack()
+{
+    QFETCH(QStringList, vecchio);
+    TestScope ts;
+    auto& helper = ts->get<DatabaseHelper>();
+    if (!vecchio.isEmpty())
+        buildFixture(*helper.getDatabasePath(QStringLiteral("dbOZ_Coda")), vecchio);
+    auto db = helper.initPlatformDatabase(QStringLiteral("Coda"));
+    QVERIFY2(db.ok(), qPrintable(db.errorMessage()));
+
+    QSqlQuery q(*db);
+    if (!vecchio.isEmpty()) {
+        // The rows as they were, the column only the other program knows included.
+        QVERIFY(q.exec(QStringLiteral("SELECT SincroId, SincroRifGara, SincroDati, SincroTentativo, SincroAltroProgramma "
+                                      "FROM tblSincro ORDER BY SincroId")));
+        QStringList righe;
+        while (q.next()) {
+            righe << QStringLiteral("%1:%2:%3:%4:%5")
+                         .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                              q.value(3).toString(), q.value(4).toString());
+        }
+        QCOMPARE(righe, (QStringList{"1:5:csr=&a=1:1:x", "2:5:csr=&a=2:3:y"}));
+        QVERIFY(q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'tblSincro' "
+                                      "AND name = 'ixSincroGara'")));
+        QVERIFY(q.next());
+        QVERIFY(!tablesOf(*db).contains(QStringLiteral("tblSincro_migrazione")));
+    }
+    const qint64 primo = *helper.addSincronizzazione(5, QStringLiteral("csr=&b=1"));
+    const qint64 ultimo = *helper.addSincronizzazione(5, QStringLiteral("csr=&b=2"));
+    QVERIFY(helper.deleteSincronizzazione(ultimo).ok());
+    const qint64 nuovo = *helper.addSincronizzazione(5, QStringLiteral("csr=&b=3"));
+    QVERIFY(nuovo > ultimo);
+    QVERIFY(ultimo > primo);
+
+    // Opened again, the queue is left as it is.
+    QVERIFY(q.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'tblSincro'")) && q.next());
+    const QString definizione = q.value(0).toString();
+    q.finish();
+    QVERIFY(definizione.contains(QStringLiteral("AUTOINCREMENT")));
+    QVERIFY(helper.initPlatformDatabase(QStringLiteral("Altra")).ok());
+    auto riaperto = helper.initPlatformDatabase(QStringLiteral("Coda"));
+    QVERIFY(riaperto.ok());
+    QSqlQuery r(*riaperto);
+    QVERIFY(r.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'tblSincro'")) && r.next());
+    QCOMPARE(r.value(0).toString(), definizione);
+    QVERIFY(r.exec(QStringLiteral("SELECT COUNT(*) FROM tblSincro")) && r.next());
+    QCOMPARE(r.value(0).toInt(), vecchio.isEmpty() ? 2 : 4);
 }
 
 void TestDatabaseHelper::newApplicationDatabase()

@@ -212,6 +212,13 @@ private Q_SLOTS:
         const Gara chiusa = f.addGara({{"GaraId", 6}, {"GaraRifStatoReferto", -1}});
         QVERIFY(!f.sync->queueModificaStatoReferto(chiusa));
         QCOMPARE(f.items(6).size(), 0);
+        // Signatures on a fresh scoresheet: the first moves the stored state on in the same write, so
+        // the change of state is queued once however stale the caller's copy of the row.
+        const Gara nuova = f.addGara({{"GaraId", 7}});
+        QVERIFY(f.sync->queueFirma("data:image/svg+xml;base64,AA", nuova, "FirmaCapitanoCasa").ok());
+        QCOMPARE(f.statoReferto(7), 1);
+        QVERIFY(f.sync->queueFirma("data:image/svg+xml;base64,BB", nuova, "FirmaCapitanoOspite").ok());
+        QCOMPARE(f.items(7).size(), 3);
     }
 
     // Local first: a failing queue reports its error to the caller and touches nothing else.

@@ -12,6 +12,15 @@
 #include <optional>
 #include <utility>
 
+// Whether the shirt `n` names the athlete with these two numbers: his registered number or the one
+// he plays with. Line-up rows hold the number an athlete plays with, the libero columns, sanctions
+// and the flags' look-ups his registered one: every comparison of an athlete with a stored shirt
+// goes through here, so that an athlete with a changed shirt is found by either.
+inline bool maglieDesignano(std::optional<qint64> registrato, std::optional<qint64> cambiato, qint64 n)
+{
+    return n >= 1 && ((registrato && *registrato == n) || (cambiato && *cambiato == n));
+}
+
 struct Atleta {
     QString matricola;
     std::optional<qint64> numeroMaglia;
@@ -28,6 +37,7 @@ struct Atleta {
     {
         return numeroMagliaCambiato ? numeroMagliaCambiato : numeroMaglia;
     }
+    bool haMaglia(qint64 n) const { return maglieDesignano(numeroMaglia, numeroMagliaCambiato, n); }
 
     bool operator==(const Atleta&) const = default;
 };

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 
 // One athlete on the scoresheet joined with its registered person.
@@ -24,14 +25,12 @@ struct AtletaConPersona {
     {
         return atleta.numeroMagliaCambiato ? atleta.numeroMagliaCambiato : atleta.numeroMaglia;
     }
-    // Whether `maglie` (shirts expelled or disqualified) holds the athlete's shirt or its
-    // effective shirt.
+    // Whether the shirt `n` names this athlete, by his registered or his changed number.
+    bool haMaglia(qint64 n) const { return atleta.haMaglia(n); }
+    // Whether `maglie` (shirts expelled or disqualified) holds a shirt that names the athlete.
     bool isIndisponibile(const QSet<qint64>& maglie) const
     {
-        if (atleta.numeroMaglia && maglie.contains(*atleta.numeroMaglia))
-            return true;
-        const auto e = magliaEffettiva();
-        return e && maglie.contains(*e);
+        return std::any_of(maglie.begin(), maglie.end(), [this](qint64 n) { return haMaglia(n); });
     }
     bool isIndisponibile(const QSet<int>& maglie) const
     {

@@ -20,6 +20,8 @@ public:
     // The panel in the centre; put the dialog's content in its layout.
     QFrame* panel() const { return m_panel; }
     QVBoxLayout* panelLayout() const { return m_panelLayout; }
+    // Whether a click outside the panel or Escape refuses the dialog.
+    void setDismissible(bool dismissible) { m_dismissible = dismissible; }
     // Widest the panel may be (it keeps a margin from the window's edges).
     void setPanelMaxWidth(int width);
 

@@ -777,6 +777,8 @@ DbStatus DatabaseHelper::openingSteps(QSqlDatabase& db)
         }
     }
 
+    migraCodaSenzaRiuso(db);
+
     // Indexes after the columns: an index may cover a column that the migration just added. An
     // index only speeds reading: one that cannot be made (a column the migration could not add)
     // never keeps the scorer's file from opening.
@@ -787,6 +789,51 @@ DbStatus DatabaseHelper::openingSteps(QSqlDatabase& db)
 
     protectLegacyCredentials(db);
     return {};
+}
+
+// The queue's ids number a match's chain for the server, so an id must never come back; without
+// AUTOINCREMENT SQLite gives the largest id again once that row is deleted. A file whose tblSincro
+// was made without it gets the same table with it: its own definition (every column it holds, in
+// its order, with its constraints), every row copied as it is, the indexes made again below. Any
+// SQLite reader reads the table as before. Best effort like the columns: a file that cannot be
+// rewritten now keeps its table, whole, and opens all the same.
+void DatabaseHelper::migraCodaSenzaRiuso(QSqlDatabase& db)
+{
+    QString definizione;
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'tblSincro'"))
+            || !q.next())
+            return;
+        definizione = q.value(0).toString();
+    }
+    if (definizione.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive))
+        return;
+    static const QRegularExpression chiave(
+        QStringLiteral("\\bSincroId\\s+INTEGER\\s+(NOT\\s+NULL\\s+)?PRIMARY\\s+KEY(\\s+(ASC|DESC))?"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression nome(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(IF\\s+NOT\\s+EXISTS\\s+)?tblSincro\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const auto k = chiave.match(definizione);
+    const auto n = nome.match(definizione);
+    // A key of another form (or a quoted name) is not ours to rewrite.
+    if (!k.hasMatch() || !n.hasMatch())
+        return;
+    QString nuova = definizione;
+    nuova.insert(k.capturedEnd(0), QStringLiteral(" AUTOINCREMENT"));
+    nuova.replace(n.capturedStart(0), n.capturedLength(0), QStringLiteral("CREATE TABLE tblSincro_migrazione"));
+    const DbStatus st = inTransaction(db, [&]() -> DbStatus {
+        for (const QString& sql : {QStringLiteral("DROP TABLE IF EXISTS tblSincro_migrazione"), nuova,
+                                   QStringLiteral("INSERT INTO tblSincro_migrazione SELECT * FROM tblSincro"),
+                                   QStringLiteral("DROP TABLE tblSincro"),
+                                   QStringLiteral("ALTER TABLE tblSincro_migrazione RENAME TO tblSincro")}) {
+            if (auto s = exec(db, sql); !s)
+                return s;
+        }
+        return {};
+    });
+    if (!st)
+        qWarning().noquote() << "[DB] tblSincro non migrata:" << st.errorMessage();
 }
 
 // A file written before credentials were protected holds them in clear: protect them now.

@@ -231,6 +231,7 @@ private:
     DbStatus createPlatform(QSqlDatabase& db);
     DbStatus openingSteps(QSqlDatabase& db);
     void protectLegacyCredentials(QSqlDatabase& db);
+    static void migraCodaSenzaRiuso(QSqlDatabase& db);
     // Closes a connection at once (statements on kept handles fail from then on) and removes it
     // once the handles of the running code are gone, on the next turn of the event loop.
     void retireConnection(const QString& connectionName);

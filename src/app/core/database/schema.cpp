@@ -274,7 +274,9 @@ const QStringList& platformStatements()
                        "RegolaAtletiMassimoInCampo INTEGER NULL, "
                        "RegolaAtletiTipoBlocco INTEGER NULL)"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS tblSincro ("
-                       "SincroId INTEGER NOT NULL PRIMARY KEY, "
+                       // AUTOINCREMENT: an id once given never comes back, even after the newest
+                       // row is deleted, so a match's chain never names two items alike.
+                       "SincroId INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
                        "SincroRifGara INTEGER NOT NULL, "
                        "SincroDataOra TIMESTAMP NOT NULL, "
                        "SincroDati NVARCHAR(50000) NULL, "

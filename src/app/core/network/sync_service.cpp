@@ -988,12 +988,29 @@ bool SyncService::queueModificaStatoReferto(const SyncGaraRef& gara)
 DbStatus SyncService::queueFirma(const QString& valore, const SyncGaraRef& gara, const QString& quale,
                                  const SyncPairs& extraPostParams)
 {
-    // Two items on a fresh scoresheet: both or neither.
+    const auto conn = db.database();
+    if (!conn.ok())
+        return conn.error();
+    // Two items on a fresh scoresheet: both or neither. The stored state, not the caller's copy of
+    // the row, tells a fresh scoresheet, and it leaves 0 with the first signature: the change of
+    // state is queued once.
     const DbStatus st = db.atomicamente([&]() -> DbStatus {
-        if (gara.rifStatoReferto == 0) {
+        QSqlQuery q(*conn);
+        q.prepare(QStringLiteral("SELECT GaraRifStatoReferto FROM tblGara WHERE GaraId = ?"));
+        q.addBindValue(gara.garaId);
+        if (!q.exec())
+            return DbError{DbError::Kind::Sql, q.lastError().text()};
+        const qint64 stato = q.next() && !q.isNull(0) ? q.value(0).toLongLong() : gara.rifStatoReferto;
+        q.finish();
+        if (stato == 0) {
             if (auto queued = _queueQuery(gara, Cosa::ModificaStatoReferto, {{QStringLiteral("RifStatoReferto"), kOne}});
                 !queued.ok())
                 return queued;
+            QSqlQuery u(*conn);
+            u.prepare(QStringLiteral("UPDATE tblGara SET GaraRifStatoReferto = 1 WHERE GaraId = ?"));
+            u.addBindValue(gara.garaId);
+            if (!u.exec())
+                return DbError{DbError::Kind::Sql, u.lastError().text()};
         }
         const auto chain = _chainOf(gara);
         if (!chain.ok())

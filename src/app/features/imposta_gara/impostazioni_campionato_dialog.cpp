@@ -210,6 +210,7 @@ void ImpostazioniCampionatoDialog::costruisciEditor(QVBoxLayout* col)
     m_tipo->setCurrentIndex(getPresetIndex(_tipoRisultato));
     connect(m_tipo, &QComboBox::activated, this, [this] {
         _tipoRisultato = m_tipo->currentText();
+        _tipoRisultatoScelto = true;
         aggiornaRisultati();
         _saveSettings();
     });
@@ -320,7 +321,11 @@ void ImpostazioniCampionatoDialog::_saveSettings()
     // A failure is stored by the setup state and shown by the setup screen.
     ImpostaGaraNotifier& n = m_scope.get<ImpostaGaraNotifier>();
     (void)n.aggiornaCampoGara(mappaImpostazioni(valori()));
-    (void)n.salvaTipoRisultato(getPresetIndex(_tipoRisultato));
+    // The result rows are rewritten when the scorer chose a type, or when the match has none yet
+    // (the type shown is then the one it gets); rows that no preset describes stay as they are
+    // through saves of the other fields.
+    if (_tipoRisultatoScelto || n.state().tipiRisultato.isEmpty())
+        (void)n.salvaTipoRisultato(getPresetIndex(_tipoRisultato));
     const GoldenSetDaSalvare gs = goldenSet(_goldenSetEnabled, _gsPointLimitController->text(),
                                             _gsScartoVincitaController->text(), _gsCambioCampoController->text());
     (void)n.salvaGoldenSet(gs.attivo, gs.pointLimit, gs.scarto, gs.cambioCampo);

@@ -74,6 +74,8 @@ private:
     qint64 _maxGiocatori1 = CampionatoLogica::kMaxGiocatori1;
     qint64 _maxGiocatori2 = CampionatoLogica::kMaxGiocatori2;
     QString _tipoRisultato;
+    // The scorer chose a result type (see `_saveSettings`).
+    bool _tipoRisultatoScelto = false;
     bool _goldenSetEnabled = false;
 
     QComboBox* m_liberi = nullptr;

@@ -284,7 +284,7 @@ AltroGiocatore altroGiocatore(const Formazione& f)
 const AtletaConPersona* atletaPerMaglia(const QList<AtletaConPersona>& atleti, qint64 maglia)
 {
     for (const AtletaConPersona& a : atleti) {
-        if (a.magliaEffettiva() == maglia || a.atleta.numeroMaglia == maglia)
+        if (a.haMaglia(maglia))
             return &a;
     }
     return nullptr;

@@ -14,22 +14,56 @@ bool coppiaAperta(const Formazione& f)
 
 const AtletaConPersona* atletaDellaMaglia(const QList<AtletaConPersona>& atleti, qint64 maglia)
 {
+    const AtletaConPersona* registrato = nullptr;
     for (const AtletaConPersona& a : atleti) {
-        const auto m = a.magliaEffettiva();
-        if (m && *m == maglia)
+        if (!a.haMaglia(maglia))
+            continue;
+        if (a.magliaEffettiva() == maglia)
             return &a;
+        if (!registrato)
+            registrato = &a;
     }
-    return nullptr;
+    return registrato;
+}
+
+qint64 magliaInFormazione(const QList<AtletaConPersona>& atleti, const QList<Formazione>& formazioni, qint64 maglia)
+{
+    const AtletaConPersona* a = atletaDellaMaglia(atleti, maglia);
+    if (!a)
+        return maglia;
+    for (const Formazione& f : formazioni) {
+        for (const std::optional<qint64>& n : {std::optional<qint64>(f.numeroMaglia), f.cambioNumeroMaglia,
+                                               f.cambioNumeroMagliaSZ, f.cambioNumeroMagliaLibero}) {
+            if (presente(n) && a->haMaglia(*n))
+                return *n;
+        }
+    }
+    return a->magliaEffettiva().value_or(maglia);
+}
+
+bool magliaTra(const QList<AtletaConPersona>& atleti, const QSet<int>& maglie, qint64 maglia)
+{
+    if (maglie.contains(static_cast<int>(maglia)))
+        return true;
+    const AtletaConPersona* a = atletaDellaMaglia(atleti, maglia);
+    return a && a->isIndisponibile(maglie);
 }
 
 bool magliaBloccata(qint64 maglia, const std::optional<QList<Scout>>& scouts, std::optional<int> numeroSet,
-                    const QString& co)
+                    const QString& co, const AtletaConPersona* atleta)
 {
     if (!scouts)
         return false;
     const QString testo = QString::number(maglia);
     for (const Scout& s : *scouts) {
-        if (s.squadra != co || s.varValore() != testo)
+        if (s.squadra != co)
+            continue;
+        const std::optional<QString> valore = s.varValore();
+        if (!valore)
+            continue;
+        bool numero = false;
+        const qint64 n = valore->toLongLong(&numero);
+        if (*valore != testo && !(atleta && numero && atleta->haMaglia(n)))
             continue;
         if (s.azioneTipo == QLatin1String("SQ"))
             return true;
@@ -82,7 +116,7 @@ bool _isAtletaDisponibilePerRientro(const QList<AtletaConPersona>& atleti, std::
     }
     if (!scouts)
         return true;
-    return !magliaBloccata(magliaTitolare, scouts, currentSetNumber, squadraCO);
+    return !magliaBloccata(magliaTitolare, scouts, currentSetNumber, squadraCO, a);
 }
 
 bool _hasSostitutiDisponibili(const QList<AtletaConPersona>& atleti, std::optional<int> currentSetNumber,
@@ -107,7 +141,7 @@ bool _hasSostitutiDisponibili(const QList<AtletaConPersona>& atleti, std::option
             continue;
         if (occupate.contains(*m) || *m == magliaOut)
             continue;
-        if (magliaBloccata(*m, scouts, currentSetNumber, squadraCO))
+        if (magliaBloccata(*m, scouts, currentSetNumber, squadraCO, &a))
             continue;
         return true;
     }

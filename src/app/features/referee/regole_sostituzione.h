@@ -9,6 +9,7 @@
 #include "providers/giocatori_state.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -19,12 +20,21 @@ namespace RegoleSostituzione {
 bool presente(const std::optional<qint64>& n);
 // The regular substitute is on court: present and `FormazioneCambioPunteggio2` still empty.
 bool coppiaAperta(const Formazione& f);
-// The first athlete whose shown shirt is `maglia`; null when none.
+// The athlete that the shirt `maglia` names: the first whose shown shirt it is, else the first
+// registered with it (line-up rows hold the shown shirt, sanctions and libero columns the
+// registered one); null when none.
 const AtletaConPersona* atletaDellaMaglia(const QList<AtletaConPersona>& atleti, qint64 maglia);
+// The shirt under which the line-up rows name the athlete of `maglia` (either of his numbers):
+// what a flow that starts from a sanction's registered number compares with the rows. The shown
+// shirt when no row names him, `maglia` itself when no athlete has it.
+qint64 magliaInFormazione(const QList<AtletaConPersona>& atleti, const QList<Formazione>& formazioni, qint64 maglia);
+// Whether the shirt `maglia` (or the athlete it names, by either number) is among `maglie`.
+bool magliaTra(const QList<AtletaConPersona>& atleti, const QSet<int>& maglie, qint64 maglia);
 // A shirt barred by a sanction of side `co`: disqualified ("SQ") in any set, or expelled ("ES")
-// in set `numeroSet`. Nothing is barred without events.
+// in set `numeroSet`; a sanction that names the athlete of the shirt by his other number bars it
+// too. Nothing is barred without events.
 bool magliaBloccata(qint64 maglia, const std::optional<QList<Scout>>& scouts, std::optional<int> numeroSet,
-                    const QString& co);
+                    const QString& co, const AtletaConPersona* atleta = nullptr);
 
 } // namespace RegoleSostituzione
 

@@ -385,15 +385,19 @@ QCoro::Task<void> _handleSanzione(Contesto c, DatiPannello d)
         const QString mostrata = r->numero && !r->numero->isEmpty() ? *r->numero : *r->ruolo;
 
         formazione = c.motore().state().formazioniSquadra(d.ab);
+        atleti = atletiDi(c, d.casa);
+        // The sanction names the athlete by his registered number, the line-up by the number he
+        // plays with: from here on the flow speaks the line-up's number.
+        const int campo = static_cast<int>(RegoleSostituzione::magliaInFormazione(atleti, formazione, *maglia));
         bool liberoSanzionato = false;
         std::optional<Formazione> sopra;
         for (const Formazione& f : formazione) {
-            if (f.cambioNumeroMagliaLibero && *f.cambioNumeroMagliaLibero == *maglia)
+            if (f.cambioNumeroMagliaLibero && *f.cambioNumeroMagliaLibero == campo)
                 liberoSanzionato = true;
         }
         if (r->panchina) {
             for (const Formazione& f : formazione) {
-                if (RegoleSostituzione::presente(f.cambioNumeroMagliaLibero) && f.numeroMagliaSottoLibero() == *maglia) {
+                if (RegoleSostituzione::presente(f.cambioNumeroMagliaLibero) && f.numeroMagliaSottoLibero() == campo) {
                     sopra = f;
                     break;
                 }
@@ -401,12 +405,11 @@ QCoro::Task<void> _handleSanzione(Contesto c, DatiPannello d)
         }
 
         if (liberoSanzionato) {
-            qDebug().noquote() << "[SANZ] libero sanzionato" << *maglia;
-            atleti = atletiDi(c, d.casa);
+            qDebug().noquote() << "[SANZ] libero sanzionato" << campo;
             const QSet<int> indisponibili = c.motore().state().maglieIndisponibiliSetCorrente(d.co);
             std::optional<AtletaConPersona> altro;
             for (const AtletaConPersona& a : atleti) {
-                if (liberoUsabile(a, indisponibili) && a.atleta.numeroMaglia != *maglia) {
+                if (liberoUsabile(a, indisponibili) && !a.haMaglia(campo)) {
                     altro = a;
                     break;
                 }
@@ -425,14 +428,13 @@ QCoro::Task<void> _handleSanzione(Contesto c, DatiPannello d)
                 if (scelta < 0)
                     continue;
                 if (scelta == 1 && altro) {
-                    c.prosegui(c.motore().registraLiberoScambio(static_cast<int>(altro->atleta.numeroMaglia.value_or(0)),
-                                                                *maglia, d.ab, d.co, true));
+                    c.prosegui(c.motore().registraLiberoScambio(magliaMostrata(*altro), campo, d.ab, d.co, true));
                     co_return;
                 }
                 if (scelta == 0) {
                     for (const Formazione& f : c.motore().state().formazioniSquadra(d.ab)) {
-                        if (f.cambioNumeroMagliaLibero && *f.cambioNumeroMagliaLibero == *maglia) {
-                            c.prosegui(c.motore().registraLiberoOut(*maglia, static_cast<int>(f.numeroMagliaSottoLibero()),
+                        if (f.cambioNumeroMagliaLibero && *f.cambioNumeroMagliaLibero == campo) {
+                            c.prosegui(c.motore().registraLiberoOut(campo, static_cast<int>(f.numeroMagliaSottoLibero()),
                                                                     d.ab, d.co, true));
                             break;
                         }
@@ -441,7 +443,7 @@ QCoro::Task<void> _handleSanzione(Contesto c, DatiPannello d)
                 }
                 if (!c.mostrato())
                     co_return;
-                if (co_await c.presenter->showStoriaAtletaDialog(c.schermo, *maglia, d.ab, true, true))
+                if (co_await c.presenter->showStoriaAtletaDialog(c.schermo, mostrata.toInt(), d.ab, true, true))
                     co_return;
             }
             co_return;
@@ -458,7 +460,7 @@ QCoro::Task<void> _handleSanzione(Contesto c, DatiPannello d)
                             .arg(mostrata, d.ab, parola)
                             .arg(libero),
                         true);
-            if (!c.prosegui(c.motore().registraLiberoOut(libero, *maglia, d.ab, d.co, true)))
+            if (!c.prosegui(c.motore().registraLiberoOut(libero, campo, d.ab, d.co, true)))
                 co_return;
         } else if (!sopra && c.mostrato()) {
             co_await ok(c, kAttenzione,
@@ -473,10 +475,10 @@ QCoro::Task<void> _handleSanzione(Contesto c, DatiPannello d)
         formazione = c.motore().state().formazioniSquadra(d.ab);
         atleti = atletiDi(c, d.casa);
         int fatte = c.motore().state().sostituzioniSquadra(d.co);
-        const std::optional<int> titolare = _trovaTitolarePerSostituto(formazione, *maglia);
+        const std::optional<int> titolare = _trovaTitolarePerSostituto(formazione, campo);
         std::optional<bool> risposta;
         if (c.mostrato()) {
-            risposta = co_await _checkTitolareInfortunato(c, atleti, formazione, *maglia, d.ab, d.co);
+            risposta = co_await _checkTitolareInfortunato(c, atleti, formazione, campo, d.ab, d.co);
             if (risposta) {
                 formazione = c.motore().state().formazioniSquadra(d.ab);
                 atleti = atletiDi(c, d.casa);
@@ -491,12 +493,12 @@ QCoro::Task<void> _handleSanzione(Contesto c, DatiPannello d)
             co_return;
         }
         const int numeroSet = c.motore().state().currentSetNumber;
-        const QString tipo = _determinaTipoSostituzione(atleti, formazione, limite, *maglia, fatte, d.co, *tutti, numeroSet);
-        qDebug().noquote() << "[SANZ] sostituzione forzata" << *maglia << tipo;
+        const QString tipo = _determinaTipoSostituzione(atleti, formazione, limite, campo, fatte, d.co, *tutti, numeroSet);
+        qDebug().noquote() << "[SANZ] sostituzione forzata" << campo << tipo;
         std::optional<QList<CoppiaSostituzione>> coppie;
         if (tipo == QLatin1String("SO") && titolare) {
-            coppie = QList<CoppiaSostituzione>{{true, *titolare, *maglia, QStringLiteral("SO")}};
-        } else if (!_hasSostitutiDisponibili(atleti, numeroSet, formazione, *maglia, *tutti, d.co)) {
+            coppie = QList<CoppiaSostituzione>{{true, *titolare, campo, QStringLiteral("SO")}};
+        } else if (!_hasSostitutiDisponibili(atleti, numeroSet, formazione, campo, *tutti, d.co)) {
             if (c.mostrato()) {
                 co_await ok(c, QStringLiteral("Squadra Incompleta"),
                             QStringLiteral("Non ci sono sostituti disponibili per la squadra %1.\nLa squadra perde il set "
@@ -504,13 +506,13 @@ QCoro::Task<void> _handleSanzione(Contesto c, DatiPannello d)
                                 .arg(d.ab),
                             false);
             }
-            c.prosegui(c.motore().registraPerditaSet(d.co, *maglia, r->codice));
+            c.prosegui(c.motore().registraPerditaSet(d.co, campo, r->codice));
             co_return;
         } else {
             bool ricomincia = false;
             while (c.mostrato()) {
                 const InputSostituzione in = inputForzato(c, *g, d.ab, d.co, d.nome, atleti, formazione, limite, fatte,
-                                                          tipo, *maglia);
+                                                          tipo, campo);
                 coppie = co_await c.presenter->showSostituzioneDialog(c.schermo, in);
                 if (coppie || !c.mostrato())
                     break;
@@ -522,7 +524,7 @@ QCoro::Task<void> _handleSanzione(Contesto c, DatiPannello d)
                     QStringLiteral("Chiudendo senza effettuare la sostituzione, la sanzione (%1 n° %2, squadra %3) NON "
                                    "verrà assegnata.\n\nChiudere comunque?")
                         .arg(parola)
-                        .arg(*maglia)
+                        .arg(mostrata)
                         .arg(d.ab),
                     opzioni, false);
                 if (scelta != 1)
@@ -549,7 +551,7 @@ QCoro::Task<void> _handleSanzione(Contesto c, DatiPannello d)
         }
         if (!coppie || coppie->isEmpty())
             co_return;
-        c.prosegui(registraForzata(c, *coppie, d.ab, d.co, r->codice, *maglia));
+        c.prosegui(registraForzata(c, *coppie, d.ab, d.co, r->codice, campo));
         co_return;
     }
 }
@@ -611,8 +613,8 @@ QCoro::Task<void> _handleInfortunio(Contesto c, DatiPannello d)
                 const qint64 libero = *f.cambioNumeroMagliaLibero;
                 bool suo = false;
                 for (const AtletaConPersona& a : atleti) {
-                    if (a.atleta.numeroMaglia == libero || a.magliaEffettiva() == libero) {
-                        suo = a.atleta.numeroMaglia == r->numero || a.magliaEffettiva() == r->numero;
+                    if (a.haMaglia(libero)) {
+                        suo = a.haMaglia(r->numero);
                         break;
                     }
                 }
@@ -718,8 +720,11 @@ QCoro::Task<void> sanzioneTraSet(Contesto c, QString co)
     const QString mostrata = r->numero && !r->numero->isEmpty() ? *r->numero : *r->ruolo;
 
     formazione = formazioneSet();
+    atleti = atletiDi(c, casa);
+    // The sanction names the athlete by his registered number, the line-up by the one he plays with.
+    const int campo = static_cast<int>(RegoleSostituzione::magliaInFormazione(atleti, formazione, *maglia));
     for (const Formazione& f : formazione) {
-        if (!f.cambioNumeroMagliaLibero || *f.cambioNumeroMagliaLibero != *maglia)
+        if (!f.cambioNumeroMagliaLibero || *f.cambioNumeroMagliaLibero != campo)
             continue;
         co_await ok(c, kAttenzione,
                     QStringLiteral("Il libero n° %1 della squadra %2 è stato %3.\nViene eseguito il comando LIBERO OUT.")
@@ -727,7 +732,7 @@ QCoro::Task<void> sanzioneTraSet(Contesto c, QString co)
                     true);
         if (!c.mostrato())
             co_return;
-        c.prosegui(c.motore().registraLiberoOut(*maglia, static_cast<int>(f.numeroMagliaSottoLibero()), ab, co, true));
+        c.prosegui(c.motore().registraLiberoOut(campo, static_cast<int>(f.numeroMagliaSottoLibero()), ab, co, true));
         co_return;
     }
 
@@ -742,18 +747,18 @@ QCoro::Task<void> sanzioneTraSet(Contesto c, QString co)
     const int limite = static_cast<int>(g->maxSostituzioni.value_or(6));
     const int fatte = c.motore().state().sostituzioniSquadra(co);
     // Between sets neither the events nor the set number are given: no sanction bars a return.
-    const QString tipo = _determinaTipoSostituzione(atleti, formazione, limite, *maglia, fatte, co);
+    const QString tipo = _determinaTipoSostituzione(atleti, formazione, limite, campo, fatte, co);
     std::optional<QList<CoppiaSostituzione>> coppie;
-    const std::optional<int> titolare = _trovaTitolarePerSostituto(formazione, *maglia);
+    const std::optional<int> titolare = _trovaTitolarePerSostituto(formazione, campo);
     if (tipo == QLatin1String("SO") && titolare) {
-        coppie = QList<CoppiaSostituzione>{{true, *titolare, *maglia, QStringLiteral("SO")}};
+        coppie = QList<CoppiaSostituzione>{{true, *titolare, campo, QStringLiteral("SO")}};
     } else {
-        const InputSostituzione in = inputForzato(c, *g, ab, co, nome, atleti, formazione, limite, fatte, tipo, *maglia);
+        const InputSostituzione in = inputForzato(c, *g, ab, co, nome, atleti, formazione, limite, fatte, tipo, campo);
         coppie = co_await c.presenter->showSostituzioneDialog(c.schermo, in);
     }
     if (!coppie || coppie->isEmpty())
         co_return;
-    c.prosegui(registraForzata(c, *coppie, ab, co, r->codice, *maglia));
+    c.prosegui(registraForzata(c, *coppie, ab, co, r->codice, campo));
 }
 
 } // namespace FlussiPannello

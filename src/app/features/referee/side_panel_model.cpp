@@ -62,12 +62,12 @@ DatiPannello derivaPannello(const IngressoPannello& in, const GiocatoriState& gi
     d.libero1 = liberoDellaSquadra(d.atleti, 1);
     d.libero2 = liberoDellaSquadra(d.atleti, 2);
 
-    // Where each libero stands: the first row holding his registered number.
+    // Where each libero stands: the first row whose libero column names him.
     auto sotto = [&](const std::optional<AtletaConPersona>& l) -> std::optional<int> {
-        if (!l || !l->atleta.numeroMaglia)
+        if (!l)
             return std::nullopt;
         for (const Formazione& f : d.formazione) {
-            if (f.cambioNumeroMagliaLibero && *f.cambioNumeroMagliaLibero == *l->atleta.numeroMaglia)
+            if (f.cambioNumeroMagliaLibero && l->haMaglia(*f.cambioNumeroMagliaLibero))
                 return static_cast<int>(f.numeroMagliaSottoLibero());
         }
         return std::nullopt;

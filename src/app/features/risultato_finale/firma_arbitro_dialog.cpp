@@ -107,8 +107,8 @@ QCoro::Task<void> FirmaArbitroDialog::conferma()
         const auto& piattaforma = m_scope.get<SelectedPiattaformaProvider>().state();
         const QString testo = messaggioConfermaFirma1(m_in, piattaforma && piattaforma->firmaDigitale);
         const QPointer<QWidget> contesto = this;
-        const auto si = co_await SetDialogs::conferma(contesto, QStringLiteral("Conferma firma 1° arbitro"), testo,
-                                                      QStringLiteral("No"), QStringLiteral("Sì"));
+        const auto si = co_await SetDialogs::confermaEsplicita(contesto, QStringLiteral("Conferma firma 1° arbitro"), testo,
+                                                               QStringLiteral("No"), QStringLiteral("Sì"));
         if (!self)
             co_return;
         if (!si.value_or(false)) {

@@ -452,8 +452,8 @@ void RisultatoFinaleScreen::handleGoldenSetChoice(bool si)
           + QStringLiteral("Confermare?");
     auto passo = [](QPointer<RisultatoFinaleScreen> self, QString messaggio, bool si) -> QCoro::Task<void> {
         const QPointer<QWidget> contesto = self.data();
-        const auto r = co_await SetDialogs::conferma(contesto, QStringLiteral("ATTENZIONE"), messaggio,
-                                                     QStringLiteral("Annulla"), QStringLiteral("Conferma"));
+        const auto r = co_await SetDialogs::confermaEsplicita(contesto, QStringLiteral("ATTENZIONE"), messaggio,
+                                                              QStringLiteral("Annulla"), QStringLiteral("Conferma"));
         if (!self)
             co_return;
         if (r.value_or(false)) {

@@ -166,6 +166,50 @@ QList<AtletaMotore> RefereeDb::leggiLiberi(qint64 garaId, bool casa)
                   garaId, casa);
 }
 
+std::optional<AtletaMotore> RefereeDb::atletaDellaMaglia(qint64 garaId, bool casa, qint64 maglia)
+{
+    // A team's roster is a few rows: the one rule of `maglieDesignano` is applied to them here
+    // rather than restated in SQL.
+    const QList<AtletaMotore> elenco = leggiAtleti(garaId, casa);
+    std::optional<AtletaMotore> registrato;
+    for (const AtletaMotore& a : elenco) {
+        if (!a.haMaglia(maglia))
+            continue;
+        if (a.magliaVisualizzata() == maglia)
+            return a;
+        if (!registrato)
+            registrato = a;
+    }
+    return registrato;
+}
+
+AtletaMotore RefereeDb::atletaRichiesto(qint64 garaId, bool casa, qint64 maglia)
+{
+    if (const auto a = atletaDellaMaglia(garaId, casa, maglia))
+        return *a;
+    throw RefereeErrore{QStringLiteral("Nessun atleta della squadra %1 ha la maglia n° %2: l'azione non è stata "
+                                       "registrata.")
+                            .arg(casa ? QStringLiteral("di casa") : QStringLiteral("ospite"))
+                            .arg(maglia),
+                        RefereeErrore::Tipo::AtletaMancante};
+}
+
+void RefereeDb::aggiornaAtleta(qint64 garaId, bool casa, qint64 maglia, const QString& assegnazioni,
+                               const QVariantList& valori)
+{
+    const AtletaMotore a = atletaRichiesto(garaId, casa, maglia);
+    esegui(QStringLiteral("UPDATE tblAtleta SET ") + assegnazioni + QStringLiteral(" WHERE AtletaId = ?"),
+           QVariantList(valori) << a.id);
+}
+
+void RefereeDb::ripristinaAtleta(qint64 garaId, bool casa, qint64 maglia, const QString& assegnazioni,
+                                 const QVariantList& valori)
+{
+    if (const auto a = atletaDellaMaglia(garaId, casa, maglia))
+        esegui(QStringLiteral("UPDATE tblAtleta SET ") + assegnazioni + QStringLiteral(" WHERE AtletaId = ?"),
+               QVariantList(valori) << a->id);
+}
+
 QList<AtletaMotore> RefereeDb::atleti(const QString& sql, qint64 garaId, bool casa)
 {
     // Read by position (a side-out asks for a team's liberos): the columns of both queries above,

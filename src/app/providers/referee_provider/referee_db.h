@@ -3,6 +3,7 @@
 // every value is bound. A failing statement throws `RefereeErrore`, which the engine's operations
 // catch at their edge and turn into their error text: nothing escapes an operation.
 
+#include "models/atleta.h"
 #include "models/formazione.h"
 #include "models/gara.h"
 #include "models/osservazione.h"
@@ -27,7 +28,8 @@
 // failed outcome at its edge. Never crosses an operation's boundary.
 class RefereeErrore : public std::exception {
 public:
-    enum class Tipo { Database, Sincronizzazione };
+    // `AtletaMancante`: a shirt that names no athlete of the team; its text is the scorer's.
+    enum class Tipo { Database, Sincronizzazione, AtletaMancante };
     explicit RefereeErrore(QString testo, Tipo tipo = Tipo::Database)
         : testo(std::move(testo))
         , tipo(tipo)
@@ -53,6 +55,7 @@ struct AtletaMotore {
     bool escluso = false;
     // The shirt screens show: the changed one when set, else the registered one.
     std::optional<qint64> magliaVisualizzata() const { return numeroMagliaCambiato ? numeroMagliaCambiato : numeroMaglia; }
+    bool haMaglia(qint64 n) const { return maglieDesignano(numeroMaglia, numeroMagliaCambiato, n); }
 };
 
 class DatabaseHelper;
@@ -88,6 +91,20 @@ public:
     QList<AtletaMotore> leggiAtleti(qint64 garaId, bool casa);
     // Only the team's liberos (the athletes flagged libero 1 or 2), as `leggiAtleti` reads them.
     QList<AtletaMotore> leggiLiberi(qint64 garaId, bool casa);
+
+    // The team's athlete that the shirt names (`maglieDesignano`): the one who plays with it, else
+    // the one registered with it; none when no athlete has it.
+    std::optional<AtletaMotore> atletaDellaMaglia(qint64 garaId, bool casa, qint64 maglia);
+    // The same athlete for an operation that must find him: a shirt that names no athlete of the
+    // team throws, so that the operation fails instead of succeeding with nothing changed.
+    AtletaMotore atletaRichiesto(qint64 garaId, bool casa, qint64 maglia);
+    // Sets `assegnazioni` (a fixed text of "Colonna = ?" items, values bound in order) on the
+    // athlete of `atletaRichiesto`.
+    void aggiornaAtleta(qint64 garaId, bool casa, qint64 maglia, const QString& assegnazioni,
+                        const QVariantList& valori = {});
+    // As `aggiornaAtleta`, for an undo: an athlete no longer on the roster leaves nothing to restore.
+    void ripristinaAtleta(qint64 garaId, bool casa, qint64 maglia, const QString& assegnazioni,
+                          const QVariantList& valori = {});
 
     // Inserts a set not yet started: no server, no points, `sx` on the left.
     void inserisciSetNuovo(qint64 garaId, int numero, const QString& sx);

@@ -107,33 +107,31 @@ Esito RefereeNotifier::registraRidesignazione(int nuovoLibero, int nuovoNumero, 
         o.goldenSet = set->goldenSet;
         scriviOsservazione(l, o);
 
-        const QString chiVecchio = QStringLiteral("AtletaRifGara = ? AND AtletaCasa = ? AND (AtletaNumeroMaglia = ? OR "
-                                                  "AtletaNumeroMagliaCambiato = ?)");
-        const QVariantList valoriVecchio{gara->id, casa, vecchioLibero, vecchioLibero};
-        const auto vecchi = d.seleziona(QStringLiteral("SELECT AtletaLibero2 FROM tblAtleta WHERE ") + chiVecchio, valoriVecchio);
-        const bool secondo = std::any_of(vecchi.begin(), vecchi.end(), [](const QVariantMap& r) {
-            return RowReader::asIntOrNull(r.value(QStringLiteral("AtletaLibero2"))).value_or(0) == 1;
-        });
+        // The screens pass the shirts shown; the line-up's libero column and the details hold the
+        // registered ones. A libero who already plays with another number (a second re-designation)
+        // is found by either.
+        const std::optional<AtletaMotore> vecchio = d.atletaDellaMaglia(gara->id, casa == 1, vecchioLibero);
+        const std::optional<AtletaMotore> nuovo = d.atletaRichiesto(gara->id, casa == 1, nuovoLibero);
+        const qint64 vecchioRegistrato = vecchio ? vecchio->numeroMaglia.value_or(vecchioLibero) : vecchioLibero;
+        const qint64 nuovoRegistrato = nuovo->numeroMaglia.value_or(nuovoLibero);
         // A fixed column name, never built from the caller's text.
-        const QString ruolo = secondo ? QStringLiteral("AtletaLibero2") : QStringLiteral("AtletaLibero1");
-        d.esegui(QStringLiteral("UPDATE tblAtleta SET AtletaEscluso = 1 WHERE ") + chiVecchio, valoriVecchio);
-        if (nuovoNumero != nuovoLibero) {
-            d.esegui(QStringLiteral("UPDATE tblAtleta SET %1 = 1, AtletaNumeroMagliaCambiato = ? WHERE AtletaRifGara = ? AND "
-                                    "AtletaCasa = ? AND AtletaNumeroMaglia = ?")
-                         .arg(ruolo),
-                     {nuovoNumero, gara->id, casa, nuovoLibero});
+        const QString ruolo = vecchio && vecchio->libero2 ? QStringLiteral("AtletaLibero2") : QStringLiteral("AtletaLibero1");
+        if (vecchio)
+            d.esegui(QStringLiteral("UPDATE tblAtleta SET AtletaEscluso = 1 WHERE AtletaId = ?"), {vecchio->id});
+        if (nuovoNumero != nuovoRegistrato) {
+            d.esegui(QStringLiteral("UPDATE tblAtleta SET %1 = 1, AtletaNumeroMagliaCambiato = ? WHERE AtletaId = ?").arg(ruolo),
+                     {nuovoNumero, nuovo->id});
         } else {
-            d.esegui(QStringLiteral("UPDATE tblAtleta SET %1 = 1 WHERE AtletaRifGara = ? AND AtletaCasa = ? AND "
-                                    "AtletaNumeroMaglia = ?")
-                         .arg(ruolo),
-                     {gara->id, casa, nuovoLibero});
+            d.esegui(QStringLiteral("UPDATE tblAtleta SET %1 = 1 WHERE AtletaId = ?").arg(ruolo), {nuovo->id});
         }
         d.esegui(QStringLiteral("UPDATE tblFormazione SET FormazioneCambioNumeroMagliaLibero = ? WHERE FormazioneRifGara = ? "
                                 "AND FormazioneSquadraAB = ? AND FormazioneSetNumero = ? AND "
-                                "FormazioneCambioNumeroMagliaLibero = ?"),
-                 {nuovoLibero, gara->id, ab, l.numeroSet, vecchioLibero});
-        const QString dettagli =
-            QStringLiteral("OldLibero=%1&NewLibero=%2&NewNumero=%3").arg(vecchioLibero).arg(nuovoLibero).arg(nuovoNumero);
+                                "FormazioneCambioNumeroMagliaLibero IN (?, ?)"),
+                 {nuovoRegistrato, gara->id, ab, l.numeroSet, vecchioRegistrato, vecchioLibero});
+        const QString dettagli = QStringLiteral("OldLibero=%1&NewLibero=%2&NewNumero=%3")
+                                     .arg(vecchioRegistrato)
+                                     .arg(nuovoRegistrato)
+                                     .arg(nuovoNumero);
         scriviEvento(l, eventoCorrente(l, QStringLiteral("RD"), co, dettagli, ricorsivo), statoSet(l), terminatoSet(l));
         confermaLavoro(t, l);
     } catch (const RefereeErrore& e) {
@@ -156,9 +154,7 @@ Esito RefereeNotifier::dichiaraInabile(int libero, const QString& ab, const QStr
         return Esito::rifiutato();
     Lavoro l = nuovoLavoro(*gara);
     if (const auto errore = inTransazione(l, __func__, [&](RefereeDb& d) {
-            d.esegui(QStringLiteral("UPDATE tblAtleta SET AtletaEscluso = 1 WHERE AtletaRifGara = ? AND AtletaCasa = ? AND "
-                                    "(AtletaNumeroMaglia = ? OR AtletaNumeroMagliaCambiato = ?)"),
-                     {gara->id, co == QLatin1String("C") ? 1 : 0, libero, libero});
+            d.aggiornaAtleta(gara->id, co == QLatin1String("C"), libero, QStringLiteral("AtletaEscluso = 1"));
             Osservazione o = osservazioneSet(l, ab, QStringLiteral("n° %1 DICH. INABILE").arg(libero));
             o.goldenSet = set->goldenSet;
             scriviOsservazione(l, o);

@@ -156,6 +156,13 @@ EsitoDi<bool> RefereeNotifier::salvaOsservazione(const Osservazione& osservazion
     const auto gara = garaCorrente();
     if (!gara)
         return false;
+    // Only a set in play can be lost: once the set has ended (its end pending or confirmed, the next
+    // set not yet started) the loss would fall on a set nobody played, so nothing is written.
+    if (!osservazione.id && selectedAction == 1) {
+        const auto set = m_state.currentSet();
+        if (!set || !set->dataOraInizio || set->terminato || m_state.fineSetPending)
+            return Esito::rifiutato(QStringLiteral("Nessun set in corso: la perdita del set non è stata registrata."));
+    }
     Lavoro l = nuovoLavoro(*gara);
     bool terminata = false;
     std::optional<FineSetInfo> fine;

@@ -429,6 +429,8 @@ Esito RefereeNotifier::fallimento(const RefereeErrore& e, const char* operazione
     if (const auto gara = garaCorrente())
         opzioni.gareId = gara->id;
     m_scope.get<ErrorLogger>().logError(messaggio, std::nullopt, coda ? TipoErrore::sync : TipoErrore::database, opzioni);
+    if (e.tipo == RefereeErrore::Tipo::AtletaMancante)
+        return Esito::fallito(e.testo);
     return Esito::fallito(coda ? kTestoCoda : kTestoDatabase);
 }
 

@@ -46,9 +46,7 @@ Esito RefereeNotifier::registraSostituzioni(const QList<CoppiaSostituzione>& cop
                 Osservazione o = osservazioneSet(inizio, ab,
                                                  QStringLiteral("n° %1 - n° %2 SOST. ECCEZ.").arg(c.magliaOut).arg(c.magliaIn));
                 scriviOsservazione(l, o);
-                d.esegui(QStringLiteral("UPDATE tblAtleta SET AtletaEscluso = 1 WHERE AtletaRifGara = ? AND AtletaCasa = ? "
-                                        "AND AtletaNumeroMaglia = ?"),
-                         {gara->id, co == QLatin1String("C") ? 1 : 0, c.magliaOut});
+                d.aggiornaAtleta(gara->id, co == QLatin1String("C"), c.magliaOut, QStringLiteral("AtletaEscluso = 1"));
             } else if (c.isRientro) {
                 d.esegui(QStringLiteral("UPDATE tblFormazione SET FormazioneCambioPunteggio2 = ? WHERE FormazioneRifGara = ? "
                                         "AND FormazioneSetNumero = ? AND FormazioneSquadraAB = ? AND "

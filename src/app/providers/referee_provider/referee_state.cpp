@@ -132,9 +132,11 @@ QString RefereeState::possessoPallaAB() const
 
 int RefereeState::setVintiCasa() const
 {
+    // The golden set decides a tie of two matches and is no set of this match: the count is the
+    // one the match row holds.
     int n = 0;
     for (const SetGara& s : sets) {
-        if (s.terminato && s.puntiCasa.value_or(0) > s.puntiOspite.value_or(0))
+        if (s.terminato && !s.goldenSet.value_or(false) && s.puntiCasa.value_or(0) > s.puntiOspite.value_or(0))
             ++n;
     }
     return n;
@@ -142,9 +144,11 @@ int RefereeState::setVintiCasa() const
 
 int RefereeState::setVintiOspite() const
 {
+    // The golden set decides a tie of two matches and is no set of this match: the count is the
+    // one the match row holds.
     int n = 0;
     for (const SetGara& s : sets) {
-        if (s.terminato && s.puntiOspite.value_or(0) > s.puntiCasa.value_or(0))
+        if (s.terminato && !s.goldenSet.value_or(false) && s.puntiOspite.value_or(0) > s.puntiCasa.value_or(0))
             ++n;
     }
     return n;

@@ -42,9 +42,7 @@ Esito RefereeNotifier::registraInfortunio(const QString& descrizione, int maglia
                                                         + descrizione + QStringLiteral(")"));
             o.dataOra = QLocale::c().toString(adesso().time(), QStringLiteral("HH:mm"));
             scriviOsservazione(l, o);
-            d.esegui(QStringLiteral("UPDATE tblAtleta SET AtletaInfortunato = 1 WHERE AtletaRifGara = ? AND AtletaCasa = ? AND "
-                                    "AtletaNumeroMaglia = ?"),
-                     {gara->id, co == QLatin1String("C") ? 1 : 0, maglia});
+            d.aggiornaAtleta(gara->id, co == QLatin1String("C"), maglia, QStringLiteral("AtletaInfortunato = 1"));
         }))
         return *errore;
     ricaricaRose(gara->id);
@@ -62,10 +60,7 @@ Esito RefereeNotifier::_setFlagAtleta(const QString& co, int maglia, const QStri
     if (colonna != QLatin1String("AtletaInfortunato") && colonna != QLatin1String("AtletaEscluso"))
         return valoreNonValido(__func__, colonna);
     try {
-        db().esegui(QStringLiteral("UPDATE tblAtleta SET %1 = ? WHERE AtletaRifGara = ? AND AtletaNumeroMaglia = ? AND "
-                                   "AtletaCasa = ?")
-                        .arg(colonna),
-                    {valore, gara->id, maglia, co == QLatin1String("C") ? 1 : 0});
+        db().aggiornaAtleta(gara->id, co == QLatin1String("C"), maglia, colonna + QStringLiteral(" = ?"), {valore});
     } catch (const RefereeErrore& e) {
         return fallimento(e, __func__);
     }

@@ -12,6 +12,7 @@
 #include "providers/referee_provider/scout_descriptions.h"
 
 #include <QPointer>
+#include <QSet>
 
 using namespace RefereeRules;
 
@@ -206,14 +207,12 @@ std::optional<Scout> RefereeNotifier::annullaUnEvento(RefereeDb& d, const Gara& 
                          + formazioni + QStringLiteral("FormazioneCambioNumeroMagliaSZ = ?"),
                      {punteggioPrima ? QVariant(*out) : QVariant(), punteggioPrima ? QVariant(*punteggioPrima) : QVariant(),
                       g, ab, numeroSet, *in});
-            const QString atleta =
-                QStringLiteral("UPDATE tblAtleta SET AtletaEscluso = 0 WHERE AtletaRifGara = ? AND AtletaCasa = ? AND "
-                               "AtletaNumeroMaglia = ?");
-            d.esegui(atleta, {g, casa, *out});
+            const QString riammesso = QStringLiteral("AtletaEscluso = 0");
+            d.ripristinaAtleta(g, casa == 1, *out, riammesso);
             if (!punteggioPrima && !righe.isEmpty()) {
                 const auto titolare = RowReader::asIntOrNull(righe.first().value(QStringLiteral("FormazioneNumeroMaglia")));
                 if (titolare && *titolare != *out)
-                    d.esegui(atleta, {g, casa, *titolare});
+                    d.ripristinaAtleta(g, casa == 1, *titolare, riammesso);
             }
             // Its own observation only: the newest with exactly its text.
             _eliminaOsservazioniConSync(
@@ -225,17 +224,13 @@ std::optional<Scout> RefereeNotifier::annullaUnEvento(RefereeDb& d, const Gara& 
     } else if (eCodice(ev, "IN")) {
         ricaricaRoster = true;
         if (const auto maglia = num("AtletaId")) {
-            d.esegui(QStringLiteral("UPDATE tblAtleta SET AtletaInfortunato = 0 WHERE AtletaRifGara = ? AND AtletaCasa = ? AND "
-                                    "AtletaNumeroMaglia = ?"),
-                     {g, casa, *maglia});
+            d.ripristinaAtleta(g, casa == 1, *maglia, QStringLiteral("AtletaInfortunato = 0"));
             cancellaLocale(QStringLiteral("%n° %1 INF (%").arg(*maglia));
         }
     } else if (eCodice(ev, "DI")) {
         ricaricaRoster = true;
         if (const auto maglia = num("NumeroMaglia")) {
-            d.esegui(QStringLiteral("UPDATE tblAtleta SET AtletaEscluso = 0 WHERE AtletaRifGara = ? AND AtletaCasa = ? AND "
-                                    "(AtletaNumeroMaglia = ? OR AtletaNumeroMagliaCambiato = ?)"),
-                     {g, casa, *maglia, *maglia});
+            d.ripristinaAtleta(g, casa == 1, *maglia, QStringLiteral("AtletaEscluso = 0"));
             _eliminaOsservazioniConSync(l, chiaveSet + QStringLiteral("OsservazioneTesto LIKE ?"),
                                         {g, numeroSet, QStringLiteral("%n° %1 DICH. INABILE%").arg(*maglia)});
         }
@@ -244,21 +239,39 @@ std::optional<Scout> RefereeNotifier::annullaUnEvento(RefereeDb& d, const Gara& 
         const auto vecchio = num("OldLibero");
         const auto nuovo = num("NewLibero");
         if (vecchio && nuovo) {
-            const bool dichiaratoInabile = std::any_of(precedenti.begin(), precedenti.end(), [&](const Scout& s) {
-                return s.azioneTipo == QLatin1String("DI") && s.squadra.value_or(QStringLiteral("C")) == co
-                    && ScoutDettagli::numero(s.azioneVars, QStringLiteral("NumeroMaglia")) == *vecchio;
+            const std::optional<AtletaMotore> vecchioAtleta = d.atletaDellaMaglia(g, casa == 1, *vecchio);
+            const std::optional<AtletaMotore> nuovoAtleta = d.atletaDellaMaglia(g, casa == 1, *nuovo);
+            // A declaration of inability holds for the rest of the match: one made in any earlier set
+            // keeps the old libero out, whichever of his numbers it named.
+            const auto dichiarazioni = d.seleziona(
+                QStringLiteral("SELECT ScoutAzioneVars FROM tblScout WHERE ScoutRifGara = ? AND ScoutAzioneTipo = 'DI' "
+                               "AND COALESCE(ScoutSquadra, 'C') = ? AND ScoutId < ?"),
+                {g, co, *ev.id});
+            const bool dichiaratoInabile = std::any_of(dichiarazioni.begin(), dichiarazioni.end(), [&](const QVariantMap& r) {
+                const auto n = ScoutDettagli::numero(r.value(QStringLiteral("ScoutAzioneVars")).toString(),
+                                                     QStringLiteral("NumeroMaglia"));
+                return n && (*n == *vecchio || (vecchioAtleta && vecchioAtleta->haMaglia(*n)));
             });
             if (!dichiaratoInabile)
-                d.esegui(QStringLiteral("UPDATE tblAtleta SET AtletaEscluso = 0 WHERE AtletaRifGara = ? AND AtletaCasa = ? AND "
-                                        "(AtletaNumeroMaglia = ? OR AtletaNumeroMagliaCambiato = ?)"),
-                         {g, casa, *vecchio, *vecchio});
+                d.ripristinaAtleta(g, casa == 1, *vecchio, QStringLiteral("AtletaEscluso = 0"));
             d.esegui(QStringLiteral("UPDATE tblAtleta SET AtletaLibero1 = 0, AtletaLibero2 = 0, AtletaNumeroMagliaCambiato = "
                                     "NULL WHERE AtletaRifGara = ? AND AtletaCasa = ? AND AtletaNumeroMaglia = ?"),
                      {g, casa, *nuovo});
             d.esegui(QStringLiteral("UPDATE tblFormazione SET FormazioneCambioNumeroMagliaLibero = ?") + formazioni
                          + QStringLiteral("FormazioneCambioNumeroMagliaLibero = ?"),
                      {*vecchio, g, ab, numeroSet, *nuovo});
-            cancellaLocale(QStringLiteral("%n° %1 - n° %2 RIDES. LIBERO%").arg(*vecchio).arg(*nuovo));
+            // The observation names the two liberos as the scorer saw them, which for a libero who
+            // plays with another number is not the registered number the details hold.
+            QSet<qint64> vecchi{*vecchio};
+            if (vecchioAtleta && vecchioAtleta->magliaVisualizzata())
+                vecchi.insert(*vecchioAtleta->magliaVisualizzata());
+            QSet<qint64> nuovi{*nuovo};
+            if (nuovoAtleta && nuovoAtleta->magliaVisualizzata())
+                nuovi.insert(*nuovoAtleta->magliaVisualizzata());
+            for (qint64 o : vecchi) {
+                for (qint64 n : nuovi)
+                    cancellaLocale(QStringLiteral("%n° %1 - n° %2 RIDES. LIBERO%").arg(o).arg(n));
+            }
         }
     } else if (eCodice(ev, "RG") || eCodice(ev, "PE")) {
         const bool nelloStato = std::any_of(m_state.sets.begin(), m_state.sets.end(),

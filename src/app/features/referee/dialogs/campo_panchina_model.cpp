@@ -141,7 +141,7 @@ Righe costruisciRighe(const QList<AtletaConPersona>& atleti, const QList<Formazi
                 if (u == n || (r && u == *r)) {
                     qint64 mostratoLibero = *l;
                     for (const AtletaConPersona& lib : atleti) {
-                        if (lib.atleta.numeroMaglia == *l || lib.magliaEffettiva() == *l) {
+                        if (lib.haMaglia(*l)) {
                             mostratoLibero = lib.magliaEffettiva().value_or(*l);
                             g.altroLibero = lib.atleta.libero1 ? QStringLiteral("L1") : QStringLiteral("L2");
                             break;

@@ -26,8 +26,7 @@ Liste buildPlayerLists(const QList<Formazione>& formazione, const QList<AtletaCo
         const std::optional<qint64> mostrata = a.magliaEffettiva();
         if (!mostrata)
             continue;
-        const qint64 registrata = a.atleta.numeroMaglia.value_or(-1);
-        const auto tra = [&](const QSet<qint64>& s) { return s.contains(*mostrata) || s.contains(registrata); };
+        const auto tra = [&](const QSet<qint64>& s) { return std::any_of(s.begin(), s.end(), [&](qint64 n) { return a.haMaglia(n); }); };
         PlayerInfo p;
         p.numero = static_cast<int>(*mostrata);
         p.nome = a.personaNome;

@@ -139,6 +139,13 @@ OsservazioneDialog::OsservazioneDialog(QWidget* contesto, ProviderScope& scope, 
     caricaRisultati();
     aggiornaModo();
     dimensiona();
+    // The match moves on behind the dialog (a set end confirmed while it is open): the actions it
+    // offers are read again from the engine whenever the engine publishes.
+    RefereeNotifier* motore = &m_scope.get<RefereeNotifier>();
+    connect(motore, &RefereeNotifier::changed, this, [this, motore] {
+        m_state = motore->state();
+        ricostruisciAzioni();
+    });
 }
 
 QWidget* OsservazioneDialog::costruisciTabInserimento()

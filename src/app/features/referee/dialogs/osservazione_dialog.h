@@ -99,7 +99,7 @@ private:
     ProviderScope& m_scope;
     const Gara m_gara;
     const bool m_goldenSet;
-    const RefereeState m_state;
+    RefereeState m_state;
     const bool m_readOnly;
     bool m_compatto = false;
 

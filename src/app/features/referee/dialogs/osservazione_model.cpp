@@ -152,7 +152,8 @@ AzioniOfferte azioniOfferte(const RefereeState& state, const std::optional<QStri
     const std::optional<SetGara> corrente = state.currentSet();
     const bool finiti = tuttiISetTerminati(state);
     AzioniOfferte a;
-    a.setPerso = squadra && corrente && corrente->dataOraInizio.has_value() && !corrente->terminato;
+    a.setPerso = squadra && corrente && corrente->dataOraInizio.has_value() && !corrente->terminato
+        && !state.fineSetPending;
     a.garaPersa = squadra && !finiti;
     a.terminaGara = !state.sets.isEmpty() && !finiti;
     return a;

@@ -119,7 +119,9 @@ Liste costruisciListe(const QList<Persona>& altriTesserati, const QList<AtletaCo
         r.ruolo = QString::number(*registrato);
         r.sesso = a.personaSesso;
         impostaFlag(r, sanzioniPersona(scoutsSquadra, r.tipoPersona, r.ruolo));
-        (inCampo.contains(*registrato) ? l.inCampo : l.panchina).append(r);
+        // The line-up holds the number the athlete plays with, the sanction his registered one.
+        const bool suCampo = std::any_of(inCampo.begin(), inCampo.end(), [&](qint64 n) { return a.haMaglia(n); });
+        (suCampo ? l.inCampo : l.panchina).append(r);
     }
     const auto perNumero = [](const PersonaRiga& x, const PersonaRiga& y) {
         return x.numero.toLongLong() < y.numero.toLongLong();

@@ -224,13 +224,16 @@ QCoro::Task<void> avviso(QPointer<QWidget> context, QString titolo, QString test
     co_await attendiChiusura(QPointer<QDialog>(d.data()));
 }
 
-QCoro::Task<std::optional<bool>> conferma(QPointer<QWidget> context, QString titolo, QString testo, QString no,
-                                          QString si, QString coloreSi)
+namespace {
+
+QCoro::Task<std::optional<bool>> domanda(QPointer<QWidget> context, QString titolo, QString testo, QString no,
+                                         QString si, QString coloreSi, bool chiudibileFuori)
 {
     if (!context)
         co_return std::nullopt;
     auto risposta = std::make_shared<std::optional<bool>>();
     QPointer<OverlayDialog> d = OverlayDialog::confirm(context, titolo, testo, no, si, [risposta] { *risposta = true; });
+    d->setDismissible(chiudibileFuori);
     // "No" is an answer; a click outside is none.
     for (QPushButton* b : d->panel()->findChildren<QPushButton*>()) {
         if (b->text() == no)
@@ -243,6 +246,22 @@ QCoro::Task<std::optional<bool>> conferma(QPointer<QWidget> context, QString tit
     }
     co_await attendiChiusura(QPointer<QDialog>(d.data()));
     co_return *risposta;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<bool>> conferma(QPointer<QWidget> context, QString titolo, QString testo, QString no,
+                                          QString si, QString coloreSi)
+{
+    co_return co_await domanda(std::move(context), std::move(titolo), std::move(testo), std::move(no), std::move(si),
+                               std::move(coloreSi), true);
+}
+
+QCoro::Task<std::optional<bool>> confermaEsplicita(QPointer<QWidget> context, QString titolo, QString testo,
+                                                   QString no, QString si)
+{
+    co_return co_await domanda(std::move(context), std::move(titolo), std::move(testo), std::move(no), std::move(si),
+                               QString(), false);
 }
 
 QCoro::Task<std::optional<QTime>> scegliOrario(QPointer<QWidget> context, QTime iniziale, QString titolo)

@@ -77,6 +77,11 @@ QCoro::Task<void> avviso(QPointer<QWidget> context, QString titolo, QString test
 // `coloreSi`, when given, paints the `si` button (red for what cannot be taken back).
 QCoro::Task<std::optional<bool>> conferma(QPointer<QWidget> context, QString titolo, QString testo, QString no,
                                           QString si, QString coloreSi = QString());
+// The same question for a choice that only the scorer may make (a signature that commits the match,
+// whether a golden set is played): it closes only by its two buttons, never by a click outside or
+// Escape. None only when it was destroyed without an answer.
+QCoro::Task<std::optional<bool>> confermaEsplicita(QPointer<QWidget> context, QString titolo, QString testo, QString no,
+                                                   QString si);
 // The 24-hour time picker, starting at `iniziale`; none when cancelled.
 QCoro::Task<std::optional<QTime>> scegliOrario(QPointer<QWidget> context, QTime iniziale, QString titolo);
 

@@ -51,11 +51,8 @@ const AtletaConPersona* SostituzioneModello::atleta(int maglia) const
 
 bool SostituzioneModello::isLiberoMaglia(qint64 maglia) const
 {
-    for (const AtletaConPersona& a : m_in.atleti) {
-        if (a.magliaEffettiva() == maglia || a.atleta.numeroMaglia == maglia)
-            return a.atleta.libero1 || a.atleta.libero2;
-    }
-    return false;
+    const AtletaConPersona* a = atleta(static_cast<int>(maglia));
+    return a && (a->atleta.libero1 || a->atleta.libero2);
 }
 
 CandidatoSostituzione SostituzioneModello::candidato(int maglia, bool panchina) const
@@ -136,7 +133,7 @@ CandidatiSostituzione SostituzioneModello::_getAvailablePlayers() const
         bool diRientro = false;
         if (aperta) {
             const qint64 sostituto = *f.cambioNumeroMaglia;
-            if (!sz && m_in.maglieIndisponibili.contains(static_cast<int>(titolare))) {
+            if (!sz && RegoleSostituzione::magliaTra(m_in.atleti, m_in.maglieIndisponibili, titolare)) {
                 inCampo.insert(sostituto);
                 barrati.insert(sostituto);
                 continue;
@@ -169,7 +166,7 @@ CandidatiSostituzione SostituzioneModello::_getAvailablePlayers() const
         const auto m = a.magliaEffettiva();
         if (!m)
             continue;
-        if (m_in.maglieIndisponibili.contains(static_cast<int>(*m)))
+        if (a.isIndisponibile(m_in.maglieIndisponibili))
             continue;
         if (locked && a.atleta.infortunato)
             continue;

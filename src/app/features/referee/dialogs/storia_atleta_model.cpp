@@ -65,7 +65,7 @@ QList<Formazione> perPosizione(QList<Formazione> righe)
 std::optional<AtletaConPersona> atletaDi(const QList<AtletaConPersona>& atleti, int n)
 {
     for (const AtletaConPersona& a : atleti) {
-        if (a.magliaEffettiva() == n || a.atleta.numeroMaglia == n)
+        if (a.haMaglia(n))
             return a;
     }
     return std::nullopt;
@@ -243,7 +243,7 @@ std::array<FieldSlot, 6> griglia(const QList<Formazione>& righe, const QList<Atl
         const qint64 numero = attuale ? r.numeroMagliaInCampo() : r.numeroMaglia;
         int mostrato = int(numero);
         for (const AtletaConPersona& a : atleti) {
-            if (a.atleta.numeroMaglia == numero || a.magliaEffettiva() == numero) {
+            if (a.haMaglia(numero)) {
                 mostrato = int(a.magliaEffettiva().value_or(numero));
                 break;
             }
