@@ -4,6 +4,8 @@
 //  - the plainest durable write: one bare INSERT committed, in a file with the same settings
 //    (WAL, synchronous=FULL);
 //  - and opening an existing platform database (table statements, column migration, indexes).
+//  - the integrity check at opening (quick_check) on a device with 200 matches: opening with it,
+//    against the check alone on the same file.
 //
 //   build/bench/bench_database [rounds]
 
@@ -17,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -145,6 +148,58 @@ int main(int argc, char** argv)
             std::printf("reopen failed\n");
     }
     std::printf("opening the existing platform database: %.2f ms (median of 10)\n", median(openMs));
+
+    // A device that has scored 200 matches: each with its rallies and its queue (all sent).
+    constexpr int kDeviceMatches = 200;
+    constexpr int kRowsPerMatch = 450;
+    (void)helper.transaction([&]() -> DbStatus {
+        for (int m = 1; m <= kDeviceMatches; ++m) {
+            const int garaId = 1000 + m;
+            (void)helper.execute(QStringLiteral("INSERT INTO tblGara (GaraId, GaraRifStatoReferto, GaraStato, "
+                                                "GaraSquadraCasaAB, GaraCodiceSbloccoReferto) VALUES (?, 5, 2, 'A', 'K')"),
+                                 {garaId});
+            for (int i = 0; i < kRowsPerMatch; ++i) {
+                (void)helper.execute(QStringLiteral("INSERT INTO tblScout (ScoutRifGara, ScoutSquadraSxAB, ScoutNumeroSet, "
+                                                    "ScoutDataOra, ScoutSquadra, ScoutPuntiCasa, ScoutPuntiOspite, "
+                                                    "ScoutFormazioneCasaOffset, ScoutFormazioneOspiteOffset, "
+                                                    "ScoutPossessoPallaAB, ScoutAzioneTipo, ScoutAzioneVars, ScoutRicorsivo) "
+                                                    "VALUES (?, 'A', ?, '2026-01-01 10:00:00', 'C', ?, ?, 0, 0, 'A', 'PU', '', 0)"),
+                                     {garaId, 1 + i / 90, i % 25, i % 23});
+                (void)helper.addSincronizzazione(garaId, QStringLiteral("csr=K%1&GaraIdPortale=%1&cosa=SalvaScout&i=%2").arg(garaId).arg(i));
+            }
+            (void)helper.execute(QStringLiteral("UPDATE tblSincro SET SincroCompletata = 1 WHERE SincroRifGara = ?"), {garaId});
+        }
+        return {};
+    });
+    const QString path = *helper.getDatabasePath(DatabaseHelper::dbNameFromPlatform(QStringLiteral("Bench")));
+    helper.closePlatformDatabase();
+    QCoreApplication::processEvents();
+    QList<double> withCheckMs, checkMs;
+    for (int i = 0; i < 11; ++i) {
+        QElapsedTimer t;
+        t.start();
+        if (!helper.initPlatformDatabase(QStringLiteral("Bench")).ok())
+            std::printf("reopen failed\n");
+        withCheckMs << double(t.nsecsElapsed()) / 1e6;
+        helper.closePlatformDatabase();
+        QCoreApplication::processEvents();
+        {
+            QSqlDatabase plain = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plain"));
+            plain.setDatabaseName(path);
+            plain.open();
+            QSqlQuery q(plain);
+            QElapsedTimer c;
+            c.start();
+            q.exec(QStringLiteral("PRAGMA quick_check(10)"));
+            while (q.next()) {
+            }
+            checkMs << double(c.nsecsElapsed()) / 1e6;
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("plain"));
+    }
+    std::printf("device with %d matches (%.1f MB): opening with the integrity check %.1f ms, the check alone %.1f ms "
+                "(medians of 11)\n",
+                kDeviceMatches, double(QFileInfo(path).size()) / 1e6, median(withCheckMs), median(checkMs));
     bareInsert = QSqlQuery();
     bare = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("bare"));

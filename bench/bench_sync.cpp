@@ -298,8 +298,10 @@ int main(int argc, char** argv)
         ids << *item.id;
     QElapsedTimer flush;
     flush.start();
-    (void)p.db->setSincroCompletate(ids);
-    std::printf("parts: application HTTP client alone %.1f ms, queue reads alone %.1f ms, completions written %.1f ms\n",
+    for (const qint64 id : std::as_const(ids))
+        (void)p.db->segnaEcoRicevuta(id, 2);
+    std::printf("parts: application HTTP client alone %.1f ms, queue reads alone %.1f ms, completions written one by "
+                "one %.1f ms\n",
                 api, reads, double(flush.nsecsElapsed()) / 1e6);
     const double sm = median(syncMs), bm = median(bareMs);
     QList<double> ratios; // each round's pair, run back to back

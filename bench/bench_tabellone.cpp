@@ -153,7 +153,7 @@ void BM_Tabellone(benchmark::State& state)
     TabelloneServer server(c);
     long long punti = 0;
     server.updateStato(QString::fromStdString(documento(punti)));
-    if (QCoro::waitFor(server.start(QStringLiteral("<html>__VERSIONE_PAGINA__</html>"), {}))) {
+    if (QCoro::waitFor(server.start(QStringLiteral("<html>__VERSIONE_PAGINA__</html>")))) {
         state.SkipWithError("the server did not start");
         return;
     }

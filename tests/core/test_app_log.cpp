@@ -11,6 +11,10 @@
 
 #include <ctime>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 struct LogFixture {
@@ -142,6 +146,46 @@ private Q_SLOTS:
         const QString text = fx.read();
         QCOMPARE(text.startsWith(QStringLiteral("\n===== AVVIO APP ")), rotated);
         QCOMPARE(QFileInfo(fx.logFile()).size() > size, !rotated);
+    }
+
+    // The log names referees and the user: its folder and files are the user's only, whether
+    // new, left looser by an earlier version, or made again by the rotation.
+    void privateToTheUser_data()
+    {
+        QTest::addColumn<bool>("esistenti");
+        QTest::addColumn<bool>("ruota");
+        QTest::newRow("new folder and file") << false << false;
+        QTest::newRow("left 0755 and 0644") << true << false;
+        QTest::newRow("rotated at start") << true << true;
+    }
+    void privateToTheUser()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("no mode bits on Windows");
+#else
+        QFETCH(bool, esistenti);
+        QFETCH(bool, ruota);
+        LogFixture fx;
+        const mode_t prima = ::umask(022);
+        if (esistenti) {
+            writeBytes(fx.logFile(), ruota ? AppLog::kMaxBytes + 1 : 10, 'x');
+            QFile::setPermissions(fx.logFile(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+            QFile::setPermissions(fx.logDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                   | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        }
+        fx.log().init();
+        fx.log().log(QStringLiteral("Arbitro Mario Rossi"), QStringLiteral("TEST"));
+        fx.log().flush();
+        ::umask(prima);
+        const auto bits = [](const QString& path) {
+            struct stat st {};
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+        };
+        QCOMPARE(bits(fx.logDir()), 0700);
+        QCOMPARE(bits(fx.logFile()), 0600);
+        if (ruota)
+            QCOMPARE(bits(fx.logFile() + QStringLiteral(".1")), 0600);
+#endif
     }
 
     void emptyAppDataUsesApplicationSupport()

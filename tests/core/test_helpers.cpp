@@ -109,7 +109,10 @@ private Q_SLOTS:
         QTest::newRow("space and plus") << "a%20b+c" << "a b+c";
         QTest::newRow("lower-case hex") << "%c3%a8" << "\u00e8";
         QTest::newRow("raw non-ascii kept") << "\u00e8%21" << "\u00e8!";
-        QTest::newRow("astral with percent") << "\U0001F600%21" << "\uFFFD\uFFFD!";
+        QTest::newRow("astral with percent") << "\U0001F600%21" << "\U0001F600!";
+        QTest::newRow("astral beside a literal percent") << "\U0001F600 50%" << "\U0001F600 50%";
+        QTest::newRow("astral percent-encoded") << "%F0%9F%98%80%25" << "\U0001F600%";
+        QTest::newRow("unpaired half with percent") << QString(QChar(0xD83D)) + QStringLiteral("%21") << "\uFFFD!";
     }
     void decodificaSicura()
     {

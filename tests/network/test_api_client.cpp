@@ -138,9 +138,15 @@ private Q_SLOTS:
                "&vars=AtletaId_In%3D5%26AtletaId_Out%3D7"
             << "http://h/Orvento/Sync.asp?versione=4.2.7%2B26&csr=***&DataOra=%2720240101+10%3A00%3A00%27"
                "&vars=AtletaId_In%3D5%26AtletaId_Out%3D7";
+        // A "+" is a form's blank and shows as sent; an escaped plus stays escaped.
         QTest::newRow("marks a form encodes")
             << "http://h/x?a=1+2&b=%2b&c=%7E~&e=!'()*&f=&x=a/b?c:d@e&y=%2F%3F"
-            << "http://h/x?a=1%2B2&b=%2B&c=%7E%7E&e=%21%27%28%29*&f=&x=a%2Fb%3Fc%3Ad%40e&y=%2F%3F";
+            << "http://h/x?a=1+2&b=%2B&c=%7E%7E&e=%21%27%28%29*&f=&x=a%2Fb%3Fc%3Ad%40e&y=%2F%3F";
+        QTest::newRow("a name with blanks, as the digital signature sends it")
+            << "http://h/Orvento/FirmaDigitale.asp?GaraId=3&ArbitroNome=MARIO+DE+ROSSI&ArbitroMatricola=12&pin=1+2"
+            << "http://h/Orvento/FirmaDigitale.asp?GaraId=3&ArbitroNome=MARIO+DE+ROSSI&ArbitroMatricola=12&pin=***";
+        QTest::newRow("blanks beside other escapes, beyond ASCII")
+            << "http://h/x?n=D%27ANGELO+%C3%88VA&m=a+%2B+b" << "http://h/x?n=D%27ANGELO+%C3%88VA&m=a+%2B+b";
         QTest::newRow("escapes of letters and marks") << "http://h/x?k=v%20w&k2=%2A%2D%2E%5F&k3=%41%61%30"
                                                       << "http://h/x?k=v+w&k2=*-._&k3=Aa0";
         QTest::newRow("beyond ASCII") << "http://h/x?d=%C3%A8&a=%FF&b=%e2%82%ac&c=%25"

@@ -2,6 +2,7 @@
 // Shared pieces of the session tests: a fake central server with a platform list and a fake portal
 // with its login page, both on 127.0.0.1, and helpers that read the stored rows.
 
+#include "core/crypto/xor_cipher.h"
 #include "core/database/database_helper.h"
 #include "core/network/platform_logo_service.h"
 #include "fake_platform.h"
@@ -24,6 +25,8 @@ struct SessionServers {
 
     SessionServers()
     {
+        // A build for the portal has its password-cipher key; without one the login is refused.
+        XorCipher::setKey(QStringLiteral("tests"));
         central.on(QStringLiteral("/ElencoPiattaforme.asp"), [this](const FakeRequest&) {
             QJsonArray list;
             list.append(QJsonObject{{QStringLiteral("nome"), QStringLiteral("Volley Nord")},

@@ -9,6 +9,7 @@
 #include "features/auth/url_launcher.h"
 #include "features/home/home_screen.h"
 #include "router/app_router.h"
+#include "core/crypto/xor_cipher.h"
 #include "session_fixture.h"
 #include "widgets/app_shell.h"
 #include "widgets/busy_indicator.h"
@@ -27,6 +28,8 @@
 #include <QPointer>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QDir>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace {
@@ -34,10 +37,11 @@ namespace {
 class FakeLauncher : public UrlLauncher {
 public:
     QList<QUrl> opened;
+    bool riesce = true; // false: no program on this computer opens it
     bool openUrl(const QUrl& url) override
     {
         opened << url;
-        return true;
+        return riesce;
     }
 };
 
@@ -70,6 +74,16 @@ QImage shown(QWidget* window, const QString& name)
     if (const QString dir = qEnvironmentVariable("ORVENTO_SHOTS"); !dir.isEmpty())
         img.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
     return img;
+}
+
+// A session on a portal that nobody answers, without an account: the login dialog shows.
+void sessioneSuPortale(ProviderScope& scope)
+{
+    AuthState s;
+    s.piattaforma = Piattaforma{};
+    s.piattaforma->nome = QStringLiteral("Portale");
+    s.piattaforma->dominio = QStringLiteral("http://127.0.0.1:9");
+    scope.get<AuthNotifier>().publish(s);
 }
 
 // A colour of the screen's grey gradient (not black, not a leftover of another page).
@@ -284,11 +298,7 @@ private Q_SLOTS:
         QFETCH(bool, compact);
         QFETCH(QString, requiredText);
         TestScope scope;
-        AuthState s;
-        s.piattaforma = Piattaforma{};
-        s.piattaforma->nome = QStringLiteral("Portale");
-        s.piattaforma->dominio = QStringLiteral("http://127.0.0.1:9");
-        scope->get<AuthNotifier>().publish(s);
+        sessioneSuPortale(*scope);
         RoutedWindow w(*scope, QSize(900, height));
         LoginDialog* dialog = scope->get<AppRouter>().shell()->loginDialog();
         QVERIFY(dialog);
@@ -311,6 +321,32 @@ private Q_SLOTS:
             QVERIFY(field->isVisible());
             QVERIFY(field->height() >= field->sizeHint().height());
         }
+    }
+
+    // A build without the password-cipher key: the login dialog says so, in full, at the first try.
+    void loginWithoutCipherKeyShown()
+    {
+        XorCipher::setKey(QString());
+        auto ripristina = qScopeGuard([] { XorCipher::setKey(QStringLiteral("tests")); });
+        TestScope scope;
+        sessioneSuPortale(*scope);
+        RoutedWindow w(*scope, QSize(1280, 800));
+        LoginDialog* dialog = scope->get<AppRouter>().shell()->loginDialog();
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->usernameField(), QStringLiteral("segnapunti"));
+        QTest::keyClicks(dialog->passwordField(), QStringLiteral("p@ss w"));
+        QTest::mouseClick(dialog->loginButton(), Qt::LeftButton);
+        QLabel* errore = nullptr;
+        QTRY_VERIFY((errore = [&]() -> QLabel* {
+            for (QLabel* l : dialog->findChildren<QLabel*>())
+                if (l->isVisible() && l->accessibleName() == AuthNotifier::testoChiaveMancante())
+                    return l;
+            return nullptr;
+        }()));
+        QVERIFY(errore->text().contains(QStringLiteral("chiave di cifratura non configurata")));
+        shown(&w.window, QStringLiteral("login_senza_chiave"));
+        const QRect inWindow(errore->mapTo(&w.window, QPoint()), errore->size());
+        QVERIFY(QRect(QPoint(), w.window.size()).contains(inWindow));
     }
 
     void loginGuard()
@@ -385,6 +421,13 @@ private Q_SLOTS:
 
         QTest::mouseClick(button(&screen, QStringLiteral("Apri cartella log")), Qt::LeftButton);
         QCOMPARE(launcher->opened, (QList<QUrl>{QUrl::fromLocalFile(*scope->get<AppLog>().folderPath())}));
+        // No file manager: the scorer is told, with the folder to look in.
+        launcher->riesce = false;
+        QTest::mouseClick(button(&screen, QStringLiteral("Apri cartella log")), Qt::LeftButton);
+        QVERIFY(notice->isVisible());
+        QVERIFY(notice->text().startsWith(QStringLiteral("Impossibile aprire la cartella dei log")));
+        QVERIFY(notice->text().endsWith(QDir::toNativeSeparators(*scope->get<AppLog>().folderPath())));
+        shown(&screen, QStringLiteral("cartella_log_non_apribile"));
 
         // "Riprova" asks again.
         const int before = central.count(QStringLiteral("/ElencoPiattaforme.asp"));

@@ -6,11 +6,15 @@
 #include "core/utils/app_log.h"
 #include "platform/secret_protector.h"
 #include "providers/gara_provider.h"
+#include "providers/gare_provider.h"
 #include "providers/home_providers.h"
 #include "session_fixture.h"
+#include "testi_driver.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 
 class TestSessionState : public QObject {
     Q_OBJECT
@@ -162,10 +166,23 @@ private Q_SLOTS:
         QCOMPARE(platformRows(*scope).size(), 1);
     }
 
-    // A damaged platform database: an Italian message naming the file, the file untouched, and
-    // anonymous use still works.
-    void damagedPlatformDatabaseNamedAndKept()
+    // A damaged platform database (its content unreadable, its journal of recent writes intact):
+    // found when it is opened at start, kept aside with its journal exactly as they were, the
+    // scorer told in Italian with the file named, and the platform goes on with a new file on
+    // which the login works.
+    void damagedPlatformDatabaseKeptAside_data()
     {
+        QTest::addColumn<QString>("danno");
+        QTest::addColumn<bool>("conJournal");
+        QTest::newRow("random bytes") << QStringLiteral("casuale") << false;
+        QTest::newRow("random bytes, journal intact") << QStringLiteral("casuale") << true;
+        QTest::newRow("truncated, journal intact") << QStringLiteral("troncato") << true;
+        QTest::newRow("pages overwritten") << QStringLiteral("pagina") << false;
+    }
+    void damagedPlatformDatabaseKeptAside()
+    {
+        QFETCH(QString, danno);
+        QFETCH(bool, conJournal);
         SessionServers servers;
         TestScope first;
         servers.pointAt(*first);
@@ -174,35 +191,93 @@ private Q_SLOTS:
         QVERIFY(auth.state().piattaforma);
         DatabaseHelper& db = first->get<DatabaseHelper>();
         const QString path = *db.getDatabasePath(QStringLiteral("dbOZ_VolleyNord"));
+        // Some history in the file, the last of it still in the journal when the file is taken.
+        for (int i = 1; i <= 1000; ++i)
+            QVERIFY(db.addSincronizzazione(i % 7, QStringLiteral("csr=K&cosa=Punto&i=%1").arg(i)).ok());
+        QVERIFY(db.select(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")).ok());
+        QVERIFY(db.select(QStringLiteral("PRAGMA wal_autocheckpoint = 0")).ok());
+        for (int i = 1; i <= 50; ++i)
+            QVERIFY(db.addSincronizzazione(i % 7, QStringLiteral("csr=K&cosa=Punto&recente=%1").arg(i)).ok());
+        QByteArray principale;
+        QByteArray journal;
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            principale = f.readAll();
+            QFile w(path + QStringLiteral("-wal"));
+            if (conJournal) {
+                QVERIFY(w.open(QIODevice::ReadOnly));
+                journal = w.readAll();
+                QVERIFY(!journal.isEmpty());
+            }
+        }
         db.closePlatformDatabase();
         QCoreApplication::processEvents();
-        const QByteArray rotto = QByteArray("danneggiato ").repeated(400);
+        QFile::remove(path + QStringLiteral("-shm"));
+        QFile::remove(path + QStringLiteral("-wal"));
+        QByteArray rotto = principale;
+        if (danno == QLatin1String("casuale")) {
+            for (char& c : rotto)
+                c = char(QRandomGenerator::global()->bounded(256));
+        } else if (danno == QLatin1String("troncato")) {
+            rotto.truncate(rotto.size() / 2);
+        } else {
+            // Pages in the middle of the file, overwritten: the header and the schema still read.
+            const qsizetype pagina = 4096;
+            QVERIFY(rotto.size() > 12 * pagina);
+            for (qsizetype i = 6 * pagina; i < 9 * pagina; ++i)
+                rotto[i] = char(0x5A);
+        }
         {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(rotto);
+            if (conJournal) {
+                QFile w(path + QStringLiteral("-wal"));
+                QVERIFY(w.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                w.write(journal);
+            }
         }
 
         ProviderScope second(first.platform, first.clock);
         second.get<AppLog>().init();
         AuthNotifier& again = second.get<AuthNotifier>();
         QCoro::waitFor(again.loadSavedPlatform());
-        const QString msg = again.state().errorMessage.value_or(QString());
-        QVERIFY2(msg.startsWith(QStringLiteral("Errore caricamento piattaforma: Impossibile aprire il database della piattaforma Volley Nord")), qPrintable(msg));
-        QVERIFY(msg.contains(QDir::toNativeSeparators(path)));
-        QVERIFY(!again.state().piattaforma);
-        QFile kept(path);
-        QVERIFY(kept.open(QIODevice::ReadOnly));
-        QCOMPARE(kept.readAll(), rotto);
-        kept.close();
-        second.get<AppLog>().flush();
-        QVERIFY(second.get<AppLog>().getTail().contains(QStringLiteral("Database della piattaforma non apribile")));
+        QVERIFY2(!again.state().errorMessage, qPrintable(again.state().errorMessage.value_or(QString())));
+        QVERIFY(again.state().piattaforma);
+        QCOMPARE(second.get<DatabaseHelper>().platformDatabaseName(), QStringLiteral("dbOZ_VolleyNord"));
 
-        QCoro::waitFor(again.selectPlatform(PiattaformaRemota::anonima()));
+        // The notice, at start, naming the file and where it was kept.
+        const QStringList avvisi = second.get<DatabaseHelper>().prendiAvvisi();
+        QCOMPARE(avvisi.size(), 1);
+        const QString& avviso = avvisi.first();
+        QVERIFY2(avviso.startsWith(QStringLiteral("Il database della piattaforma Volley Nord (file ")
+                                   + QDir::toNativeSeparators(path) + QStringLiteral(") era danneggiato")),
+                 qPrintable(avviso));
+        const QStringList messi =
+            QDir(QFileInfo(path).absolutePath()).entryList({QStringLiteral("dbOZ_VolleyNord.db.danneggiato-*")}, QDir::Files);
+        QVERIFY(!messi.isEmpty());
+        const QString kept = QFileInfo(path).absoluteDir().filePath(messi.first());
+        QVERIFY2(avviso.contains(QStringLiteral("conservato come ") + messi.first()), qPrintable(avviso));
+        QVERIFY(!contieneTestoDelDriver(avviso));
+
+        // Kept exactly as it was, the journal beside it.
+        QFile tenuto(kept);
+        QVERIFY(tenuto.open(QIODevice::ReadOnly));
+        QCOMPARE(tenuto.readAll(), rotto);
+        if (conJournal) {
+            QFile tenutoJournal(kept + QStringLiteral("-wal"));
+            QVERIFY(tenutoJournal.open(QIODevice::ReadOnly));
+            QCOMPARE(tenutoJournal.readAll(), journal);
+        }
+        second.get<AppLog>().flush();
+        QVERIFY(second.get<AppLog>().getTail().contains(avviso));
+
+        // A new, sound file: the login stores its account there.
+        QCoro::waitFor(again.login(QStringLiteral("segnapunti"), QStringLiteral("p@ss w")));
+        QVERIFY2(!again.state().errorMessage, qPrintable(again.state().errorMessage.value_or(QString())));
         QVERIFY(again.state().puoUsareApp());
-        QCOMPARE(second.get<DatabaseHelper>().platformDatabaseName(), QStringLiteral("dbOZ_Locale"));
-        QVERIFY(kept.open(QIODevice::ReadOnly));
-        QCOMPARE(kept.readAll(), rotto);
+        QCOMPARE(again.state().account->username, QStringLiteral("segnapunti"));
     }
 
     // An application database that cannot be read for another reason is left as it is.
@@ -409,6 +484,35 @@ private Q_SLOTS:
         QCoro::waitFor(auth.login(QStringLiteral("a"), QStringLiteral("b")));
         QCOMPARE(auth.state().errorMessage, QStringLiteral("Selezionare prima una piattaforma"));
         QVERIFY(!auth.state().isLoading);
+    }
+
+    // A build without the password-cipher key cannot talk to the portal: the login says so at
+    // once (nothing is sent, it is logged once); anonymous use and test matches go on.
+    void loginWithoutCipherKeySaysSo()
+    {
+        SessionServers servers;
+        XorCipher::setKey(QString());
+        auto ripristina = qScopeGuard([] { XorCipher::setKey(QStringLiteral("tests")); });
+        TestScope scope;
+        scope->get<AppLog>().init();
+        servers.pointAt(*scope);
+        AuthNotifier& auth = scope->get<AuthNotifier>();
+        QCoro::waitFor(auth.selectPlatform(entryNamed(loadList(*scope), QStringLiteral("Volley Nord"))));
+        for (int i = 0; i < 2; ++i) {
+            QCoro::waitFor(auth.login(QStringLiteral("segnapunti"), QStringLiteral("p@ss w")));
+            QCOMPARE(auth.state().errorMessage, AuthNotifier::testoChiaveMancante());
+            QVERIFY(auth.state().errorMessage->contains(QStringLiteral("chiave di cifratura non configurata")));
+            QVERIFY(!auth.state().account);
+            QVERIFY(!auth.state().isLoading);
+        }
+        QVERIFY(servers.portal.requestsTo(QStringLiteral("/Orvento/loginApp.asp")).isEmpty());
+        scope->get<AppLog>().flush();
+        QCOMPARE(scope->get<AppLog>().getTail().count(QStringLiteral("chiave di cifratura non configurata")), 1);
+
+        QCoro::waitFor(auth.selectPlatform(PiattaformaRemota::anonima()));
+        QVERIFY(auth.state().puoUsareApp());
+        GareNotifier& gare = scope->get<GareNotifier>();
+        QVERIFY(gare.importaGaraTestLocale(gare.documentoGaraTest()).isFatto());
     }
 
     void unreachablePortal()

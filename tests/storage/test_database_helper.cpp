@@ -421,12 +421,10 @@ void TestDatabaseHelper::openFailureRecordsNoConnection()
 {
     TestScope ts;
     auto& helper = ts->get<DatabaseHelper>();
-    // A file that is not a database: the open fails and nothing stays recorded.
+    // A folder where the file should be: the open fails and nothing stays recorded. (A damaged
+    // file is kept aside and replaced: see the storage's condition at start.)
     const QString path = *helper.getDatabasePath(QStringLiteral("dbOZ_Rotta"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(4096, 'x'));
-    f.close();
+    QVERIFY(QDir().mkpath(path));
     const auto db = helper.initPlatformDatabase(QStringLiteral("Rotta"));
     QVERIFY(!db.ok());
     QVERIFY(!db.isStateError());

@@ -19,11 +19,17 @@ struct RispostaHttp {
 
 class RichiestaHttp {
 public:
-    RichiestaHttp(int porta, const QByteArray& metodo, const QByteArray& path)
+    // `host`: the server's address; `sorgente`: the client's own address (a local one), so that
+    // one test can be several devices.
+    RichiestaHttp(int porta, const QByteArray& metodo, const QByteArray& path,
+                  const QString& host = QStringLiteral("127.0.0.1"), const QString& sorgente = {})
         : m_socket(std::make_unique<QTcpSocket>())
         , m_porta(porta)
+        , m_host(host.toLatin1())
     {
-        m_socket->connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(porta));
+        if (!sorgente.isEmpty() && !m_socket->bind(QHostAddress(sorgente)))
+            return;
+        m_socket->connectToHost(host, static_cast<quint16>(porta));
         if (!m_socket->waitForConnected(3000))
             return;
         if (!metodo.isEmpty())
@@ -32,7 +38,8 @@ public:
 
     void invia(const QByteArray& metodo, const QByteArray& path)
     {
-        m_socket->write(metodo + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(m_porta) + "\r\n\r\n");
+        m_socket->write(metodo + " " + path + " HTTP/1.1\r\nHost: " + m_host + ":" + QByteArray::number(m_porta)
+                        + "\r\n\r\n");
         m_socket->flush();
     }
 
@@ -93,11 +100,13 @@ public:
 private:
     std::unique_ptr<QTcpSocket> m_socket;
     int m_porta = 0;
+    QByteArray m_host;
 };
 
 inline RispostaHttp richiesta(int porta, const QByteArray& metodo, const QByteArray& path, int ms = 5000,
-                              bool chiusura = false)
+                              bool chiusura = false, const QString& host = QStringLiteral("127.0.0.1"),
+                              const QString& sorgente = {})
 {
-    RichiestaHttp r(porta, metodo, path);
+    RichiestaHttp r(porta, metodo, path, host, sorgente);
     return r.leggi(ms, chiusura);
 }

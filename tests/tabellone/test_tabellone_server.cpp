@@ -2,6 +2,7 @@
 #include "core/tabellone/indirizzi_locali.h"
 #include "core/tabellone/server_worker.h"
 #include "core/tabellone/tabellone_server.h"
+#include "display_simulato.h"
 #include "http_client.h"
 
 #include <QCoro/QCoroTask>
@@ -10,6 +11,7 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 Q_DECLARE_METATYPE(QList<InterfacciaIPv4>)
@@ -49,7 +51,7 @@ struct Server {
         : server(std::make_unique<TabelloneServer>(c))
     {
         server->updateStato(stato);
-        const auto esito = QCoro::waitFor(server->start(kPagina, {}));
+        const auto esito = QCoro::waitFor(server->start(kPagina));
         if (!esito && server->porta())
             porta = *server->porta();
     }
@@ -164,7 +166,7 @@ private slots:
         QTcpServer occupante;
         QVERIFY(occupante.listen(QHostAddress::LocalHost, static_cast<quint16>(base)));
         TabelloneServer server(c);
-        const std::optional<QString> esito = QCoro::waitFor(server.start(kPagina, {}));
+        const std::optional<QString> esito = QCoro::waitFor(server.start(kPagina));
         QVERIFY(esito);
         QVERIFY2(esito->startsWith(QStringLiteral("Impossibile attivare il tabellone: ")), qPrintable(*esito));
         QVERIFY(!server.porta());
@@ -252,23 +254,122 @@ private slots:
 
     void connectionCap()
     {
+        // Five displays hold the five places with their waiting polls.
         TabelloneConfig c = config(portaLibera());
         c.maxConnessioni = 5;
+        c.attesaMax = std::chrono::milliseconds(20000);
         Server s(c);
         QVERIFY(s.porta);
-        std::vector<std::unique_ptr<RichiestaHttp>> aperte;
-        for (int i = 0; i < 5; ++i) {
-            aperte.push_back(std::make_unique<RichiestaHttp>(s.porta, QByteArray(), QByteArray()));
-            QVERIFY(aperte.back()->connessa());
-        }
-        lascia(200);
+        std::vector<std::unique_ptr<RichiestaHttp>> attese;
+        for (int i = 0; i < 5; ++i)
+            attese.push_back(std::make_unique<RichiestaHttp>(s.porta, "GET", "/stato?v=0", QStringLiteral("127.0.0.1"),
+                                                             QStringLiteral("127.0.0.%1").arg(10 + i)));
+        lascia(300);
+        for (auto& a : attese)
+            QVERIFY(!a->arrivata(0));
+        // Idle connections that never send a request take no place.
+        std::vector<std::unique_ptr<RichiestaHttp>> mute;
+        for (int i = 0; i < 3; ++i)
+            mute.push_back(std::make_unique<RichiestaHttp>(s.porta, QByteArray(), QByteArray()));
+
         const RispostaHttp r = richiesta(s.porta, "GET", "/", 5000, true);
         QCOMPARE(r.status, 503);
         QCOMPARE(r.headers.value("retry-after"), QByteArray("2"));
         QVERIFY(r.chiusa);
-        aperte.clear();
-        lascia(300);
+
+        // At the next change every waiting display gets it and gives its place back: the refused
+        // address is served next, before the displays that were served.
+        s.server->updateStato(QStringLiteral(R"({"punti":1})"));
+        for (auto& a : attese) {
+            const RispostaHttp aggiornata = a->leggi(3000, true);
+            QCOMPARE(aggiornata.status, 200);
+            QCOMPARE(versione(aggiornata), 1);
+            QVERIFY(aggiornata.chiusa);
+        }
+        QCOMPARE(richiesta(s.porta, "GET", "/stato?v=0", 3000, false, QStringLiteral("127.0.0.1"),
+                           QStringLiteral("127.0.0.12")).status,
+                 503);
         QCOMPARE(richiesta(s.porta, "GET", "/").status, 200);
+    }
+
+    void displaysOverTheCapTakeTurns()
+    {
+        // Eight displays, three places: each change reaches every display in turn, and keeps
+        // reaching them (no display starves while the others are served).
+        TabelloneConfig c = config(portaLibera());
+        c.maxConnessioni = 3;
+        c.attesaMax = std::chrono::milliseconds(20000);
+        Server s(c);
+        QVERIFY(s.porta);
+        std::vector<std::unique_ptr<DisplaySimulato>> display;
+        for (int i = 0; i < 8; ++i) {
+            display.push_back(std::make_unique<DisplaySimulato>(s.porta, QStringLiteral("127.0.0.%1").arg(20 + i)));
+            display.back()->avvia();
+        }
+        const auto tutti = [&](qint64 v) {
+            return std::all_of(display.begin(), display.end(), [v](const auto& d) { return d->ultimo() == v; });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(tutti(0), 20000);
+        for (int v = 1; v <= 3; ++v) {
+            s.server->updateStato(QStringLiteral(R"({"punti":%1})").arg(v));
+            QTRY_VERIFY_WITH_TIMEOUT(tutti(v), 20000);
+        }
+        int rifiuti = 0;
+        for (const auto& d : display)
+            rifiuti += d->rifiuti();
+        QVERIFY2(rifiuti > 0, "the cap was never reached: the test shows nothing");
+    }
+
+    void headersHaveADeadline_data()
+    {
+        QTest::addColumn<bool>("goccia");
+        QTest::newRow("connection that sends nothing") << false;
+        QTest::newRow("header line every 100 ms") << true;
+    }
+    void headersHaveADeadline()
+    {
+        QFETCH(bool, goccia);
+        TabelloneConfig c = config(portaLibera());
+        c.testaMax = std::chrono::milliseconds(600);
+        Server s(c);
+        QVERIFY(s.porta);
+        QTcpSocket lento;
+        lento.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(s.porta));
+        QVERIFY(lento.waitForConnected(3000));
+        if (goccia)
+            lento.write("GET / HTTP/1.1\r\n");
+        QElapsedTimer t;
+        t.start();
+        // Well before the idle time-out (5 s here), which alone would close an idle connection.
+        while (lento.state() == QAbstractSocket::ConnectedState && t.elapsed() < 3000) {
+            if (goccia)
+                lento.write("X-Lento: 1\r\n");
+            lento.waitForDisconnected(100);
+        }
+        QCOMPARE(lento.state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(lento.readAll(), QByteArray());
+        // A request that completes its headers in time is answered as always.
+        QCOMPARE(richiesta(s.porta, "GET", "/").status, 200);
+    }
+
+    void oneAddressHoldsFewConnections()
+    {
+        TabelloneConfig c = config(portaLibera());
+        c.maxConnessioniPerIndirizzo = 4;
+        Server s(c);
+        QVERIFY(s.porta);
+        std::vector<std::unique_ptr<RichiestaHttp>> tenute;
+        for (int i = 0; i < 4; ++i) {
+            tenute.push_back(std::make_unique<RichiestaHttp>(s.porta, QByteArray(), QByteArray(),
+                                                             QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.40")));
+            QVERIFY(tenute.back()->connessa());
+        }
+        lascia(200);
+        // The fifth from the same address is closed unanswered; another address is served.
+        QCOMPARE(richiesta(s.porta, "GET", "/", 2000, false, QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.40")).status,
+                 0);
+        QCOMPARE(richiesta(s.porta, "GET", "/", 2000, false, QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.41")).status,
+                 200);
     }
 
     void stopReleasesWaitingPolls()
@@ -295,7 +396,7 @@ private slots:
         QVERIFY(!RichiestaHttp(porta, QByteArray(), QByteArray()).connessa());
 
         // The last document survives the stop: a new start begins with it.
-        QVERIFY(!QCoro::waitFor(s->server->start(kPagina, {})));
+        QVERIFY(!QCoro::waitFor(s->server->start(kPagina)));
         QCOMPARE(versione(richiesta(*s->server->porta(), "GET", "/stato")), 0);
     }
 
@@ -346,16 +447,6 @@ private slots:
         QCOMPARE(ottenuti, attesi);
         QCOMPARE((IndirizzoTabellone{QStringLiteral("x"), QStringLiteral("10.0.0.1"), 80}.url()),
                  QStringLiteral("http://10.0.0.1/"));
-    }
-
-    void privateRanges()
-    {
-        QVERIFY(isIndirizzoPrivato(QStringLiteral("192.168.1.2")));
-        QVERIFY(isIndirizzoPrivato(QStringLiteral("10.200.0.1")));
-        QVERIFY(isIndirizzoPrivato(QStringLiteral("172.31.255.1")));
-        QVERIFY(!isIndirizzoPrivato(QStringLiteral("172.32.0.1")));
-        QVERIFY(!isIndirizzoPrivato(QStringLiteral("8.8.8.8")));
-        QVERIFY(!isIndirizzoPrivato(QStringLiteral("100.64.0.1")));
     }
 };
 

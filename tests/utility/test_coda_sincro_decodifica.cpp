@@ -1,6 +1,7 @@
 // The queue items of a match in readable form: the items a scripted match really queued (recorded
 // for the engine's golden test) and small items for the rules the script does not reach.
 #include "features/utility/coda_sincro_decodifica.h"
+#include "features/utility/coda_sincro_vista.h"
 
 #include <QFile>
 #include <QtTest>
@@ -91,6 +92,87 @@ private Q_SLOTS:
             return;
         }
         QFAIL("no deletion in the recorded match");
+    }
+
+    // The value of "cosa" read from the bytes, as the index reads it, is what the pairs give.
+    void operationFromTheBytes_data()
+    {
+        QTest::addColumn<QString>("dati");
+        QTest::newRow("first") << "cosa=InsSet&SetNumero=1";
+        QTest::newRow("among others") << "csr=K&GaraIdPortale=3&cosa=EliminaScout&x=1";
+        QTest::newRow("the last one wins") << "cosa=InsSet&a=1&cosa=PossessoPalla";
+        QTest::newRow("only before the form body") << "csr=K&cosa=Firma|POST|cosa=InsSet&v=1";
+        QTest::newRow("a longer key") << "xcosa=InsSet&cosax=InsSet";
+        QTest::newRow("no value") << "cosa=&a=1";
+        QTest::newRow("empty") << "";
+        QTest::newRow("quoted") << "cosa='InsSet'";
+        QTest::newRow("beyond ASCII") << QString::fromUtf8("Nome=Nicol\xc3\xb2&cosa=InsertAtleta");
+    }
+    void operationFromTheBytes()
+    {
+        QFETCH(QString, dati);
+        const QByteArray byte = dati.toUtf8();
+        QCOMPARE(QString::fromUtf8(cosaDi(byte)).replace(QLatin1Char('\''), QStringLiteral("%27")),
+                 qs2dic(dati).value(QStringLiteral("cosa")));
+    }
+
+    // The rows read a page at a time from a small index are the rows of the whole decoding, and
+    // only a bounded number of pages is kept: the recorded match, behind a long run of deletions
+    // and set insertions that crosses the pages.
+    void rowsOnDemandAreTheWholeDecoding()
+    {
+        QList<Sincro> coda = codaRegistrata();
+        QVERIFY(!coda.isEmpty());
+        qint64 id = coda.first().id.value_or(0);
+        QList<Sincro> davanti;
+        for (int i = 0; i < 150; ++i) {
+            const QString cosa = i % 7 == 3   ? QStringLiteral("InsSet")
+                                 : i < 90     ? QStringLiteral("EliminaScout")
+                                 : i % 5 == 0 ? QStringLiteral("ModificaFormazioneAtleta&NoteGara=1")
+                                              : QStringLiteral("SalvaScout&ScoutAzioneTipo=%27PT%27");
+            davanti.prepend(item(++id, QStringLiteral("csr=K&cosa=") + cosa, i % 3 ? std::optional<QString>() : QStringLiteral("1772906500000")));
+        }
+        coda = davanti + coda;
+
+        const QList<SincroRowData> attese = parseSincroRows(coda, QStringLiteral("B"), QStringLiteral("K"));
+        IndiceCoda indice;
+        for (const Sincro& s : coda)
+            indice.aggiungi(*s.id, s.dati->toUtf8(), s.dataOraFineElaborazione.has_value(), false);
+        QCOMPARE(indice.voci.size(), attese.size());
+        int letture = 0;
+        CodaSincroModello modello;
+        modello.carica(
+            indice,
+            [&](qint64 dal, qint64 al) -> DbResult<QList<Sincro>> {
+                ++letture;
+                QList<Sincro> out;
+                for (const Sincro& s : coda)
+                    if (*s.id >= dal && *s.id <= al)
+                        out.append(s);
+                return out;
+            },
+            QStringLiteral("B"), QStringLiteral("K"));
+        QCOMPARE(modello.rowCount(), int(attese.size()));
+        // From the end back to the start, so the first pages are read last.
+        for (int r = modello.rowCount() - 1; r >= 0; --r) {
+            const SincroRowData riga = modello.riga(r);
+            const SincroRowData& attesa = attese[r];
+            QCOMPARE(riga.item.id, attesa.item.id);
+            QCOMPARE(riga.etichetta, attesa.etichetta);
+            QCOMPARE(riga.dettaglio, attesa.dettaglio);
+            QCOMPARE(riga.colore, attesa.colore);
+            QCOMPARE(riga.sfondo, attesa.sfondo);
+            QCOMPARE(riga.orario, attesa.orario);
+            QCOMPARE(riga.orarioFine, attesa.orarioFine);
+            QCOMPARE(riga.set, attesa.set);
+            QCOMPARE(riga.punteggio, attesa.punteggio);
+            QCOMPARE(riga.ab, attesa.ab);
+            QVERIFY(modello.pagineTenute() <= CodaSincroModello::kPagineTenute);
+        }
+        const int pagine = (modello.rowCount() + CodaSincroModello::kPagina - 1) / CodaSincroModello::kPagina;
+        QCOMPARE(letture, pagine);
+        // The colours of the deletion run are really there to compare.
+        QVERIFY(std::any_of(attese.begin(), attese.end(), [](const SincroRowData& r) { return r.colore == QColor(0xAA, 0xAA, 0x00); }));
     }
 
     void deletionCounter()

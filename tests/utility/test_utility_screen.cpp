@@ -5,15 +5,22 @@
 #include "fake_server.h"
 #include "features/auth/overlay_dialog.h"
 #include "providers/auth_provider.h"
+#include "features/auth/piattaforme_provider.h"
+#include "core/network/sync_service.h"
+#include "widgets/messenger.h"
 
+#include "features/utility/coda_sincro_vista.h"
 #include "features/utility/utility_screen.h"
 #include "providers/gara_provider.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
+#include <QRegularExpression>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,6 +32,20 @@ QPushButton* bottone(QWidget* w, const char* nome)
 {
     auto* b = w->findChild<QPushButton*>(QString::fromLatin1(nome));
     return b && b->isVisibleTo(w) ? b : nullptr;
+}
+
+// A session on the platform at `dominio`, with user 7.
+void accedi(EngineFixture& f, const QString& dominio)
+{
+    AuthState st;
+    Piattaforma p;
+    p.dominio = dominio;
+    st.piattaforma = p;
+    Account a;
+    a.valido = 1;
+    a.utenteId = 7;
+    st.account = a;
+    f.scope->get<AuthNotifier>().publish(st);
 }
 
 } // namespace
@@ -118,15 +139,38 @@ private Q_SLOTS:
         s.resize(1280, 800);
         s.show();
         QTRY_VERIFY(s.codaAperta());
-        const int righe = int(s.righeCoda().size());
+        QTRY_VERIFY(s.modelloCoda());
+        const CodaSincroModello& modello = *s.modelloCoda();
+        const int righe = modello.rowCount();
         QVERIFY(righe >= 3);
-        QCOMPARE(s.righeCoda().first().etichetta, QStringLiteral("PUNTO"));
+        QCOMPARE(modello.riga(0).etichetta, QStringLiteral("PUNTO"));
         auto* barra = s.findChild<QPushButton*>(QStringLiteral("statisticheCoda"));
         QVERIFY(barra);
+        QVERIFY(barra->isVisibleTo(&s));
         QVERIFY(barra->text().startsWith(QStringLiteral("Totale: %1").arg(righe)));
-        QVERIFY(!bottone(&s, "apriSincro"));
+        QListView* lista = s.pannelloCoda()->lista();
+        QVERIFY(lista->isVisibleTo(&s));
+        QTest::qWait(10);
+        // The rows are painted: the newest point's row on its team's ground.
+        const QRect prima = lista->visualRect(modello.index(0));
+        QVERIFY(prima.height() > 0);
+        const QImage dipinta = lista->viewport()->grab().toImage();
+        const qreal dpr = dipinta.devicePixelRatio();
+        QCOMPARE(dipinta.pixelColor(QPoint(int((prima.right() - 3) * dpr), int((prima.top() + 2) * dpr))),
+                 modello.riga(0).sfondo);
         if (qEnvironmentVariableIsSet("ORVENTO_GRAB"))
             s.grab().save(QStringLiteral("/tmp/utility_coda.png"));
+
+        auto dialogoAperto = [&]() -> OverlayDialog* {
+            for (OverlayDialog* o : s.findChildren<OverlayDialog*>())
+                if (o->isVisible() && o->accessibleName().contains(QStringLiteral("(ID: ")))
+                    return o;
+            return nullptr;
+        };
+        // Neither the operator mode nor the full details: a row opens nothing.
+        QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, prima.center());
+        QTest::qWait(20);
+        QVERIFY(!dialogoAperto());
 
         // Nine quick taps, a pause, then ten: the switch comes at the last of the ten.
         qint64 t = 1'000'000;
@@ -138,17 +182,14 @@ private Q_SLOTS:
         QVERIFY(!s.dettagliCompleti());
         s.handleDettagliTap(t += 1500);
         QVERIFY(s.dettagliCompleti());
+        // The switch rebuilt the frame, not the list.
+        QCOMPARE(s.pannelloCoda()->lista(), lista);
+        QCOMPARE(s.modelloCoda(), &modello);
 
-        QPushButton* apri = nullptr;
-        QTRY_VERIFY((apri = bottone(&s, "apriSincro")));
-        apri->click();
+        QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualRect(modello.index(0)).center());
         OverlayDialog* d = nullptr;
-        QTRY_VERIFY((d = [&]() -> OverlayDialog* {
-            for (OverlayDialog* o : s.findChildren<OverlayDialog*>())
-                if (o->isVisible() && o->accessibleName().contains(QStringLiteral("(ID: ")))
-                    return o;
-            return nullptr;
-        }()));
+        QTRY_VERIFY((d = dialogoAperto()));
+        QVERIFY(d->accessibleName().startsWith(QStringLiteral("PUNTO (ID: %1)").arg(*modello.riga(0).item.id)));
         QVERIFY(d->findChild<QLabel*>(QStringLiteral("datiGrezzi")));
         QVERIFY(!d->findChild<QLabel*>(QStringLiteral("urlSincro")));
         QVERIFY(d->findChild<QLabel*>(QStringLiteral("datiGrezzi"))->text().contains(QStringLiteral("csr: ***")));
@@ -163,7 +204,26 @@ private Q_SLOTS:
         for (QPushButton* b : c->findChildren<QPushButton*>())
             if (b->text() == QStringLiteral("Elimina"))
                 b->click();
-        QTRY_COMPARE(int(s.righeCoda().size()), righe - 1);
+        QTRY_COMPARE(s.modelloCoda()->rowCount(), righe - 1);
+        QVERIFY(barra->text().startsWith(QStringLiteral("Totale: %1").arg(righe - 1)));
+
+        if (qEnvironmentVariableIsSet("ORVENTO_GRAB")) {
+            f.scope->get<TamboModeProvider>().set(true);
+            QTest::qWait(10);
+            s.grab().save(QStringLiteral("/tmp/utility_coda_operatore.png"));
+            s.resize(854, 480);
+            QTest::qWait(10);
+            s.grab().save(QStringLiteral("/tmp/utility_coda_compatta.png"));
+            f.scope->get<TamboModeProvider>().set(false);
+        }
+
+        // The current match going away (leaving for Home) rebuilds the frame but neither reads nor
+        // rebuilds the list.
+        const int prima2 = s.modelloCoda()->rowCount();
+        QVERIFY(f.sql(QStringLiteral("DELETE FROM tblSincro WHERE SincroId = (SELECT MAX(SincroId) FROM tblSincro)")).isEmpty());
+        f.scope->get<CurrentGaraProvider>().set(std::nullopt);
+        QCOMPARE(s.modelloCoda()->rowCount(), prima2);
+        QCOMPARE(s.pannelloCoda()->lista(), lista);
     }
 
     void serverAnswerAsText()
@@ -211,15 +271,7 @@ private Q_SLOTS:
         FakeServer server;
         server.on(QStringLiteral("/Orvento/Sincronizzazioni.asp"),
                   [](const FakeRequest&) { return FakeResponse::html("<b>OK</b><br>ricevute"); });
-        AuthState st;
-        Piattaforma p;
-        p.dominio = server.baseUrl();
-        st.piattaforma = p;
-        Account a;
-        a.valido = 1;
-        a.utenteId = 7;
-        st.account = a;
-        f.scope->get<AuthNotifier>().publish(st);
+        accedi(f, server.baseUrl());
         const int prima = int(f.righe(QStringLiteral("SELECT SincroId FROM tblSincro")).size());
         QVERIFY(prima > 0);
 
@@ -255,7 +307,68 @@ private Q_SLOTS:
         QCOMPARE(elenco.size(), prima);
         QVERIFY(elenco.first().toObject().contains(QStringLiteral("SincroDati")));
         QCOMPARE(elenco.first().toObject().value(QStringLiteral("SincroRifGara")).toInteger(), *f.gara().idPortale);
+        // Each row's keys in the order of the table's columns, as written on the wire.
+        QStringList colonne;
+        for (const QVariantMap& c : f.righe(QStringLiteral("PRAGMA table_info(tblSincro)")))
+            colonne << c.value(QStringLiteral("name")).toString();
+        QCOMPARE(colonne.size(), 11);
+        static const QRegularExpression chiave(QStringLiteral("[{,]\"(\\w+)\":"));
+        const QString testo = campi.value(QStringLiteral("json"));
+        for (const QString& riga : testo.mid(1, testo.size() - 2).split(QStringLiteral("},{"))) {
+            QStringList chiavi;
+            for (const QRegularExpressionMatch& m : chiave.globalMatch(QLatin1Char('{') + riga))
+                chiavi << m.captured(1);
+            QCOMPARE(chiavi, colonne);
+        }
         QCOMPARE(int(f.righe(QStringLiteral("SELECT SincroId FROM tblSincro")).size()), prima);
+    }
+
+    // The upload that fails on the error page: the notice stays until it is dismissed, and its
+    // "Endpoint" shows the page's address, selectable, for 12 seconds.
+    void errorUploadFailureNotice()
+    {
+        EngineFixture f;
+        QVERIFY(f.crea());
+        QCOMPARE(f.sql(QStringLiteral("INSERT INTO tblErroreDb (ErroreDbDataOra, ErroreDbMessaggio, ErroreDbTipoErrore) "
+                                      "VALUES ('2026-03-07 18:00:00', 'boom', 'DB')")),
+                 QString());
+        FakeServer server;
+        server.on(QStringLiteral("/Orvento/RicezioneErroriApp.asp"),
+                  [](const FakeRequest&) { return FakeResponse::withStatus(500); });
+        f.scope->get<SyncService>();
+        accedi(f, server.baseUrl());
+        // The session's own upload fails the same way and leaves the report.
+        QTRY_VERIFY(server.count(QStringLiteral("/Orvento/RicezioneErroriApp.asp")) >= 1);
+        QTest::qWait(50);
+
+        QWidget finestra;
+        finestra.resize(1280, 800);
+        auto* m = new Messenger(&finestra);
+        auto* s = new UtilityScreen(*f.scope, false, &finestra);
+        s->resize(1280, 800);
+        finestra.show();
+        QPushButton* errori = nullptr;
+        QTRY_VERIFY((errori = bottone(s, "erroriApp")));
+        errori->click();
+        bottone(s, "inviaErrori")->click();
+        const QString indirizzo = server.baseUrl() + QStringLiteral("/Orvento/RicezioneErroriApp.asp");
+        QTRY_COMPARE(m->currentText(), QStringLiteral("Server HTTP 500 su ") + indirizzo);
+        auto* azione = m->findChild<QPushButton*>(QStringLiteral("messengerAction"));
+        QVERIFY(azione && azione->isVisibleTo(&finestra));
+        QCOMPARE(azione->text(), QStringLiteral("Endpoint"));
+        QVERIFY(m->findChild<QPushButton*>(QStringLiteral("messengerDismiss"))->isVisibleTo(&finestra));
+        if (qEnvironmentVariableIsSet("ORVENTO_GRAB"))
+            finestra.grab().save(QStringLiteral("/tmp/utility_endpoint_azione.png"));
+        auto* timer = m->findChild<QTimer*>(QStringLiteral("messengerTimer"));
+        QVERIFY(!timer->isActive()); // until dismissed
+        azione->click();
+        QCOMPARE(m->currentText(), indirizzo);
+        QVERIFY(!azione->isVisibleTo(&finestra));
+        QVERIFY(m->findChild<QLabel*>()->textInteractionFlags() & Qt::TextSelectableByMouse);
+        QVERIFY(timer->isActive());
+        QCOMPARE(timer->interval(), 12000);
+        if (qEnvironmentVariableIsSet("ORVENTO_GRAB"))
+            finestra.grab().save(QStringLiteral("/tmp/utility_endpoint.png"));
     }
 
     void errorReports()

@@ -8,6 +8,7 @@
 #include "core/utils/app_log.h"
 #include "core/utils/error_logger.h"
 #include "core/utils/json_text.h"
+#include "core/utils/testo_archivio.h"
 #include "providers/loading_error_changes.h"
 #include "providers/platform_reset.h"
 #include "providers/provider_scope.h"
@@ -139,7 +140,9 @@ QCoro::Task<> AuthNotifier::loadSavedPlatform()
 
     auto fail = [this](const QString& error) {
         publish(m_state.copyWith(
-            {.isLoading = false, .errorMessage = QString::fromUtf8("Errore caricamento piattaforma: ") + error}));
+            {.isLoading = false,
+             .errorMessage = testoErroreArchivio(m_scope, QStringLiteral("Errore caricamento piattaforma"), error,
+                                                 QStringLiteral("auth_provider.loadSavedPlatform"))}));
     };
 
     DatabaseHelper& db = m_scope.get<DatabaseHelper>();
@@ -352,6 +355,17 @@ std::optional<AuthNotifier::LoginRequest> AuthNotifier::beginLogin()
         publish(m_state.copyWith({.errorMessage = QString::fromUtf8("Selezionare prima una piattaforma")}));
         return std::nullopt;
     }
+    if (XorCipher::key().isEmpty()) {
+        // Without the key every portal page would refuse the session afterwards; said plainly now.
+        if (!m_chiaveMancanteRegistrata) {
+            m_chiaveMancanteRegistrata = true;
+            m_scope.get<AppLog>().log(QStringLiteral("Login non possibile: chiave di cifratura non configurata in "
+                                                     "questa versione del programma"),
+                                      kTag);
+        }
+        publish(m_state.copyWith({.errorMessage = testoChiaveMancante()}));
+        return std::nullopt;
+    }
     publish(m_state.copyWith({.isLoading = true, .clearError = true}));
     const QString dominio = m_state.piattaforma->dominio.value_or(QString());
     LoginRequest request;
@@ -359,6 +373,12 @@ std::optional<AuthNotifier::LoginRequest> AuthNotifier::beginLogin()
                        + AppConstants::versioneServerDa(AppConstants::versione()) + QStringLiteral("&"));
     request.options.timeout = std::chrono::milliseconds(kLoginTimeoutMs);
     return request;
+}
+
+QString AuthNotifier::testoChiaveMancante()
+{
+    return QStringLiteral("Questa versione del programma non può collegarsi al portale: chiave di cifratura non "
+                          "configurata. L'utilizzo anonimo e le gare di test restano disponibili.");
 }
 
 FormFields AuthNotifier::loginForm(const QString& username, const QString& password)
@@ -374,10 +394,13 @@ QString AuthNotifier::_testoDatabasePiattaforma(const QString& nome, const QStri
     const QString file = path ? QDir::toNativeSeparators(*path) : DatabaseHelper::dbNameFromPlatform(nome) + QStringLiteral(".db");
     m_scope.get<AppLog>().logError(QStringLiteral("Database della piattaforma non apribile: ") + file,
                                    QStringLiteral("DbError"), errore, QString(), kTag);
+    // A text of our own that already names the file (an unwritable folder, a damaged file that could
+    // not be moved) is the scorer's; SQLite's words stay in the log.
+    if (errore.contains(file))
+        return errore;
     return QStringLiteral("Impossibile aprire il database della piattaforma ") + nome + QStringLiteral(" (file ") + file
            + QStringLiteral("): potrebbe essere danneggiato. Il file non è stato modificato; conservarlo e "
-                            "contattare l'assistenza. L'utilizzo anonimo resta disponibile. Dettaglio: ")
-           + errore;
+                            "contattare l'assistenza. L'utilizzo anonimo resta disponibile.");
 }
 
 std::optional<QString> AuthNotifier::_mettiDaParteDatabaseApp(const QString& errore)
@@ -463,13 +486,20 @@ void AuthNotifier::finishLogin(const ApiResult& r, const QString& username, cons
             return ins.error();
         return {};
     });
+    // The portal said yes, but the account cannot be kept on this device: said as such.
+    const auto nonSalvato = [this](const QString& dettaglio) {
+        publish(m_state.copyWith(
+            {.isLoading = false,
+             .errorMessage = testoErroreArchivio(m_scope, QStringLiteral("Accesso non salvato"), dettaglio,
+                                                 QStringLiteral("auth_provider.login"))}));
+    };
     if (!saved) {
-        failLogin(NetError::other(saved.errorMessage()));
+        nonSalvato(saved.errorMessage());
         return;
     }
     auto rows = m_scope.get<DatabaseHelper>().select(QStringLiteral("SELECT * FROM tblAccount ORDER BY AccountId"));
     if (!rows) {
-        failLogin(NetError::other(rows.errorMessage()));
+        nonSalvato(rows.errorMessage());
         return;
     }
     if (rows->isEmpty()) {
@@ -491,7 +521,9 @@ QCoro::Task<> AuthNotifier::logout()
 {
     auto done = m_scope.get<DatabaseHelper>().execute(QStringLiteral("DELETE FROM tblAccount"));
     if (!done) {
-        publish(m_state.copyWith({.errorMessage = QString::fromUtf8("Errore logout: ") + done.errorMessage()}));
+        publish(m_state.copyWith({.errorMessage = testoErroreArchivio(m_scope, QStringLiteral("Errore logout"),
+                                                                      done.errorMessage(),
+                                                                      QStringLiteral("auth_provider.logout"))}));
         co_return;
     }
     publish(m_state.copyWith({.clearAccount = true, .clearError = true}));

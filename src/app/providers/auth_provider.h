@@ -98,11 +98,16 @@ public:
     // Replaces the state and tells the watchers (always, even with an equal value).
     void publish(AuthState state);
 
+    // The login's refusal in a build without the password-cipher key.
+    static QString testoChiaveMancante();
+
 private:
     struct LoginRequest {
         QUrl url;
         ApiPostOptions options;
     };
+    // Refuses at once (said in errorMessage) when no platform is chosen or when this build has no
+    // password-cipher key: the portal could not read the password it would be sent.
     std::optional<LoginRequest> beginLogin();
     static FormFields loginForm(const QString& username, const QString& password);
     void finishLogin(const ApiResult& result, const QString& username, const QString& password);
@@ -121,4 +126,5 @@ private:
 
     ProviderScope& m_scope;
     AuthState m_state;
+    bool m_chiaveMancanteRegistrata = false;
 };

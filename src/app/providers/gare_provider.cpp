@@ -6,6 +6,7 @@
 #include "core/network/endpoints.h"
 #include "core/network/sync_items.h"
 #include "core/network/sync_service.h"
+#include "core/utils/testo_archivio.h"
 #include "providers/auth_provider.h"
 #include "providers/connectivity_provider.h"
 #include "providers/gara_provider.h"
@@ -15,6 +16,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+
+namespace {
+const QString kModulo = QStringLiteral("gare_provider");
+} // namespace
 
 GareState GareState::copyWith(const Changes& c) const
 {
@@ -93,7 +98,9 @@ void GareNotifier::caricaGare()
         QStringLiteral("SELECT * FROM tblGara ORDER BY GaraDataOra ASC, GaraNumero ASC"));
     if (!rows) {
         publish(m_state.copyWith(
-            {.isLoading = false, .errorMessage = QStringLiteral("Errore caricamento gare: ") + rows.errorMessage()}));
+            {.isLoading = false,
+             .errorMessage = testoErroreArchivio(m_scope, QStringLiteral("Errore caricamento gare"), rows.errorMessage(),
+                                                 kModulo)}));
         return;
     }
     QList<Gara> gare;
@@ -101,7 +108,9 @@ void GareNotifier::caricaGare()
         auto g = Gara::fromMap(row);
         if (!g) {
             publish(m_state.copyWith(
-                {.isLoading = false, .errorMessage = QStringLiteral("Errore caricamento gare: ") + g.errorMessage()}));
+                {.isLoading = false,
+                 .errorMessage = testoErroreArchivio(m_scope, QStringLiteral("Errore caricamento gare"), g.errorMessage(),
+                                                     kModulo)}));
             return;
         }
         gare.append(*g);
@@ -215,7 +224,8 @@ Esito GareNotifier::eliminaGara(qint64 garaId)
     publish(m_state.copyWith({.isLoading = true, .clearError = true}));
     const DbStatus st = _eliminaGaraInterna(garaId);
     if (!st) {
-        const QString testo = QStringLiteral("Errore eliminazione gara: ") + st.errorMessage();
+        const QString testo =
+            testoErroreArchivio(m_scope, QStringLiteral("Errore eliminazione gara"), st.errorMessage(), kModulo);
         publish(m_state.copyWith({.isLoading = false, .errorMessage = testo}));
         return Esito::fallito(testo);
     }
@@ -235,7 +245,8 @@ QCoro::Task<VerificaEliminazione> GareNotifier::verificaEliminazioneGara(Gara ga
     if (!pendenti || *pendenti > 0)
         co_return VerificaEliminazione{
             false, pendenti ? QStringLiteral("Non è possibile eliminare una gara con sincronizzazioni da elaborare")
-                            : QStringLiteral("Errore lettura sincronizzazioni: ") + pendenti.errorMessage()};
+                            : testoErroreArchivio(m_scope, QStringLiteral("Errore lettura sincronizzazioni"),
+                                                  pendenti.errorMessage(), kModulo)};
     const QString senzaLinea = QStringLiteral("Non è possibile eliminare una gara senza un controllo lato server e "
                                               "attualmente non è disponibile una linea dati attiva");
     const auto rete = m_scope.get<ConnectivityProvider>().state();
@@ -282,7 +293,8 @@ Esito GareNotifier::controllaGaraConSincroPendenti(qint64 garaIdPortale)
                                          "AND (GaraCodiceSbloccoReferto IS NULL OR GaraCodiceSbloccoReferto <> ?)"),
                           {garaIdPortale, QLatin1String(Gara::testMarker)});
     if (!rows)
-        return Esito::fallito(QStringLiteral("Errore lettura gare: ") + rows.errorMessage());
+        return Esito::fallito(
+            testoErroreArchivio(m_scope, QStringLiteral("Errore lettura gare"), rows.errorMessage(), kModulo));
     if (rows->isEmpty())
         return Esito::fatto();
     const QVariantMap& row = rows->first();
@@ -290,7 +302,8 @@ Esito GareNotifier::controllaGaraConSincroPendenti(qint64 garaIdPortale)
                                              "SincroCompletata = 0"),
                               {row.value(QStringLiteral("GaraId"))});
     if (!pendenti)
-        return Esito::fallito(QStringLiteral("Errore lettura sincronizzazioni: ") + pendenti.errorMessage());
+        return Esito::fallito(testoErroreArchivio(m_scope, QStringLiteral("Errore lettura sincronizzazioni"),
+                                                  pendenti.errorMessage(), kModulo));
     if (pendenti->value(0).value(QStringLiteral("n")).toLongLong() == 0)
         return Esito::fatto();
     const QString codice = row.value(QStringLiteral("GaraCodice")).toString();

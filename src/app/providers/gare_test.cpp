@@ -237,7 +237,9 @@ Esito GareNotifier::importaGaraTestLocale(const QString& json, std::optional<qin
 {
     publish(m_state.copyWith({.isLoading = true, .clearError = true}));
     auto fallisci = [this](const QString& dettaglio, TipoErrore tipo) {
-        const QString testo = QStringLiteral("Errore importazione gara test: ") + dettaglio;
+        // The details (a driver's text among them) go to the error log; the screen gets the same
+        // plain text as the portal's import.
+        const QString testo = QStringLiteral("Errore importazione gara test: ") + GareTesti::messaggioErroreImport();
         m_scope.get<ErrorLogger>().logError(QStringLiteral("importaGaraTestLocale: ") + dettaglio, std::nullopt, tipo,
                                             {.modulo = QStringLiteral("gara_provider.importaGaraTestLocale")});
         publish(m_state.copyWith({.isLoading = false, .errorMessage = testo}));

@@ -4,6 +4,7 @@
 #include "core/database/transazione_sql.h"
 #include "core/network/sync_items.h"
 #include "core/network/sync_service.h"
+#include "core/utils/testo_archivio.h"
 #include "providers/gara_provider.h"
 #include "providers/loading_error_changes.h"
 #include "providers/note_gara_provider.h"
@@ -27,6 +28,12 @@ T valore(DbResult<T> r)
     if (!r.ok())
         throw Errore { r.errorMessage() };
     return std::move(r).value();
+}
+
+// The scorer's text for a failed operation; the failure's own words go to the error log.
+QString testoPerErrore(ProviderScope& scope, const QString& contesto, const Errore& e)
+{
+    return testoErroreArchivio(scope, contesto, e.testo, QStringLiteral("tesserati_provider"));
 }
 
 void verifica(const DbStatus& s)
@@ -240,9 +247,8 @@ void TesseratiNotifier::caricaDati(qint64 garaId)
                                    .assegnazioniOspite = assOspite,
                                    .isLoading = false }));
     } catch (const Errore& e) {
-        qDebug().noquote() << QStringLiteral("[TESSERATI] Errore caricaDati: ") + e.testo;
         publish(m_state.copyWith(
-            { .isLoading = false, .errorMessage = QStringLiteral("Errore caricamento tesserati: ") + e.testo }));
+            { .isLoading = false, .errorMessage = testoPerErrore(m_scope, QStringLiteral("Errore caricamento tesserati"), e) }));
     }
 }
 
@@ -276,7 +282,7 @@ void TesseratiNotifier::assegnaTesserato(const Gara& gara, bool casa, const QStr
         aggiornaGaraMatricola(gara, ruolo, casa, matricola);
         caricaDati(gara.id);
     } catch (const Errore& e) {
-        publish(m_state.copyWith({ .errorMessage = QStringLiteral("Errore assegnazione tesserato: ") + e.testo }));
+        publish(m_state.copyWith({ .errorMessage = testoPerErrore(m_scope, QStringLiteral("Errore assegnazione tesserato"), e) }));
     }
 }
 
@@ -295,7 +301,7 @@ void TesseratiNotifier::rimuoviTesserato(const Gara& gara, bool casa, const QStr
         aggiornaGaraMatricola(gara, ruolo, casa, std::nullopt);
         caricaDati(gara.id);
     } catch (const Errore& e) {
-        publish(m_state.copyWith({ .errorMessage = QStringLiteral("Errore rimozione tesserato: ") + e.testo }));
+        publish(m_state.copyWith({ .errorMessage = testoPerErrore(m_scope, QStringLiteral("Errore rimozione tesserato"), e) }));
     }
 }
 
@@ -330,7 +336,7 @@ void TesseratiNotifier::aggiungiPersona(const Gara& gara, bool casa, const QStri
         aggiornaGaraMatricola(gara, ruolo, casa, m);
         caricaDati(gara.id);
     } catch (const Errore& e) {
-        publish(m_state.copyWith({ .errorMessage = QStringLiteral("Errore aggiunta persona: ") + e.testo }));
+        publish(m_state.copyWith({ .errorMessage = testoPerErrore(m_scope, QStringLiteral("Errore aggiunta persona"), e) }));
     }
 }
 
@@ -350,7 +356,7 @@ void TesseratiNotifier::eliminaPersona(const Gara& gara, bool casa, const QStrin
         t.commit();
         caricaDati(gara.id);
     } catch (const Errore& e) {
-        publish(m_state.copyWith({ .errorMessage = QStringLiteral("Errore eliminazione persona: ") + e.testo }));
+        publish(m_state.copyWith({ .errorMessage = testoPerErrore(m_scope, QStringLiteral("Errore eliminazione persona"), e) }));
     }
 }
 

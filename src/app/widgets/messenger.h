@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QTimer;
 
@@ -20,6 +22,12 @@ public:
     // The same on a background of its own (green for a success, the error colour for a failure);
     // the text is shown as plain text.
     void showNotice(const QString& text, int durationMs, const QColor& background);
+    // A notice with one action that stays until it is dismissed (its "Chiudi") or the action is
+    // used; the action runs after the notice has gone.
+    void showNoticeWithAction(const QString& text, const QColor& background, const QString& actionLabel,
+                              std::function<void()> action);
+    // A notice whose text can be selected and copied (an address), for `durationMs`.
+    void showSelectableNotice(const QString& text, int durationMs, const QColor& background);
     // Hides the notice shown now, if any.
     void hideCurrent();
     // The text shown now; empty when none is.
@@ -35,5 +43,8 @@ private:
     void place();
 
     QLabel* m_label = nullptr;
+    class QPushButton* m_action = nullptr;
+    class QPushButton* m_dismiss = nullptr;
+    std::function<void()> m_onAction;
     QTimer* m_timer = nullptr;
 };

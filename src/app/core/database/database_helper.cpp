@@ -90,6 +90,32 @@ const QStringList& tabelleEssenziali()
     return t;
 }
 
+// Whether a driver's text is SQLite saying that the file's content is damaged (not that it
+// cannot be reached or written).
+bool testoDiDanno(const QString& driverText)
+{
+    const QString t = driverText.toLower();
+    return t.contains(QLatin1String("file is not a database")) || t.contains(QLatin1String("malformed"))
+        || t.contains(QLatin1String("corrupt"));
+}
+
+// SQLite's own check of the file's pages and indexes, short of comparing every index with its
+// table: empty when sound, else what it found (at most a few lines).
+QString controlloRapido(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA quick_check(10)")))
+        return testoDiDanno(q.lastError().text()) ? q.lastError().text().trimmed() : QString();
+    QStringList righe;
+    while (q.next())
+        righe << q.value(0).toString();
+    if (q.lastError().isValid() && testoDiDanno(q.lastError().text()))
+        righe << q.lastError().text().trimmed();
+    if (righe == QStringList{QStringLiteral("ok")})
+        return {};
+    return righe.isEmpty() ? QStringLiteral("quick_check senza risposta") : righe.join(QStringLiteral("; "));
+}
+
 QStringList mancanti(const QStringList& presenti, const QStringList& attese)
 {
     QStringList out;
@@ -199,6 +225,22 @@ DbResult<Sincro> sincroDellaRiga(const QVariantList& riga)
     return Sincro::fromMap(row);
 }
 
+// The rows of a read of the queue's columns, each as a Sincro; the first unreadable one fails it.
+DbResult<QList<Sincro>> sincroDelleRighe(const DbResult<QList<QVariantList>>& righe)
+{
+    if (!righe)
+        return righe.error();
+    QList<Sincro> out;
+    out.reserve(righe->size());
+    for (const QVariantList& riga : *righe) {
+        auto s = sincroDellaRiga(riga);
+        if (!s)
+            return s.error();
+        out.append(std::move(*s));
+    }
+    return out;
+}
+
 } // namespace
 
 DatabaseHelper::DatabaseHelper(ProviderScope& scope)
@@ -276,7 +318,7 @@ QString DatabaseHelper::testoAperturaFallita(const QString& path, const QString&
 }
 
 DbResult<QSqlDatabase> DatabaseHelper::openFile(const QString& fileName, const QString& connectionName,
-                                                FileAperto& info, const QStringList& essenziali)
+                                                FileAperto& info, const QStringList& essenziali, bool verifica)
 {
     const auto path = getDatabasePath(fileName);
     if (!path)
@@ -288,6 +330,10 @@ DbResult<QSqlDatabase> DatabaseHelper::openFile(const QString& fileName, const Q
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     db.setDatabaseName(*path);
     const auto fallita = [&](const QString& driver) -> DbError {
+        // A damaged file is kept as it was: closing must not fold its journal into it.
+        if (!info.danno.isEmpty())
+            if (sqlite3* handle = handleOf(db))
+                sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);
@@ -301,13 +347,21 @@ DbResult<QSqlDatabase> DatabaseHelper::openFile(const QString& fileName, const Q
 
     // Looked at before anything is written: a file to be kept aside stays exactly as it was.
     const auto tabelle = tabelleDi(db);
-    if (!tabelle)
+    if (!tabelle) {
+        if (info.esisteva && testoDiDanno(tabelle.errorMessage()))
+            info.danno = tabelle.errorMessage();
         return fallita(tabelle.errorMessage());
+    }
     info.tabelle = *tabelle;
     if (info.esisteva && !info.tabelle.isEmpty())
         info.mancanti = mancanti(info.tabelle, essenziali);
     if (!info.mancanti.isEmpty())
         return fallita(QStringLiteral("mancano le tabelle ") + info.mancanti.join(QStringLiteral(", ")));
+    if (verifica && info.esisteva && !info.tabelle.isEmpty()) {
+        info.danno = controlloRapido(db);
+        if (!info.danno.isEmpty())
+            return fallita(info.danno);
+    }
 
     if (auto s = durableMode(db); !s)
         return fallita(s.errorMessage());
@@ -614,8 +668,8 @@ DbResult<QSqlDatabase> DatabaseHelper::initPlatformDatabase(const QString& nomeP
     FileAperto file;
     bool vuoto = false;
     {
-        auto opened = openFile(fileName, connection, file, tabelleEssenziali());
-        if (!opened && file.mancanti.isEmpty())
+        auto opened = openFile(fileName, connection, file, tabelleEssenziali(), true);
+        if (!opened && file.mancanti.isEmpty() && file.danno.isEmpty())
             return opened.error();
         if (opened) {
             QSqlDatabase db = *opened;
@@ -635,33 +689,37 @@ DbResult<QSqlDatabase> DatabaseHelper::initPlatformDatabase(const QString& nomeP
     }
     // The matches or their queue are gone: creating them empty in this file would hide the loss.
     const QStringList assenti = file.mancanti;
+    const QString danno = file.danno;
     if (!status) {
         removeNow(connection);
         return status.error();
     }
     const QString chi = QStringLiteral("Il database della piattaforma %1 (file %2)")
                             .arg(nomePiattaforma, QDir::toNativeSeparators(file.path));
-    if (!assenti.isEmpty()) {
-        const QString mancano = (assenti.size() == 1 ? QStringLiteral("mancava la tabella ")
-                                                     : QStringLiteral("mancavano le tabelle "))
-            + assenti.join(QStringLiteral(", "));
+    if (!assenti.isEmpty() || !danno.isEmpty()) {
+        // SQLite's own words about the damage go to the log, never to the screen.
+        const QString cosa = !assenti.isEmpty()
+            ? (assenti.size() == 1 ? QStringLiteral(": mancava la tabella ") : QStringLiteral(": mancavano le tabelle "))
+                + assenti.join(QStringLiteral(", "))
+            : QStringLiteral(" (il contenuto del file non è leggibile)");
         const auto aside = mettiDaParte(file.path);
         if (!aside) {
-            const QString testo = chi + QStringLiteral(" è danneggiato: ") + mancano
+            const QString testo = chi + QStringLiteral(" è danneggiato") + cosa
                 + QStringLiteral(". Non è stato possibile metterlo da parte: il file non è stato modificato; "
                                  "conservarlo e contattare l'assistenza.");
-            m_scope.get<AppLog>().logError(testo, QStringLiteral("DbError"), QString(), QString(), kTag);
+            m_scope.get<AppLog>().logError(testo, QStringLiteral("DbError"), danno, QString(), kTag);
             return DbError{DbError::Kind::Sql, testo};
         }
         auto fresh = initPlatformDatabase(nomePiattaforma);
         if (!fresh)
             return fresh;
         avvisa(QStringLiteral("messo-da-parte:") + file.path,
-               chi + QStringLiteral(" era danneggiato: ") + mancano + QStringLiteral(". È stato conservato come ")
+               chi + QStringLiteral(" era danneggiato") + cosa + QStringLiteral(". È stato conservato come ")
                    + QFileInfo(*aside).fileName()
                    + QStringLiteral(" e ne è stato creato uno nuovo, vuoto: le gare vanno scaricate di nuovo dal "
                                     "portale. Conservare il file e contattare l'assistenza."),
-               QStringLiteral("spostato in ") + QDir::toNativeSeparators(*aside));
+               QStringLiteral("spostato in ") + QDir::toNativeSeparators(*aside)
+                   + (danno.isEmpty() ? QString() : QStringLiteral("; ") + danno));
         return fresh;
     }
     if (vuoto)
@@ -1285,6 +1343,40 @@ DbStatus DatabaseHelper::setSincroCompletate(const QList<qint64>& sincroIds, std
     return {};
 }
 
+DbStatus DatabaseHelper::segnaEcoRicevuta(qint64 sincroId, qint64 garaId)
+{
+    static const QString completa = QStringLiteral(
+        "UPDATE tblSincro SET SincroInElaborazione = 0, SincroCompletata = 1, SincroDataOraFineElaborazione = ? "
+        "WHERE SincroId = ? AND SincroRifGara = ? AND SincroCompletata = 0");
+    static const QString normale = QStringLiteral("PRAGMA synchronous = NORMAL");
+    static const QString piena = QStringLiteral("PRAGMA synchronous = FULL");
+    const QVariantList valori{m_scope.clock().nowMs(), sincroId, garaId};
+    DbResult<Scritto> scritto = DbError{DbError::Kind::Sql, QString()};
+    if (transazioneAperta()) {
+        // The caller's commit makes it durable, as it does the rest of its transaction.
+        scritto = scriviDiretto(completa, valori);
+    } else {
+        // One statement outside a transaction is its own transaction: the one commit of this mark.
+        if (const auto st = scriviDiretto(normale, {}); !st)
+            return st.error();
+        scritto = scriviDiretto(completa, valori);
+        // Whatever happened to the mark, the actions that follow commit with a full sync.
+        if (const auto st = scriviDiretto(piena, {}); !st) {
+            // An action must never commit without the full sync: rather no connection at all,
+            // so that actions fail visibly until the file is opened again (in the durable mode).
+            closePlatformDatabase();
+            return st.error();
+        }
+    }
+    if (!scritto)
+        return scritto.error();
+    if (scritto->righe > 0) {
+        if (auto count = m_pendenti.find(garaId); count != m_pendenti.end())
+            count.value() = std::max<qint64>(0, count.value() - scritto->righe);
+    }
+    return {};
+}
+
 DbStatus DatabaseHelper::setSincroErrore(qint64 sincroId, const QString& errore, qint64 tentativo)
 {
     auto r = execPlatform(QStringLiteral("UPDATE tblSincro SET SincroInElaborazione = 0, SincroError = ?, "
@@ -1354,18 +1446,45 @@ DbResult<QList<Sincro>> DatabaseHelper::getAllSincronizzazioniForGara(qint64 gar
 {
     static const QString sql = QStringLiteral("SELECT " ORVENTO_COLONNE_SINCRO " FROM tblSincro WHERE SincroRifGara = ? "
                                               "ORDER BY SincroId DESC");
-    const auto righe = leggiDirettoPerPosizione(sql, {garaId});
-    if (!righe)
-        return righe.error();
-    QList<Sincro> out;
-    out.reserve(righe->size());
-    for (const QVariantList& riga : *righe) {
-        auto s = sincroDellaRiga(riga);
-        if (!s)
-            return s.error();
-        out.append(std::move(*s));
+    return sincroDelleRighe(leggiDirettoPerPosizione(sql, {garaId}));
+}
+
+DbStatus DatabaseHelper::scorriSincronizzazioniForGara(
+    qint64 garaId, const std::function<void(qint64 sincroId, QByteArrayView dati, bool completata, bool errore)>& riga)
+{
+    const auto connessione = connessioneDiretta();
+    if (!connessione)
+        return connessione.error();
+    // Straight on SQLite: the text is looked at in place, as UTF-8, and nothing is kept per row.
+    static const char* const sql = "SELECT SincroId, SincroDati, SincroCompletata = 1, "
+                                   "(SincroError IS NOT NULL AND SincroError <> '') FROM tblSincro "
+                                   "WHERE SincroRifGara = ? ORDER BY SincroId DESC";
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(*connessione, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        const QString testo = QString::fromUtf8(sqlite3_errmsg(*connessione));
+        sqlite3_finalize(stmt);
+        return erroreDiretto(QString::fromLatin1(sql), testo);
     }
-    return out;
+    sqlite3_bind_int64(stmt, 1, garaId);
+    int passo = SQLITE_ROW;
+    while ((passo = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const auto* testo = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+        const int byte = sqlite3_column_bytes(stmt, 1);
+        riga(sqlite3_column_int64(stmt, 0), testo ? QByteArrayView(testo, byte) : QByteArrayView(),
+             sqlite3_column_int(stmt, 2) != 0, sqlite3_column_int(stmt, 3) != 0);
+    }
+    const QString errore = passo == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(*connessione));
+    sqlite3_finalize(stmt);
+    if (!errore.isEmpty())
+        return erroreDiretto(QString::fromLatin1(sql), errore);
+    return {};
+}
+
+DbResult<QList<Sincro>> DatabaseHelper::getSincronizzazioniTra(qint64 garaId, qint64 dalId, qint64 alId)
+{
+    static const QString sql = QStringLiteral("SELECT " ORVENTO_COLONNE_SINCRO " FROM tblSincro WHERE SincroRifGara = ? "
+                                              "AND SincroId BETWEEN ? AND ? ORDER BY SincroId DESC");
+    return sincroDelleRighe(leggiDirettoPerPosizione(sql, {garaId, dalId, alId}));
 }
 
 DbStatus DatabaseHelper::deleteSincronizzazione(qint64 sincroId)

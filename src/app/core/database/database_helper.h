@@ -172,6 +172,13 @@ public:
     // an item already completed keeps its time. With `garaId`, only that match's items among them
     // (a drain's batch): the pending count then follows the rows changed, without reading them.
     DbStatus setSincroCompletate(const QList<qint64>& sincroIds, std::optional<qint64> garaId = std::nullopt);
+    // The drain's mark of one item whose echo has arrived, in its own short transaction committed
+    // with synchronous=NORMAL (WAL): it reaches the log file before this returns, so it survives a
+    // crash of the process; only a power cut can lose it (with the marks since the last synced
+    // commit), and then those items are sent again. The connection is back to synchronous=FULL
+    // before this returns, for the actions' commits. Inside a caller's transaction it is simply
+    // part of it. Only an item of `garaId` still pending changes.
+    DbStatus segnaEcoRicevuta(qint64 sincroId, qint64 garaId);
     DbStatus setSincroErrore(qint64 sincroId, const QString& errore, qint64 tentativo);
     DbStatus setTentativoSincronizzazione(qint64 sincroId, qint64 tentativo);
     DbStatus aggiornaDatiSincronizzazione(qint64 sincroId, const QString& dati);
@@ -182,6 +189,13 @@ public:
     DbResult<qint64> countSincronizzazioniPendenti(qint64 garaId);
     // Newest first.
     DbResult<QList<Sincro>> getAllSincronizzazioniForGara(qint64 garaId);
+    // The same items, newest first, handed one at a time to `riga` and kept nowhere: the identifier,
+    // the request text's UTF-8 bytes (valid only during the call), whether it is completed and
+    // whether it has an error text. For an index of a queue of any length.
+    DbStatus scorriSincronizzazioniForGara(
+        qint64 garaId, const std::function<void(qint64 sincroId, QByteArrayView dati, bool completata, bool errore)>& riga);
+    // The match's items whose identifiers lie from `dalId` to `alId`, newest first.
+    DbResult<QList<Sincro>> getSincronizzazioniTra(qint64 garaId, qint64 dalId, qint64 alId);
     DbStatus deleteSincronizzazione(qint64 sincroId);
 
     // --- Settings (tblVar) ---
@@ -215,11 +229,16 @@ private:
         qint64 byte = 0;
         QStringList tabelle;
         QStringList mancanti;
+        // What SQLite found wrong with the file's content (its own words, for the log); empty
+        // when the file reads as sound.
+        QString danno;
     };
     // Opens the file. An existing file that has tables but lacks one of `essenziali` is closed
-    // again before anything is written to it (`info.mancanti` says which): it fails.
+    // again before anything is written to it (`info.mancanti` says which): it fails. So does a
+    // file whose content SQLite finds damaged (`info.danno`); with `verifica`, an existing file is
+    // checked through (quick_check) before it is used.
     DbResult<QSqlDatabase> openFile(const QString& fileName, const QString& connectionName, FileAperto& info,
-                                    const QStringList& essenziali);
+                                    const QStringList& essenziali, bool verifica = false);
     // The text of an open that failed: names the file; when its folder cannot be written, says
     // so in Italian and logs the driver's text instead of showing it.
     QString testoAperturaFallita(const QString& path, const QString& driverText) const;

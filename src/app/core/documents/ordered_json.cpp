@@ -93,6 +93,13 @@ QString OrderedJson::toText() const
     return out;
 }
 
+QString OrderedJson::toCompactText() const
+{
+    QString out;
+    write(out, kCompatto);
+    return out;
+}
+
 void OrderedJson::writeString(QString& out, const QString& s)
 {
     out += QLatin1Char('"');
@@ -145,6 +152,20 @@ void OrderedJson::write(QString& out, int level) const
         const QChar close = isObject ? QLatin1Char('}') : QLatin1Char(']');
         if (m_items.isEmpty()) {
             out += open;
+            out += close;
+            return;
+        }
+        if (level == kCompatto) {
+            out += open;
+            for (qsizetype i = 0; i < m_items.size(); ++i) {
+                if (i > 0)
+                    out += QLatin1Char(',');
+                if (isObject) {
+                    writeString(out, m_items[i].first);
+                    out += QLatin1Char(':');
+                }
+                m_items[i].second.write(out, kCompatto);
+            }
             out += close;
             return;
         }

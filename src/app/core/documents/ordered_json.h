@@ -38,8 +38,11 @@ public:
     qsizetype size() const { return m_items.size(); }
 
     QString toText() const;
+    // The same members in the same order on one line, with no blanks between the tokens.
+    QString toCompactText() const;
 
 private:
+    static constexpr int kCompatto = -1; // the level that writes without blanks
     void write(QString& out, int level) const;
     static void writeString(QString& out, const QString& s);
 

@@ -92,7 +92,7 @@ bool alreadyFormEncoded(QByteArrayView encoded)
     const auto* p = reinterpret_cast<const unsigned char*>(encoded.data());
     const auto* const end = p + encoded.size();
     while (p < end) {
-        if (keeps[*p]) {
+        if (keeps[*p] || *p == '+') {
             ++p;
             continue;
         }
@@ -119,6 +119,11 @@ char* writeDecodedAscii(char* out, QByteArrayView encoded)
     static const char hex[] = "0123456789ABCDEF";
     for (qsizetype i = 0; i < encoded.size(); ++i) {
         auto c = static_cast<unsigned char>(encoded[i]);
+        if (c == '+') {
+            // A form's blank, and a blank is written so again: the line shows what was sent.
+            *out++ = '+';
+            continue;
+        }
         if (c == '%') {
             if (i + 2 >= encoded.size())
                 return nullptr;
@@ -435,7 +440,10 @@ QString ApiClient::maskUrl(const QUrl& url)
         return url.toString();
     std::optional<QByteArray> rebuilt = maskedQueryAscii(url.query(QUrl::FullyEncoded).toLatin1());
     if (!rebuilt) {
-        const QUrlQuery query(url);
+        // A "+" of a query is a form's blank (QUrlQuery would keep it as a plus sign).
+        QString encodedQuery = url.query(QUrl::FullyEncoded);
+        encodedQuery.replace(QLatin1Char('+'), QLatin1String("%20"));
+        const QUrlQuery query(encodedQuery);
         const auto items = query.queryItems(QUrl::FullyDecoded);
         if (items.isEmpty())
             return url.toString();

@@ -292,8 +292,7 @@ void SyncService::_refreshPendingCount()
     const auto count = db.countSincronizzazioniPendenti(*m_currentGaraId);
     if (!count.ok())
         return;
-    // Items echoed during the running pass are done, though their batch is not yet written.
-    _updatePendingCount(static_cast<int>(std::max<qint64>(0, *count - m_completateNonScritte)));
+    _updatePendingCount(static_cast<int>(std::max<qint64>(0, *count)));
 }
 
 bool SyncService::_isCurrentGaraTest()
@@ -369,7 +368,6 @@ QCoro::Task<void> SyncService::processQueue()
         co_return;
     }
 
-    Completate completate;
     bool inviando = false; // the syncing state has been published by this pass
     // The next items of the match, read a few at a time (reading costs more per statement than
     // per row); read again when used up, so that items queued meanwhile follow in their order.
@@ -379,14 +377,10 @@ QCoro::Task<void> SyncService::processQueue()
         if (!m_currentGaraId)
             break;
         const qint64 garaId = *m_currentGaraId;
-        if (!completate.ids.isEmpty() && completate.garaId != garaId)
-            _scriviCompletate(completate);
         if (prossimiGara != garaId)
             prossimi.clear();
         if (prossimi.isEmpty()) {
-            // The echoed items of this pass are skipped until their batch is written.
-            const qint64 dopo = completate.ids.isEmpty() ? 0 : completate.ids.last();
-            auto next = db.getProssimeSincronizzazioni(garaId, dopo, SyncConfig::letturaItems);
+            auto next = db.getProssimeSincronizzazioni(garaId, 0, SyncConfig::letturaItems);
             if (!next.ok()) {
                 onDbError(next.error());
                 break;
@@ -395,7 +389,6 @@ QCoro::Task<void> SyncService::processQueue()
             prossimiGara = garaId;
         }
         if (prossimi.isEmpty()) {
-            _scriviCompletate(completate);
             _updateGaraStatus(m_garaStatus.copyWith(SyncState::idle));
             break;
         }
@@ -439,38 +432,13 @@ QCoro::Task<void> SyncService::processQueue()
         m_inElaborazione.reset();
         if (!_esitoSincronizzazione(item, dbInvio, risposta))
             break; // and the items read ahead are read again by the next pass
-        // Done: remembered now, written with its batch (the items of one match: a change of match
-        // writes the batch at the top of the loop).
-        if (completate.ids.isEmpty()) {
-            completate.database = db.platformDatabaseName();
-            completate.garaId = item.rifGara;
-            completate.dal = QDateTime::currentMSecsSinceEpoch();
+        // Done: marked at once, before anything else is sent, so that a crash from here on never
+        // sends it again (a power cut may, for the marks since the last synced commit).
+        if (const auto st = db.segnaEcoRicevuta(*item.id, item.rifGara); !st.ok()) {
+            onDbError(st.error());
+            break;
         }
-        completate.ids << *item.id;
-        if (item.rifGara == m_currentGaraId)
-            ++m_completateNonScritte;
-        if (completate.ids.size() >= SyncConfig::completateMax
-            || QDateTime::currentMSecsSinceEpoch() - completate.dal >= SyncConfig::completateMaxMs)
-            _scriviCompletate(completate);
         _refreshPendingCount();
-    }
-    _scriviCompletate(completate);
-}
-
-void SyncService::_scriviCompletate(Completate& c)
-{
-    if (c.ids.isEmpty())
-        return;
-    const QList<qint64> ids = std::exchange(c.ids, {});
-    m_completateNonScritte = 0;
-    // Another platform's file is open now: those items stay pending there and go out again.
-    if (db.platformDatabaseName() != c.database)
-        return;
-    if (const auto st = db.setSincroCompletate(ids, c.garaId); !st.ok()) {
-        // Not written: the items go out again on the next pass (the portal keys them by id).
-        _log(QStringLiteral("processQueue errore DB: ") + st.errorMessage());
-        m_scope.get<ErrorLogger>().logError(QStringLiteral("processQueue: ") + st.errorMessage(), std::nullopt,
-                                            TipoErrore::database);
     }
 }
 

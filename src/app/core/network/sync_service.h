@@ -14,9 +14,10 @@
 // transaction has ended.
 //
 // A pass sends through the process's one HTTP client (connections kept alive), keeps the item in
-// progress in memory, and writes the completions of a batch of echoed items in one transaction:
-// a crash may send an item again, which the portal recognises by its identifier. The status is
-// published when a pass starts sending and when it ends, not per item.
+// progress in memory, and marks each item done as soon as its echo arrives, in a short commit of
+// its own that survives a crash of the process without waiting for the disk (see
+// DatabaseHelper::segnaEcoRicevuta): after a crash only the item that was travelling goes out
+// again. The status is published when a pass starts sending and when it ends, not per item.
 
 #include "core/database/db_result.h"
 #include "core/network/api_client.h"
@@ -64,11 +65,6 @@ struct SyncConfig {
     static constexpr qint64 requestTimeoutMs = 30'000; // one Sync.asp request
     static constexpr int maxLunghezzaGet = 1500;        // longer addresses go as a POST
     static constexpr qint64 maxTentativi = 500;
-    // Echoed items whose completion waits in memory at most this many, or this long (wall
-    // clock), before their batch is written in one durable commit: a crash sends at most these
-    // again.
-    static constexpr int completateMax = 1000;
-    static constexpr qint64 completateMaxMs = 5000;
     // Pending items read at once by a pass.
     static constexpr int letturaItems = 32;
 };
@@ -247,14 +243,6 @@ private:
     void _scheduleRetry(qint64 nominalMs);
     bool _isCurrentGaraTest();
     void _afterQueued(const SyncGaraRef& gara, bool checkBlocked = false);
-    // What a pass has had echoed and not yet written.
-    struct Completate {
-        std::optional<QString> database; // the platform file they belong to
-        qint64 garaId = 0;
-        QList<qint64> ids;
-        qint64 dal = 0; // wall-clock ms of the first one
-    };
-    void _scriviCompletate(Completate& c);
     DbResult<SyncChain> _chainOf(const SyncGaraRef& gara);
     DbStatus _store(const SyncGaraRef& gara, const QString& dati);
     DbStatus _queueQuery(const SyncGaraRef& gara, const QString& cosa, const SyncPairs& pairs);
@@ -290,6 +278,5 @@ private:
     bool m_kickStart = false;
     std::optional<std::pair<qint64, bool>> m_garaTest; // the current match and whether it is a test match
     std::optional<qint64> m_inElaborazione;
-    int m_completateNonScritte = 0; // of the current match, echoed but not yet written
     Indirizzo m_indirizzo; // built again only when the platform, the user or the version changes
 };

@@ -81,13 +81,3 @@ QList<IndirizzoTabellone> getIndirizziLocali(int porta)
     }
     return scegliIndirizzi(interfacce, porta);
 }
-
-bool isIndirizzoPrivato(const QString& indirizzo)
-{
-    const QHostAddress a(indirizzo);
-    if (a.protocol() != QAbstractSocket::IPv4Protocol)
-        return false;
-    return a.isInSubnet(QHostAddress(QStringLiteral("10.0.0.0")), 8)
-        || a.isInSubnet(QHostAddress(QStringLiteral("172.16.0.0")), 12)
-        || a.isInSubnet(QHostAddress(QStringLiteral("192.168.0.0")), 16);
-}

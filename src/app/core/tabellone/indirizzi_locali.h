@@ -26,6 +26,3 @@ QList<IndirizzoTabellone> scegliIndirizzi(const QList<InterfacciaIPv4>& interfac
 
 // The machine's interfaces with their IPv4 addresses, through scegliIndirizzi.
 QList<IndirizzoTabellone> getIndirizziLocali(int porta);
-
-// Whether an IPv4 address is in a private range (10/8, 172.16/12, 192.168/16).
-bool isIndirizzoPrivato(const QString& indirizzo);

@@ -27,6 +27,16 @@ struct ServerWorker::Richiesta {
     bool risposta = false;
 };
 
+// One open connection, from its acceptance to its closing.
+struct ServerWorker::Connessione {
+    MHD_socket fd = MHD_INVALID_SOCKET;
+    // While no request is being handled, its headers must be complete by this time.
+    Clock::time_point scadenzaTesta;
+    bool inRichiesta = false;
+    bool chiusa = false; // shut down for missing its deadline
+    bool posto = false;  // holds one of the places under the cap (from its first admitted request)
+};
+
 struct WorkerCallbacks {
     static MHD_Result gestisci(void* cls, MHD_Connection* connection, const char* url, const char* method,
                                const char*, const char*, size_t* uploadDataSize, void** reqCls)
@@ -41,10 +51,20 @@ struct WorkerCallbacks {
         }
     }
 
-    static void completata(void* cls, MHD_Connection*, void** reqCls, MHD_RequestTerminationCode)
+    static void completata(void* cls, MHD_Connection* connection, void** reqCls, MHD_RequestTerminationCode)
     {
         try {
-            static_cast<ServerWorker*>(cls)->richiestaCompletata(reqCls);
+            static_cast<ServerWorker*>(cls)->richiestaCompletata(connection, reqCls);
+        } catch (...) {
+        }
+    }
+
+    static void connessione(void* cls, MHD_Connection* connection, void** socketContext,
+                            MHD_ConnectionNotificationCode code)
+    {
+        try {
+            static_cast<ServerWorker*>(cls)->connessioneNotificata(socketContext, code == MHD_CONNECTION_NOTIFY_STARTED,
+                                                                   connection);
         } catch (...) {
         }
     }
@@ -64,9 +84,10 @@ QString indirizzoRemoto(MHD_Connection* connection)
     return QString::fromLatin1(buf);
 }
 
-// Answers with `status` and `body`; every answer says "no-store".
+// Answers with `status` and `body`; every answer says "no-store". `chiudi`: the connection is not
+// kept alive after this answer.
 bool rispondi(MHD_Connection* connection, unsigned status, const QByteArray& body = {},
-              const char* contentType = nullptr, bool rifiuto = false)
+              const char* contentType = nullptr, bool rifiuto = false, bool chiudi = false)
 {
     MHD_Response* r = MHD_create_response_from_buffer(static_cast<size_t>(body.size()),
                                                       const_cast<char*>(body.constData()), MHD_RESPMEM_MUST_COPY);
@@ -75,10 +96,10 @@ bool rispondi(MHD_Connection* connection, unsigned status, const QByteArray& bod
     MHD_add_response_header(r, "Cache-Control", "no-store");
     if (contentType)
         MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, contentType);
-    if (rifiuto) {
+    if (rifiuto)
         MHD_add_response_header(r, "Retry-After", "2");
+    if (rifiuto || chiudi)
         MHD_add_response_header(r, MHD_HTTP_HEADER_CONNECTION, "close");
-    }
     const MHD_Result ok = MHD_queue_response(connection, status, r);
     MHD_destroy_response(r);
     return ok == MHD_YES;
@@ -89,10 +110,8 @@ constexpr const char* kJson = "application/json; charset=utf-8";
 
 } // namespace
 
-ServerWorker::ServerWorker(const QString& pagina, const QString& statoJson, const TabelloneConfig& config,
-                           const QStringList& ascolto)
+ServerWorker::ServerWorker(const QString& pagina, const QString& statoJson, const TabelloneConfig& config)
     : m_config(config)
-    , m_ascolto(ascolto)
 {
     const QByteArray utf8 = pagina.toUtf8();
     m_versionePagina = versionePagina(utf8);
@@ -111,23 +130,26 @@ QString ServerWorker::versionePagina(const QByteArray& pagina)
     return QString::fromLatin1(QCryptographicHash::hash(pagina, QCryptographicHash::Md5).toHex().left(12));
 }
 
-int ServerWorker::apri(const QString& indirizzo, int porta, MHD_Daemon*& daemon)
+int ServerWorker::apri(int porta, MHD_Daemon*& daemon)
 {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(porta));
-    if (inet_pton(AF_INET, indirizzo.toLatin1().constData(), &addr.sin_addr) != 1)
-        return EINVAL;
+    addr.sin_addr.s_addr = htonl(INADDR_ANY);
     const unsigned timeout = static_cast<unsigned>(
         std::max<long long>(1, (m_config.inattivita.count() + 999) / 1000));
-    // The hard limit lies above the cap, so that the connections over the cap get their 503.
-    const unsigned limite = static_cast<unsigned>(m_config.maxConnessioni + 64);
+    // The hard limit lies well above the cap, so that the displays over the cap get their 503 (and
+    // their turn) even when many arrive at once.
+    const unsigned limite = static_cast<unsigned>(m_config.maxConnessioni + 256);
+    const unsigned perIndirizzo = static_cast<unsigned>(std::max(1, m_config.maxConnessioniPerIndirizzo));
     errno = 0;
     daemon = MHD_start_daemon(MHD_USE_AUTO | MHD_USE_INTERNAL_POLLING_THREAD | MHD_ALLOW_SUSPEND_RESUME
                                   | MHD_USE_ITC,
                               static_cast<uint16_t>(porta), nullptr, nullptr, &WorkerCallbacks::gestisci, this,
                               MHD_OPTION_SOCK_ADDR, reinterpret_cast<const sockaddr*>(&addr),
                               MHD_OPTION_CONNECTION_TIMEOUT, timeout, MHD_OPTION_CONNECTION_LIMIT, limite,
+                              MHD_OPTION_PER_IP_CONNECTION_LIMIT, perIndirizzo,
+                              MHD_OPTION_NOTIFY_CONNECTION, &WorkerCallbacks::connessione, this,
                               MHD_OPTION_NOTIFY_COMPLETED, &WorkerCallbacks::completata, this, MHD_OPTION_END);
     if (daemon)
         return 0;
@@ -136,42 +158,25 @@ int ServerWorker::apri(const QString& indirizzo, int porta, MHD_Daemon*& daemon)
 
 void ServerWorker::avvia()
 {
-    // Loopback always (the scorer's own machine), then the private addresses: never a public one.
-    QStringList indirizzi{QStringLiteral("127.0.0.1")};
-    for (const QString& a : m_ascolto)
-        if (!indirizzi.contains(a))
-            indirizzi.append(a);
-
+    // Every IPv4 address of the machine, so that each address the dialog shows is served, also
+    // one that comes up while the scoreboard runs.
     int ultimoErrore = 0;
     int ultimaPorta = m_config.primaPorta;
     for (int i = 0; i < m_config.numeroPorte; ++i) {
         const int porta = m_config.primaPorta + i;
         ultimaPorta = porta;
-        std::vector<MHD_Daemon*> aperti;
-        QStringList serviti;
-        int errore = 0;
-        for (const QString& a : indirizzi) {
-            MHD_Daemon* d = nullptr;
-            const int e = apri(a, porta, d);
-            if (e == 0) {
-                aperti.push_back(d);
-                serviti.append(a);
-            } else if (e == EADDRINUSE || e == EACCES || a == indirizzi.first()) {
-                errore = e;
-                break;
-            }
-            // An address that has meanwhile gone (EADDRNOTAVAIL) is skipped; loopback decides.
-        }
-        if (errore == 0 && !aperti.empty()) {
+        MHD_Daemon* d = nullptr;
+        const int errore = apri(porta, d);
+        if (errore == 0) {
             std::lock_guard lock(m_mutex);
-            m_daemons = std::move(aperti);
-            m_indirizziAperti = serviti;
+            m_daemon = d;
             m_porta = porta;
             break;
         }
-        for (MHD_Daemon* d : aperti)
-            MHD_stop_daemon(d);
         ultimoErrore = errore;
+        // Only a port that is taken or forbidden moves on to the next one.
+        if (errore != EADDRINUSE && errore != EACCES)
+            break;
     }
     if (!m_porta) {
         QString descrizione;
@@ -195,22 +200,6 @@ void ServerWorker::avvia()
     m_scadenze->setSingleShot(true);
     connect(m_scadenze, &QTimer::timeout, this, &ServerWorker::scadenze);
     emit avviato(m_porta);
-}
-
-void ServerWorker::aggiungiIndirizzi(const QStringList& indirizzi)
-{
-    if (!m_porta)
-        return;
-    for (const QString& a : indirizzi) {
-        if (m_indirizziAperti.contains(a))
-            continue;
-        MHD_Daemon* d = nullptr;
-        if (apri(a, m_porta, d) == 0) {
-            std::lock_guard lock(m_mutex);
-            m_daemons.push_back(d);
-            m_indirizziAperti.append(a);
-        }
-    }
 }
 
 bool ServerWorker::impostaStatoLocked(const QString& statoJson)
@@ -253,7 +242,11 @@ void ServerWorker::pulizia()
     {
         std::lock_guard lock(m_mutex);
         m_richieste.clear();
-        const auto limite = Clock::now() - m_config.scadenzaSchermo;
+        const auto adesso = Clock::now();
+        chiudiTesteScaduteLocked(adesso);
+        // A refused display that has not come back for its turn gives it up.
+        m_turni.removeIf([&](const Turno& t) { return t.visto + m_config.turnoMax < adesso; });
+        const auto limite = adesso - m_config.scadenzaSchermo;
         for (auto it = m_ultimoVisto.begin(); it != m_ultimoVisto.end();) {
             if (it.value() < limite)
                 it = m_ultimoVisto.erase(it);
@@ -296,13 +289,75 @@ void ServerWorker::programmaScadenze()
         scadenze();
 }
 
-int ServerWorker::connessioniAperte() const
+void ServerWorker::chiudiTesteScaduteLocked(Clock::time_point adesso)
 {
-    int n = 0;
-    for (MHD_Daemon* d : m_daemons)
-        if (const MHD_DaemonInfo* info = MHD_get_daemon_info(d, MHD_DAEMON_INFO_CURRENT_CONNECTIONS))
-            n += static_cast<int>(info->num_connections);
-    return n;
+    for (Connessione* c : m_connessioni) {
+        if (c->inRichiesta || c->chiusa || c->scadenzaTesta > adesso || c->fd == MHD_INVALID_SOCKET)
+            continue;
+        // The library closes its socket only after telling us (under this lock), so the
+        // descriptor is still this connection's. Shutting it down wakes the library, which then
+        // reads the end of the stream and closes the connection on its own thread.
+        c->chiusa = true;
+#ifdef _WIN32
+        ::shutdown(c->fd, SD_BOTH);
+#else
+        ::shutdown(c->fd, SHUT_RDWR);
+#endif
+    }
+}
+
+void ServerWorker::connessioneNotificata(void** socketContext, bool aperta, MHD_Connection* connection)
+{
+    std::lock_guard lock(m_mutex);
+    if (aperta) {
+        auto* c = new Connessione;
+        if (const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD))
+            c->fd = info->connect_fd;
+        c->scadenzaTesta = Clock::now() + m_config.testaMax;
+        m_connessioni.push_back(c);
+        *socketContext = c;
+        return;
+    }
+    auto* c = static_cast<Connessione*>(*socketContext);
+    if (!c)
+        return;
+    *socketContext = nullptr;
+    if (c->posto)
+        --m_posti;
+    std::erase(m_connessioni, c);
+    delete c;
+}
+
+bool ServerWorker::ammettiLocked(Connessione* c, const QString& indirizzo)
+{
+    // A connection keeps its place for its next requests until it closes.
+    if (c && c->posto)
+        return true;
+    const auto adesso = Clock::now();
+    const qsizetype turno = [&] {
+        for (qsizetype i = 0; i < m_turni.size(); ++i)
+            if (m_turni[i].indirizzo == indirizzo)
+                return i;
+        return qsizetype(-1);
+    }();
+    // Only the connections that hold a place count: the refused ones and those still sending
+    // their headers never push a served display out. The free places go to those waiting
+    // longest.
+    const int liberi = m_config.maxConnessioni - m_posti;
+    const bool ammessa = liberi > 0 && (m_turni.isEmpty() || (turno >= 0 && turno < liberi));
+    if (ammessa) {
+        if (turno >= 0)
+            m_turni.removeAt(turno);
+        if (c) {
+            c->posto = true;
+            ++m_posti;
+        }
+    } else if (turno >= 0) {
+        m_turni[turno].visto = adesso;
+    } else {
+        m_turni.append({indirizzo, adesso});
+    }
+    return ammessa;
 }
 
 bool ServerWorker::gestisciRichiesta(MHD_Connection* connection, const char* url, const char* method,
@@ -318,9 +373,14 @@ bool ServerWorker::gestisciRichiesta(MHD_Connection* connection, const char* url
         ++m_inVolo;
         r->indirizzo = indirizzoRemoto(connection);
         std::unique_lock lock(m_mutex);
+        Connessione* c = nullptr;
+        if (const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT))
+            c = static_cast<Connessione*>(info->socket_context);
+        if (c)
+            c->inRichiesta = true;
         const int n = ++m_richieste[r->indirizzo];
         unsigned rifiuto = 0;
-        if (connessioniAperte() > m_config.maxConnessioni)
+        if (!ammettiLocked(c, r->indirizzo))
             rifiuto = MHD_HTTP_SERVICE_UNAVAILABLE;
         else if (n > m_config.maxRichiestePerTick)
             rifiuto = MHD_HTTP_TOO_MANY_REQUESTS;
@@ -342,25 +402,32 @@ bool ServerWorker::gestisciRichiesta(MHD_Connection* connection, const char* url
     if (r->inAttesa) {
         // A waiting poll released by a change, the stop or its time-out: the body as it is now.
         QByteArray body;
+        bool chiudi = false;
         {
             std::lock_guard lock(m_mutex);
             r->inAttesa = false;
             if (--m_attesePerIndirizzo[r->indirizzo] <= 0)
                 m_attesePerIndirizzo.remove(r->indirizzo);
             body = m_body;
+            chiudi = !m_turni.isEmpty();
         }
         r->risposta = true;
-        return rispondi(connection, MHD_HTTP_OK, body, kJson);
+        return rispondi(connection, MHD_HTTP_OK, body, kJson, false, chiudi);
     }
     if (r->risposta)
         return true;
     r->risposta = true;
 
+    // While displays wait for a place, every answer gives its connection back.
+    const auto chiudere = [this] {
+        std::lock_guard lock(m_mutex);
+        return !m_turni.isEmpty();
+    };
     const QByteArray path(url ? url : "");
     if (path == "/" || path == "/index.html")
-        return rispondi(connection, MHD_HTTP_OK, m_pagina, kHtml);
+        return rispondi(connection, MHD_HTTP_OK, m_pagina, kHtml, false, chiudere());
     if (path != "/stato")
-        return rispondi(connection, MHD_HTTP_NOT_FOUND);
+        return rispondi(connection, MHD_HTTP_NOT_FOUND, {}, nullptr, false, chiudere());
 
     std::unique_lock lock(m_mutex);
     m_ultimoVisto[r->indirizzo] = Clock::now();
@@ -369,8 +436,9 @@ bool ServerWorker::gestisciRichiesta(MHD_Connection* connection, const char* url
     const qint64 chiesta = QByteArray(v ? v : "").toLongLong(&numero);
     if (!numero || chiesta != m_versione || m_chiusura) {
         const QByteArray body = m_body;
+        const bool chiudi = !m_turni.isEmpty();
         lock.unlock();
-        return rispondi(connection, MHD_HTTP_OK, body, kJson);
+        return rispondi(connection, MHD_HTTP_OK, body, kJson, false, chiudi);
     }
     int& attese = m_attesePerIndirizzo[r->indirizzo];
     if (attese >= m_config.maxAttesePerIndirizzo) {
@@ -387,12 +455,21 @@ bool ServerWorker::gestisciRichiesta(MHD_Connection* connection, const char* url
     return true;
 }
 
-void ServerWorker::richiestaCompletata(void** reqCls)
+void ServerWorker::richiestaCompletata(MHD_Connection* connection, void** reqCls)
 {
     auto* r = static_cast<Richiesta*>(*reqCls);
     if (!r)
         return;
     *reqCls = nullptr;
+    {
+        // A connection kept alive must bring its next request's headers within the idle time.
+        std::lock_guard lock(m_mutex);
+        if (const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT))
+            if (auto* c = static_cast<Connessione*>(info->socket_context)) {
+                c->inRichiesta = false;
+                c->scadenzaTesta = Clock::now() + m_config.inattivita;
+            }
+    }
     if (r->inAttesa) {
         // Dropped while waiting (the server closing): its count goes back.
         std::lock_guard lock(m_mutex);
@@ -415,13 +492,13 @@ void ServerWorker::ferma()
     if (m_scadenze)
         m_scadenze->stop();
     // No new connections; the open ones may finish.
-    std::vector<MHD_Daemon*> daemons;
+    MHD_Daemon* daemon = nullptr;
     {
         std::lock_guard lock(m_mutex);
-        daemons = m_daemons;
+        daemon = m_daemon;
     }
-    for (MHD_Daemon* d : daemons) {
-        const MHD_socket s = MHD_quiesce_daemon(d);
+    if (daemon) {
+        const MHD_socket s = MHD_quiesce_daemon(daemon);
         if (s != MHD_INVALID_SOCKET) {
 #ifdef _WIN32
             closesocket(s);
@@ -444,13 +521,12 @@ void ServerWorker::ferma()
 
 void ServerWorker::chiudiTutto()
 {
-    std::vector<MHD_Daemon*> daemons;
+    MHD_Daemon* daemon = nullptr;
     {
         std::lock_guard lock(m_mutex);
-        daemons.swap(m_daemons);
+        std::swap(daemon, m_daemon);
     }
-    for (MHD_Daemon* d : daemons)
-        MHD_stop_daemon(d);
-    m_indirizziAperti.clear();
+    if (daemon)
+        MHD_stop_daemon(daemon);
     m_porta = 0;
 }

@@ -1,8 +1,15 @@
 #pragma once
 // The scoreboard's HTTP server, on a thread of its own. It shares nothing with the UI thread: the
 // UI side (TabelloneServer) reaches it only through queued calls and signals that carry copies.
-// The HTTP work runs on libmicrohttpd's own polling threads (one per listening address); the
-// state they read is guarded by one mutex, which only this worker's threads take.
+// The HTTP work runs on libmicrohttpd's own polling thread, listening on every IPv4 address of the
+// machine; the state it reads is guarded by one mutex, which only this worker's threads take.
+//
+// What keeps the displays served when a device misbehaves: a connection must complete a
+// request's headers within `testaMax` of its opening (or of its previous answer), else it is shut
+// down; one address holds at most `maxConnessioniPerIndirizzo` connections; and over the
+// connection cap the refused displays take turns: each refused address is queued in arrival
+// order, the places that free up go to the head of the queue, and while anyone waits every answer
+// closes its connection, so that a served display gives its place back after its update.
 
 #include "tabellone_config.h"
 
@@ -25,9 +32,7 @@ struct MHD_Connection;
 class ServerWorker : public QObject {
     Q_OBJECT
 public:
-    // `ascolto`: the IPv4 addresses to listen on besides loopback (private ranges only).
-    ServerWorker(const QString& pagina, const QString& statoJson, const TabelloneConfig& config,
-                 const QStringList& ascolto);
+    ServerWorker(const QString& pagina, const QString& statoJson, const TabelloneConfig& config);
     ~ServerWorker() override;
 
     // The page's version: the first 12 hexadecimal digits of the MD5 of its UTF-8 bytes.
@@ -38,8 +43,6 @@ public slots:
     void avvia();
     // A new document; the waiting polls are released when its text differs from the last one.
     void impostaStato(const QString& statoJson);
-    // Addresses that appeared since the start (a network came up): listened on at the same port.
-    void aggiungiIndirizzi(const QStringList& indirizzi);
     // Stops serving (answering every waiting poll first) and sends `fermato`.
     void ferma();
 
@@ -51,6 +54,11 @@ signals:
 
 private:
     struct Richiesta;
+    struct Connessione;
+    struct Turno {
+        QString indirizzo;
+        std::chrono::steady_clock::time_point visto;
+    };
     struct Attesa {
         Richiesta* richiesta = nullptr;
         MHD_Connection* connessione = nullptr;
@@ -61,25 +69,28 @@ private:
     friend struct WorkerCallbacks;
     bool gestisciRichiesta(MHD_Connection* connection, const char* url, const char* method,
                            std::size_t* uploadDataSize, void** reqCls);
-    void richiestaCompletata(void** reqCls);
+    void richiestaCompletata(MHD_Connection* connection, void** reqCls);
+    void connessioneNotificata(void** socketContext, bool aperta, MHD_Connection* connection);
+    // Whether a request may take a place now (under the connection cap, in its turn); a refused
+    // address is queued. Under the lock.
+    bool ammettiLocked(Connessione* c, const QString& indirizzo);
 
     bool impostaStatoLocked(const QString& statoJson);
     void sbloccaAtteseLocked();
     void pulizia();
     void scadenze();
     void programmaScadenze();
-    int connessioniAperte() const;
-    // Starts a daemon on address:port; 0 on success, else the socket's error number.
-    int apri(const QString& indirizzo, int porta, MHD_Daemon*& daemon);
+    // Shuts down the connections that have not completed their headers in time. Under the lock.
+    void chiudiTesteScaduteLocked(std::chrono::steady_clock::time_point adesso);
+    // Starts the daemon on port; 0 on success, else the socket's error number.
+    int apri(int porta, MHD_Daemon*& daemon);
     void chiudiTutto();
 
     const TabelloneConfig m_config;
-    QStringList m_ascolto;
     QByteArray m_pagina;
     QString m_versionePagina;
     int m_porta = 0;
-    std::vector<MHD_Daemon*> m_daemons;
-    QStringList m_indirizziAperti;
+    MHD_Daemon* m_daemon = nullptr;
     QTimer* m_pulizia = nullptr;
     QTimer* m_scadenze = nullptr;
     int m_schermiRiportati = -1;
@@ -94,5 +105,8 @@ private:
     QHash<QString, std::chrono::steady_clock::time_point> m_ultimoVisto;
     QHash<QString, int> m_attesePerIndirizzo;
     QHash<QString, int> m_richieste;
+    std::vector<Connessione*> m_connessioni;
+    QList<Turno> m_turni;
+    int m_posti = 0; // connections holding a place under the cap
     bool m_chiusura = false;
 };

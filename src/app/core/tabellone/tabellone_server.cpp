@@ -20,7 +20,7 @@ TabelloneServer::~TabelloneServer()
     rilascia();
 }
 
-QCoro::Task<std::optional<QString>> TabelloneServer::start(QString pagina, QStringList ascolto)
+QCoro::Task<std::optional<QString>> TabelloneServer::start(QString pagina)
 {
     if (m_thread)
         co_return std::nullopt;
@@ -28,7 +28,7 @@ QCoro::Task<std::optional<QString>> TabelloneServer::start(QString pagina, QStri
     m_avvioInCorso = true;
     m_thread = new QThread(this);
     m_thread->setObjectName(QStringLiteral("tabellone"));
-    auto* worker = new ServerWorker(pagina, m_ultimoStato, m_config, ascolto);
+    auto* worker = new ServerWorker(pagina, m_ultimoStato, m_config);
     worker->moveToThread(m_thread);
     m_worker = worker;
     connect(m_thread, &QThread::started, worker, &ServerWorker::avvia);
@@ -93,10 +93,4 @@ void TabelloneServer::updateStato(const QString& statoJson)
     m_ultimoStato = statoJson;
     if (m_worker && m_porta)
         QMetaObject::invokeMethod(m_worker, "impostaStato", Qt::QueuedConnection, Q_ARG(QString, statoJson));
-}
-
-void TabelloneServer::aggiungiIndirizzi(const QStringList& indirizzi)
-{
-    if (m_worker && m_porta)
-        QMetaObject::invokeMethod(m_worker, "aggiungiIndirizzi", Qt::QueuedConnection, Q_ARG(QStringList, indirizzi));
 }

@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QStringList>
 
 #include <QCoroTask>
 
@@ -22,17 +21,15 @@ public:
     explicit TabelloneServer(TabelloneConfig config = {}, QObject* parent = nullptr);
     ~TabelloneServer() override;
 
-    // Starts the worker with the page and waits until it listens (at most `avvioMax`). Returns the
-    // failure's description, or none once running. After a failure nothing of the worker is left.
-    // `ascolto`: the private addresses to listen on besides loopback.
-    QCoro::Task<std::optional<QString>> start(QString pagina, QStringList ascolto);
+    // Starts the worker with the page and waits until it listens (at most `avvioMax`) on every
+    // IPv4 address of the machine. Returns the failure's description, or none once running. After
+    // a failure nothing of the worker is left.
+    QCoro::Task<std::optional<QString>> start(QString pagina);
     // Asks the worker to stop and waits at most `stopMax` for it; then ends it.
     QCoro::Task<> stop();
     // Hands the document over when its JSON text differs from the last one (kept also while
     // stopped, so that the next start begins with it).
     void updateStato(const QString& statoJson);
-    // New private addresses to listen on (a network came up while running).
-    void aggiungiIndirizzi(const QStringList& indirizzi);
 
     // The port the server listens on; none when not running.
     std::optional<int> porta() const { return m_porta; }

@@ -1,5 +1,6 @@
 #include "core/utils/app_log.h"
 
+#include "core/database/permessi_archivio.h"
 #include "core/utils/cifre.h"
 #include "platform/platform.h"
 #include "core/provider_scope.h"
@@ -291,6 +292,12 @@ void AppLog::init()
         if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
             return;
     }
+    // The log names referees, their registration numbers and the user: private to the user like
+    // the databases (also a folder or a file left looser by an earlier version).
+    (void)PermessiArchivio::restringiCartella(folder);
+    for (const QString& f : {file, file + QStringLiteral(".1")})
+        if (QFileInfo::exists(f))
+            (void)PermessiArchivio::restringiFile(f);
     m_folder = folder;
     m_file = file;
     m_initialised = true;
@@ -321,7 +328,9 @@ void AppLog::_ruotaSeNecessario()
     if (!fresh.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         // Keep writing to the old file under its new name rather than lose the log.
         m_file = backup;
+        return;
     }
+    (void)PermessiArchivio::restringiFile(m_file);
 }
 
 void AppLog::log(const QString& message, const QString& tag)

@@ -55,11 +55,16 @@ QString Helpers::decodificaSicura(const QString& text)
                 continue;
             }
         }
-        // Each UTF-16 unit on its own: half of a surrogate pair becomes U+FFFD.
-        if (c.isSurrogate())
+        // A character outside the basic plane is a pair of UTF-16 units: encoded whole. Only an
+        // unpaired half becomes U+FFFD.
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            bytes.append(QStringView(text).mid(i, 2).toUtf8());
+            ++i;
+        } else if (c.isSurrogate()) {
             bytes.append("\xEF\xBF\xBD");
-        else
+        } else {
             bytes.append(QString(c).toUtf8());
+        }
     }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     return decoder.decode(bytes);

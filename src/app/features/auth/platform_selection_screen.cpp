@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
+#include <QDir>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -251,6 +252,7 @@ PlatformSelectionBody::PlatformSelectionBody(ProviderScope& scope, bool asDialog
     m_notice = new QLabel(this);
     m_notice->setObjectName(QStringLiteral("platformNotice"));
     m_notice->setAlignment(Qt::AlignCenter);
+    m_notice->setWordWrap(true);
     m_notice->hide();
     outer->addWidget(m_notice);
 
@@ -466,9 +468,14 @@ QWidget* PlatformSelectionBody::buildErrorView(const ErrorePiattaforme& errore)
         auto* apri = new QPushButton(QStringLiteral("Apri cartella log"), view);
         const QString path = *folder;
         connect(apri, &QPushButton::clicked, this, [this, path] {
-            if (!m_scope.get<UrlLauncher>().openUrl(QUrl::fromLocalFile(path)))
-                m_scope.get<AppLog>().log(QStringLiteral("Apertura cartella log fallita: ") + path,
-                                          QStringLiteral("LOG"));
+            if (m_scope.get<UrlLauncher>().openUrl(QUrl::fromLocalFile(path)))
+                return;
+            m_scope.get<AppLog>().log(QStringLiteral("Apertura cartella log fallita: ") + path, QStringLiteral("LOG"));
+            // Nothing on this computer opens folders: the scorer can still go there by hand.
+            avvisa(QStringLiteral("Impossibile aprire la cartella dei log: nessun programma per aprire le cartelle. "
+                                  "La cartella è %1")
+                       .arg(QDir::toNativeSeparators(path)),
+                   m_scope.clock().ms(8000));
         });
         buttons->addWidget(apri);
     }
@@ -495,8 +502,11 @@ void PlatformSelectionBody::copiaDettagli(const QString& messaggio, const QStrin
 {
     const QString tail = m_scope.get<AppLog>().getTail();
     QApplication::clipboard()->setText(testoDettagli(messaggio, dettagli, m_scope.clock().now(), tail));
-    const QString notice = QStringLiteral("Dettagli copiati negli appunti");
-    const int ms = m_scope.clock().ms(2000);
+    avvisa(QStringLiteral("Dettagli copiati negli appunti"), m_scope.clock().ms(2000));
+}
+
+void PlatformSelectionBody::avvisa(const QString& notice, int ms)
+{
     if (Messenger* messenger = Messenger::of(this)) {
         messenger->showNotice(notice, ms);
         return;

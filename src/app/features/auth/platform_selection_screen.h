@@ -75,6 +75,8 @@ private:
     QWidget* buildErrorView(const ErrorePiattaforme& errore);
     void selectPlatform(const PiattaformaRemota& entry);
     void copiaDettagli(const QString& messaggio, const QString& dettagli);
+    // A short notice: the shell's messenger when there is one, else the screen's own line.
+    void avvisa(const QString& notice, int ms);
     bool landscape() const;
 
     ProviderScope& m_scope;

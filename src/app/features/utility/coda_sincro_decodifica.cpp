@@ -471,36 +471,73 @@ QString formatSincroDati(const QString& testo)
     return out;
 }
 
+SincroRowData decodificaRiga(const Sincro& s, const std::optional<QString>& casaAB, const QString& letteraCapitano,
+                             int& eliminazioni)
+{
+    const QHash<QString, QString> p = qs2dic(s.dati.value_or(QString()));
+    SincroRowData r;
+    r.item = s;
+    r.orario = formatDataOra(s.dataOra);
+    if (s.dataOraFineElaborazione)
+        r.orarioFine = formatDataOra(*s.dataOraFineElaborazione);
+    r.pendente = !r.orarioFine.has_value();
+    try {
+        decodifica(r, p, casaAB, letteraCapitano, eliminazioni);
+    } catch (const std::exception&) {
+        r.set.clear();
+        r.punteggio.clear();
+        r.co.clear();
+        r.ab.clear();
+        r.etichetta = QStringLiteral("?");
+        r.dettaglio = maschera(s.dati.value_or(QString()));
+        r.sfondo = Qt::white;
+        r.colore = Qt::black;
+    }
+    return r;
+}
+
 QList<SincroRowData> parseSincroRows(const QList<Sincro>& items, const std::optional<QString>& casaAB,
                                      const QString& letteraCapitano)
 {
     QList<SincroRowData> out;
     int eliminazioni = 0;
     for (const Sincro& s : items) {
-        const QHash<QString, QString> p = qs2dic(s.dati.value_or(QString()));
-        if (p.value(QStringLiteral("cosa")) == QLatin1String("InsSet"))
+        if (!generaRiga(cosaDi(s.dati.value_or(QString()).toUtf8())))
             continue;
-        SincroRowData r;
-        r.item = s;
-        r.orario = formatDataOra(s.dataOra);
-        if (s.dataOraFineElaborazione)
-            r.orarioFine = formatDataOra(*s.dataOraFineElaborazione);
-        r.pendente = !r.orarioFine.has_value();
-        try {
-            decodifica(r, p, casaAB, letteraCapitano, eliminazioni);
-        } catch (const std::exception&) {
-            r.set.clear();
-            r.punteggio.clear();
-            r.co.clear();
-            r.ab.clear();
-            r.etichetta = QStringLiteral("?");
-            r.dettaglio = maschera(s.dati.value_or(QString()));
-            r.sfondo = Qt::white;
-            r.colore = Qt::black;
-        }
-        out.append(r);
+        out.append(decodificaRiga(s, casaAB, letteraCapitano, eliminazioni));
     }
     return out;
+}
+
+QByteArrayView cosaDi(QByteArrayView dati)
+{
+    // As qs2dic reads it: the pairs before any "|POST|", the last "cosa" wins.
+    if (const qsizetype post = dati.indexOf(QByteArrayView("|POST|")); post >= 0)
+        dati = dati.first(post);
+    QByteArrayView cosa;
+    qsizetype da = 0;
+    while (da <= dati.size()) {
+        qsizetype fine = dati.indexOf('&', da);
+        if (fine < 0)
+            fine = dati.size();
+        const QByteArrayView pezzo = dati.sliced(da, fine - da);
+        if (pezzo.startsWith(QByteArrayView("cosa=")))
+            cosa = pezzo.sliced(5);
+        da = fine + 1;
+    }
+    return cosa;
+}
+
+bool generaRiga(QByteArrayView cosa)
+{
+    return cosa != QByteArrayView("InsSet");
+}
+
+int eliminazioniDopo(QByteArrayView cosa, int eliminazioni)
+{
+    if (cosa == QByteArrayView("EliminaScout"))
+        return eliminazioni + 1;
+    return eliminazioni >= 1 ? eliminazioni - 1 : 0;
 }
 
 } // namespace CodaSincro

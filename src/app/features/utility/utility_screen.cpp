@@ -1,9 +1,13 @@
 #include "features/utility/utility_screen.h"
 
+#include "features/utility/coda_sincro_vista.h"
+
 #include "core/database/database_helper.h"
 #include "core/documents/gara_json_export.h"
+#include "core/documents/ordered_json.h"
 #include "core/utils/error_logger.h"
 #include "core/utils/fire_and_forget.h"
+#include "core/utils/testo_archivio.h"
 #include "features/auth/piattaforme_provider.h"
 #include "providers/auth_provider.h"
 #include "providers/gara_provider.h"
@@ -145,6 +149,11 @@ bool UtilityScreen::confermaValida(const QString& digitato, const QString& rifer
 
 void UtilityScreen::costruisci()
 {
+    if (m_pannelloCoda) {
+        // The queue panel is built once and kept: only the frame around it is built again.
+        m_pannelloCoda->hide();
+        m_pannelloCoda->setParent(this);
+    }
     if (m_contenuto) {
         // The old content may hold the button whose press rebuilds the screen: it goes later.
         m_layout->removeWidget(m_contenuto);
@@ -228,8 +237,11 @@ void UtilityScreen::costruisci()
     // The open panels share the height that is left.
     if (m_json)
         v->addWidget(pannelloJson(), 1);
-    if (m_codaAperta)
-        v->addWidget(pannelloCoda(), 1);
+    if (m_codaAperta && m_pannelloCoda) {
+        m_pannelloCoda->setModi(tambo, tambo || m_dettagliCompleti);
+        v->addWidget(m_pannelloCoda, 1);
+        m_pannelloCoda->show();
+    }
     if (m_noteAperte && !m_note.isEmpty())
         v->addWidget(pannelloNote(), 1);
     if (m_eliminazioneAperta && g)
@@ -475,9 +487,20 @@ QCoro::Task<void> UtilityScreen::inviaErroriOra()
                     .arg(r.errore.value_or(QStringLiteral("?")));
         colore = kArancio;
     }
-    if (r.url)
-        testo += QStringLiteral("\nEndpoint: ") + *r.url;
-    avviso(testo, 8000, colore);
+    Messenger* m = Messenger::of(this);
+    if (!m)
+        co_return;
+    if (!r.url) {
+        m->showNotice(testo, 8000, colore);
+        co_return;
+    }
+    // With the address of the error page: the notice stays until it is dismissed, and its action
+    // shows the address, selectable, for 12 seconds.
+    m->showNoticeWithAction(testo, colore, QStringLiteral("Endpoint"),
+                            [m = QPointer<Messenger>(m), url = *r.url] {
+                                if (m)
+                                    m->showSelectableNotice(url, 12000, QColor(0x37, 0x47, 0x4F));
+                            });
 }
 
 QCoro::Task<void> UtilityScreen::simulaErrore()
@@ -513,17 +536,54 @@ void UtilityScreen::caricaSincronizzazioni()
     m_codaAperta = true;
     m_json.reset();
     m_noteAperte = false;
-    const DbResult<QList<Sincro>> items = m_scope.get<DatabaseHelper>().getAllSincronizzazioniForGara(*id);
-    if (!items) {
-        avviso(QStringLiteral("Errore: ") + items.errorMessage(), 4000, kRosso);
+    // One pass over the match's items keeps what each row needs; the rows themselves are read and
+    // decoded when they are shown.
+    DatabaseHelper& db = m_scope.get<DatabaseHelper>();
+    IndiceCoda indice;
+    const DbStatus letto = db.scorriSincronizzazioniForGara(
+        *id, [&indice](qint64 sincroId, QByteArrayView dati, bool completata, bool errore) {
+            indice.aggiungi(sincroId, dati, completata, errore);
+        });
+    if (!letto.ok()) {
+        avviso(testoErroreArchivio(m_scope, QStringLiteral("Errore lettura sincronizzazioni"), letto.errorMessage(),
+                                   QStringLiteral("utility_screen")),
+               4000, kRosso);
         costruisci();
         return;
     }
     const std::optional<Gara>& g = m_scope.get<CurrentGaraProvider>().state();
     const QString capitano =
         ConfigHelpers::getString(m_scope.get<ConfigNotifier>().vars(), QStringLiteral("LetteraCapitano"), QStringLiteral("C"));
-    m_righe = CodaSincro::parseSincroRows(*items, g ? g->squadraCasaAB : std::nullopt, capitano);
+    if (!m_pannelloCoda) {
+        m_pannelloCoda = new CodaSincroVista(this);
+        m_pannelloCoda->hide();
+        connect(m_pannelloCoda, &CodaSincroVista::statisticheToccate, this,
+                [this] { handleDettagliTap(QDateTime::currentMSecsSinceEpoch()); });
+        connect(m_pannelloCoda, &CodaSincroVista::rigaScelta, this,
+                [this](int row) { fireAndForget(mostraDettaglioSincro(m_pannelloCoda->modello().riga(row))); });
+    }
+    QPointer<DatabaseHelper> helper(&db);
+    const qint64 gara = *id;
+    m_pannelloCoda->modello().carica(
+        std::move(indice),
+        [helper, gara](qint64 dal, qint64 al) -> DbResult<QList<Sincro>> {
+            if (!helper)
+                return DbError{DbError::Kind::State, QStringLiteral("database_closed")};
+            return helper->getSincronizzazioniTra(gara, dal, al);
+        },
+        g ? g->squadraCasaAB : std::nullopt, capitano);
+    m_pannelloCoda->aggiorna();
     costruisci();
+}
+
+const CodaSincroModello* UtilityScreen::modelloCoda() const
+{
+    return m_pannelloCoda ? &m_pannelloCoda->modello() : nullptr;
+}
+
+CodaSincroVista* UtilityScreen::pannelloCoda() const
+{
+    return m_pannelloCoda;
 }
 
 void UtilityScreen::handleDettagliTap(qint64 oraMs)
@@ -538,126 +598,6 @@ void UtilityScreen::handleDettagliTap(qint64 oraMs)
     avviso(m_dettagliCompleti ? QStringLiteral("Dettagli completi attivati") : QStringLiteral("Dettagli completi disattivati"),
            1000, kVerde);
     costruisci();
-}
-
-QWidget* UtilityScreen::pannelloCoda()
-{
-    auto* w = new QFrame(m_contenuto);
-    w->setObjectName(QStringLiteral("pannelloCoda"));
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    if (m_righe.isEmpty()) {
-        auto* vuoto = new QLabel(QStringLiteral("Nessuna sincronizzazione presente per questa gara"), w);
-        vuoto->setObjectName(QStringLiteral("codaVuota"));
-        vuoto->setAlignment(Qt::AlignCenter);
-        vuoto->setStyleSheet(QStringLiteral("QLabel { border: 1px solid #BDBDBD; border-radius: 6px; padding: 16px; }"));
-        v->addWidget(vuoto);
-        v->addStretch(1);
-        return w;
-    }
-    int completate = 0;
-    int errori = 0;
-    for (const SincroRowData& r : m_righe) {
-        if (r.item.completata)
-            ++completate;
-        else if (r.item.error && !r.item.error->isEmpty())
-            ++errori;
-    }
-    const int pendenti = int(m_righe.size()) - completate;
-    auto* barra = new QPushButton(w);
-    barra->setObjectName(QStringLiteral("statisticheCoda"));
-    barra->setFlat(true);
-    barra->setFocusPolicy(Qt::NoFocus);
-    QString testo = QStringLiteral("Totale: %1     \u25CF Pendenti: %2     \u25CF Completate: %3")
-                        .arg(m_righe.size())
-                        .arg(pendenti)
-                        .arg(completate);
-    if (errori > 0)
-        testo += QStringLiteral("     \u25CF Errori: %1").arg(errori);
-    barra->setText(testo);
-    barra->setAccessibleName(testo);
-    barra->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 6px; background: #ECEFF1; border: none; "
-                                        "font-weight: bold; color: #37474F; }"));
-    connect(barra, &QPushButton::clicked, this, [this] { handleDettagliTap(QDateTime::currentMSecsSinceEpoch()); });
-    v->addWidget(barra);
-
-    const bool tambo = m_scope.get<TamboModeProvider>().state();
-    const bool cliccabile = tambo || m_dettagliCompleti;
-    auto riga = [&](QWidget* parent, const QStringList& celle, const QColor& colore, const QColor& sfondo, bool grassetto) {
-        auto* r = new QFrame(parent);
-        r->setAutoFillBackground(true);
-        QPalette pal = r->palette();
-        pal.setColor(QPalette::Window, sfondo);
-        r->setPalette(pal);
-        auto* h = new QHBoxLayout(r);
-        h->setContentsMargins(6, 2, 6, 2);
-        static const int kLarghezze[] = {14, 36, 68, 30, 46, -2, 26, 26, -3};
-        int k = 0;
-        for (int i = 0; i < 9; ++i) {
-            if (i == 1 && !tambo)
-                continue;
-            auto* l = new QLabel(celle.value(k++), r);
-            QPalette lp = l->palette();
-            lp.setColor(QPalette::WindowText, colore);
-            l->setPalette(lp);
-            if (grassetto)
-                l->setStyleSheet(QStringLiteral("font-weight: bold;"));
-            if (kLarghezze[i] > 0) {
-                l->setFixedWidth(kLarghezze[i]);
-                h->addWidget(l);
-            } else {
-                l->setWordWrap(i == 8);
-                l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-                h->addWidget(l, -kLarghezze[i]);
-            }
-        }
-        return r;
-    };
-    QStringList intestazione{QString()};
-    if (tambo)
-        intestazione << QStringLiteral("#");
-    intestazione << QStringLiteral("Orario") << QStringLiteral("Set") << QStringLiteral("Pun.") << QStringLiteral("Cosa")
-                 << QStringLiteral("CO") << QStringLiteral("AB") << QStringLiteral("Dettaglio");
-    v->addWidget(riga(w, intestazione, QColor(0x37, 0x47, 0x4F), QColor(0xFA, 0xFA, 0xFA), true));
-
-    auto* scroll = new QScrollArea(w);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* lista = new QWidget();
-    auto* lv = new QVBoxLayout(lista);
-    lv->setContentsMargins(0, 0, 0, 0);
-    lv->setSpacing(1);
-    for (const SincroRowData& r : m_righe) {
-        const bool errore = !r.item.completata && r.item.error && !r.item.error->isEmpty();
-        const QString pallino = r.item.completata ? QStringLiteral("<span style='color:#2E7D32'>\u25CF</span>")
-                                : errore          ? QStringLiteral("<span style='color:#C62828'>\u25CF</span>")
-                                                  : QStringLiteral("<span style='color:#EF6C00'>\u25CF</span>");
-        QString orario = r.pendente ? QStringLiteral("<i>%1</i>").arg(r.orario.toHtmlEscaped()) : r.orario.toHtmlEscaped();
-        if (r.orarioFine)
-            orario += QStringLiteral("<br><small style='color:#2E7D32'>%1</small>").arg(r.orarioFine->toHtmlEscaped());
-        QStringList celle{pallino};
-        if (tambo)
-            celle << QStringLiteral("<small style='color:#757575'>#%1</small>").arg(r.item.id.value_or(0));
-        celle << orario << r.set.toHtmlEscaped() << r.punteggio.toHtmlEscaped()
-              << (errore ? Icone::html(QStringLiteral("warning"), QColor(0xC6, 0x28, 0x28)) + QStringLiteral(" ") : QString()) + r.etichetta.toHtmlEscaped()
-              << r.co << r.ab.toHtmlEscaped() << r.dettaglio.toHtmlEscaped();
-        QFrame* f = riga(lista, celle, r.colore, r.sfondo, false);
-        f->setObjectName(QStringLiteral("rigaCoda"));
-        for (QLabel* l : f->findChildren<QLabel*>())
-            l->setTextFormat(Qt::RichText);
-        if (cliccabile) {
-            auto* apri = new QPushButton(QStringLiteral("Dettagli"), f);
-            apri->setObjectName(QStringLiteral("apriSincro"));
-            apri->setAccessibleName(QStringLiteral("Dettagli della sincronizzazione %1").arg(r.item.id.value_or(0)));
-            connect(apri, &QPushButton::clicked, this, [this, r] { fireAndForget(mostraDettaglioSincro(r)); });
-            f->layout()->addWidget(apri);
-        }
-        lv->addWidget(f);
-    }
-    lv->addStretch(1);
-    scroll->setWidget(lista);
-    v->addWidget(scroll, 1);
-    return w;
 }
 
 QString UtilityScreen::ricostruisciUrl(const Sincro& item) const
@@ -763,7 +703,9 @@ QCoro::Task<void> UtilityScreen::eliminaSincro(Sincro item)
         co_return;
     const DbStatus st = m_scope.get<DatabaseHelper>().deleteSincronizzazione(*item.id);
     if (!st) {
-        avviso(QStringLiteral("Errore: ") + st.errorMessage(), 4000, kRosso);
+        avviso(testoErroreArchivio(m_scope, QStringLiteral("Errore eliminazione sincronizzazione"), st.errorMessage(),
+                                   QStringLiteral("utility_screen")),
+               4000, kRosso);
         co_return;
     }
     if (garaId())
@@ -837,7 +779,9 @@ QCoro::Task<void> UtilityScreen::inviaSincronizzazioni()
     const auto righe = m_scope.get<DatabaseHelper>().select(
         QStringLiteral("SELECT * FROM tblSincro WHERE SincroRifGara = ? ORDER BY SincroDataOra"), {g->id});
     if (!righe) {
-        co_await fine(QStringLiteral("Sincronizzazioni NON inviate\n") + righe.errorMessage());
+        const QString testo = testoErroreArchivio(m_scope, QStringLiteral("Sincronizzazioni NON inviate"),
+                                                  righe.errorMessage(), QStringLiteral("utility_screen"));
+        co_await fine(testo);
         co_return;
     }
     if (righe->isEmpty()) {
@@ -848,19 +792,23 @@ QCoro::Task<void> UtilityScreen::inviaSincronizzazioni()
                                            "SincroInElaborazione", "SincroDataOraInizioElaborazione",
                                            "SincroDataOraFineElaborazione", "SincroTentativo", "SincroError",
                                            "SincroProgressivo", "SincroCompletata"};
-    QJsonArray elenco;
+    // Each row's columns in the table's order (a plain JSON object would sort them).
+    OrderedJson elenco = OrderedJson::array();
     for (const QVariantMap& r : *righe) {
-        QJsonObject o;
-        for (const char* c : kColonne)
-            o.insert(QLatin1String(c), QJsonValue::fromVariant(r.value(QLatin1String(c))));
-        if (g->isTest())
-            o.insert(QStringLiteral("SincroRifGara"), g->idPortale ? QJsonValue(*g->idPortale) : QJsonValue());
-        elenco.append(o);
+        OrderedJson o = OrderedJson::object();
+        for (const char* c : kColonne) {
+            const QLatin1String colonna(c);
+            if (g->isTest() && colonna == QLatin1String("SincroRifGara"))
+                o.add(colonna, g->idPortale ? OrderedJson::num(*g->idPortale) : OrderedJson::null());
+            else
+                o.add(colonna, OrderedJson::fromVariant(r.value(colonna)));
+        }
+        elenco.append(std::move(o));
     }
     FormFields campi{{QStringLiteral("GaraId"), g->isTest() ? QStringLiteral("0") : QString::number(g->id)},
                      {QStringLiteral("UtenteId"), QString::number(utente)},
                      {QStringLiteral("CSR"), g->codiceSbloccoReferto.value_or(QString())},
-                     {QStringLiteral("json"), QString::fromUtf8(QJsonDocument(elenco).toJson(QJsonDocument::Compact))}};
+                     {QStringLiteral("json"), elenco.toCompactText()}};
     const QUrl indirizzo(Endpoints::sincronizzazioni(dominio));
     QCoro::Task<ApiResult> invio = m_scope.get<ApiClient>().post(indirizzo, campi);
     const ApiResult risposta = co_await std::move(invio);

@@ -13,6 +13,8 @@
 
 #include <optional>
 
+class CodaSincroModello;
+class CodaSincroVista;
 class ProviderScope;
 class QLabel;
 class QLineEdit;
@@ -59,7 +61,9 @@ public:
     static SpiegazioneNota spiegaNotaGara(const std::optional<QString>& cosa, const std::optional<QString>& vars);
     static QString formatNotaDataOra(const std::optional<QString>& dataOra);
     bool dettagliCompleti() const { return m_dettagliCompleti; }
-    const QList<SincroRowData>& righeCoda() const { return m_righe; }
+    // The queue panel's rows (none before the first load) and the panel itself.
+    const CodaSincroModello* modelloCoda() const;
+    CodaSincroVista* pannelloCoda() const;
 
     bool jsonAperto() const { return m_json.has_value(); }
     bool eliminazioneAperta() const { return m_eliminazioneAperta; }
@@ -81,7 +85,6 @@ private:
     QWidget* pannelloJson();
     QWidget* sezioneEliminazione();
     QWidget* pannelloErrori();
-    QWidget* pannelloCoda();
     QWidget* pannelloNote();
     QCoro::Task<void> mostraRispostaServer(QString testo);
     std::optional<qint64> garaId() const;
@@ -101,7 +104,7 @@ private:
     bool m_noteAperte = false;
     bool m_invioInCorso = false;
     QList<NotaGara> m_note;
-    QList<SincroRowData> m_righe;
+    CodaSincroVista* m_pannelloCoda = nullptr; // built on the first load, kept with the screen
     bool m_dettagliCompleti = false;
     int m_tocchi = 0;
     std::optional<qint64> m_ultimoTocco;

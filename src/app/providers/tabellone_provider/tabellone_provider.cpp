@@ -26,16 +26,6 @@ QString urlUniti(const QList<IndirizzoTabellone>& indirizzi, const QString& sepa
     return urls.join(separatore);
 }
 
-// The addresses to listen on: the private ones only, never a public address.
-QStringList privati(const QList<IndirizzoTabellone>& indirizzi)
-{
-    QStringList out;
-    for (const IndirizzoTabellone& i : indirizzi)
-        if (isIndirizzoPrivato(i.indirizzo) && !out.contains(i.indirizzo))
-            out.append(i.indirizzo);
-    return out;
-}
-
 TabelloneConfig scalata(TabelloneConfig c, const Clock& clock)
 {
     using ms = std::chrono::milliseconds;
@@ -128,11 +118,10 @@ QCoro::Task<> TabelloneNotifier::start()
         errore = QStringLiteral("pagina del tabellone mancante");
     } else {
         const QString pagina = QString::fromUtf8(file.readAll());
-        const QStringList ascolto = privati(leggiIndirizzi(0));
         // The worker starts with the document of this moment, so that its first answer is the
         // score and never an empty body.
         m_server->updateStato(documento());
-        const std::optional<QString> esito = co_await m_server->start(pagina, ascolto);
+        const std::optional<QString> esito = co_await m_server->start(pagina);
         if (!self)
             co_return;
         if (esito) {
@@ -181,8 +170,6 @@ void TabelloneNotifier::controlla()
         indirizzi = m_state.indirizzi;
     if (!m_server->porta())
         return;
-    // A network that came up since the start is served too.
-    m_server->aggiungiIndirizzi(privati(indirizzi));
     const int schermi = m_server->schermi();
     if (schermi == m_state.schermi && urlUniti(indirizzi, {}) == urlUniti(m_state.indirizzi, {}))
         return;
