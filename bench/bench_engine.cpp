@@ -1,19 +1,27 @@
 // The cost of one rally in the match engine, through the production path (the point operation:
-// its rows, its queued item and the state update), compared with one bare durable insert+commit
-// on the same file in the same run.
+// its rows, its queued item and the state update, then the event loop's turn that the synchroniser's
+// kick takes: the pending count and the start of a pass that sends the item), compared with one
+// bare durable insert+commit on the same file in the same run.
 //
 // The device holds 20 earlier matches played through the engine (their events, line-ups and
-// queued items), and two real (non-test) matches: one at 0-0 of set 1, one at 14-14 of a deciding
-// fifth set. Each round times, interleaved: a plain point (the serving team scores) and a side-out
-// (the receiving team scores) in each match, and a bare commit; each point is then taken back by
-// the undo (not timed), so every round measures the same score. After each switch of match one
-// untimed point warms the match up, and the two kinds alternate in going first. Every timed
-// operation, the bare commit too, comes after the same idle pause (second argument, milliseconds,
-// default 10). The file runs in WAL mode with synchronous=FULL, as the product does. Printed:
-// medians in microseconds and their ratios to the bare commit, and set 5 against set 1.
+// queued items, all sent), and two real (non-test) matches: one at 0-0 of set 1, one at 14-14 of a
+// deciding fifth set. The synchroniser is online against a fake portal on 127.0.0.1 that echoes
+// every item, so each rally's item is sent and its completion written, as on a match day. Each
+// round times, interleaved: a plain point (the serving team scores) and a side-out (the receiving
+// team scores) in each match, and a bare commit; each point is then taken back by the undo, and the
+// synchroniser left to finish (neither timed), so every round measures the same score. After each
+// switch of match one untimed point warms the match up, and the two kinds alternate in going first.
+// Every round runs twice: without any pause, and with the same idle pause (second argument,
+// milliseconds, default 10) before every timed operation, the bare commit too. The file runs in WAL
+// mode with synchronous=FULL, as the product does. Printed: medians in microseconds and their
+// ratios to the bare commit, set 5 against set 1, and the pages that a rally's commit writes.
 
 #include "core/database/database_helper.h"
+#include "core/network/sync_service.h"
+#include "fake_connectivity.h"
 #include "fake_platform.h"
+#include "fake_server.h"
+#include "providers/connectivity_provider.h"
 #include "models/gara.h"
 #include "providers/gara_provider.h"
 #include "providers/provider_scope.h"
@@ -22,10 +30,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSqlDriver>
 #include <QThread>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -163,25 +174,40 @@ int main(int argc, char** argv)
     }
     b.gioca(1, 1, 0, 0);
     b.gioca(5, 5, 14, 14);
+    // The history was sent long ago; the two matches in play are sent as they go.
+    b.sql(QStringLiteral("UPDATE tblSincro SET SincroCompletata = 1 WHERE SincroRifGara >= 1000"));
     b.sql(QStringLiteral("CREATE TABLE IF NOT EXISTS tblBanco (Id INTEGER PRIMARY KEY, Testo TEXT, Numero INTEGER)"));
-    // "--indici": the indexes on the columns the engine and the queue filter on, for a file whose
-    // schema does not carry them yet (IF NOT EXISTS: harmless where it does).
-    if (QCoreApplication::arguments().contains(QStringLiteral("--indici"))) {
-        for (const char* indice :
-             {"CREATE INDEX IF NOT EXISTS banco_scout ON tblScout (ScoutRifGara, ScoutNumeroSet)",
-              "CREATE INDEX IF NOT EXISTS banco_set ON tblSet (SetRifGara, SetNumero)",
-              "CREATE INDEX IF NOT EXISTS banco_formazione ON tblFormazione (FormazioneRifGara, FormazioneSetNumero)",
-              "CREATE INDEX IF NOT EXISTS banco_atleta ON tblAtleta (AtletaRifGara, AtletaCasa)",
-              "CREATE INDEX IF NOT EXISTS banco_sincro ON tblSincro (SincroRifGara, SincroCompletata)",
-              "CREATE INDEX IF NOT EXISTS banco_osservazione ON tblOsservazione (OsservazioneRifGara)",
-              "CREATE INDEX IF NOT EXISTS banco_risultato ON tblTipoRisultato (TipoRisultatoRifGara)"})
-            b.sql(QString::fromLatin1(indice));
-    }
     {
         QSqlQuery q(b.db());
         q.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     }
     b.sql(QStringLiteral("PRAGMA synchronous = FULL"));
+
+    // The synchroniser online, against a portal on this machine that echoes every item.
+    FakeServer portale;
+    portale.on(QStringLiteral("/Orvento/Sync.asp"), [](const FakeRequest& r) {
+        QString id = r.queryValue(QStringLiteral("SincroId"));
+        if (id.isEmpty())
+            id = r.formFields().value(QStringLiteral("SincroId"));
+        return FakeResponse::json(QByteArray(R"({"SincroId":")") + id.toUtf8() + "\"}");
+    });
+    b.scope->provide(new ConnectivityProvider(*b.scope, std::make_shared<FakeConnectivityMonitor>(),
+                                              std::make_shared<FakeHostResolver>()));
+    SyncService& sync = b.scope->get<SyncService>();
+    sync.setDominioPiattaforma(portale.baseUrl());
+    sync.setUtenteId(7);
+    // Until the synchroniser has nothing left to send for the match in play (not timed).
+    auto finisciInvio = [&] {
+        QElapsedTimer limite;
+        limite.start();
+        for (;;) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (!sync.isProcessing() && sync.pendingCount() == 0)
+                break;
+            if (limite.elapsed() > 10000)
+                qFatal("the synchroniser did not finish sending (%d pending)", sync.pendingCount());
+        }
+    };
 
     QSqlQuery nudo(b.db());
     nudo.prepare(QStringLiteral("INSERT INTO tblBanco (Testo, Numero) VALUES (?, ?)"));
@@ -195,74 +221,129 @@ int main(int argc, char** argv)
         d.commit();
     };
 
+    // The pages a commit appends to the write-ahead log, told by SQLite's hook after each commit
+    // (which then checkpoints as SQLite's own automatic checkpoint does, at 1000 pages).
+    static int pagineLog = 0;
+    {
+        const QVariant h = b.db().driver()->handle();
+        sqlite3* conn = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(h.data())
+                                                                                : nullptr;
+        if (!conn)
+            qFatal("no SQLite handle");
+        sqlite3_wal_hook(
+            conn,
+            [](void*, sqlite3* c, const char* nome, int pagine) {
+                pagineLog = pagine;
+                if (pagine >= 1000)
+                    sqlite3_wal_checkpoint(c, nome);
+                return SQLITE_OK;
+            },
+            nullptr);
+    }
+    std::vector<double> pagineRally;
+
     const int giri = argc > 1 && std::atoi(argv[1]) > 0 ? std::atoi(argv[1]) : 200;
     // How long a durable commit takes depends on how long ago the previous one was (the disk and
-    // the file system's journal): each timed operation is preceded by the same idle pause, as a
-    // scorer's rallies are seconds apart. Without it the set-5 point would be timed after the
-    // longer undo of the set-5 match and the set-1 point after the shorter one.
+    // the file system's journal). A scorer's rallies are seconds apart: the rounds with the idle
+    // pause give each timed operation the same quiet before it; the rounds without show the cost
+    // back to back.
     const int pausaMs = argc > 2 ? std::atoi(argv[2]) : 10;
-    auto pausa = [&] {
-        if (pausaMs > 0)
-            QThread::msleep(static_cast<unsigned long>(pausaMs));
+    struct Serie {
+        std::vector<double> bare, p1, s1, p5, s5;
+        std::vector<double> kick; // the part of each timed rally after the point's own commit
     };
-    std::vector<double> bare, p1, s1, p5, s5;
+    Serie senzaPausa, conPausa;
+    std::vector<double> scarto; // the untimed warm-up points
     QElapsedTimer t;
-    auto punto = [&](qint64 gara, bool cambioPalla, std::vector<double>& out) {
-        if (b.engine().state().garaId != gara)
+    auto punto = [&](qint64 gara, bool cambioPalla, std::vector<double>& out, int pausa) {
+        if (b.engine().state().garaId != gara) {
             b.rendiCorrente(gara); // not timed: a switch of match is a load
+            sync.updatePendingCount(gara);
+            finisciInvio();
+        }
         const RefereeState& s = b.engine().state();
         const QString casaAB = RefereeRules::letteraCasa(QStringLiteral("A"));
         const bool servonoCasa = s.possessoPallaAB() == casaAB;
         const QString co = (servonoCasa != cambioPalla) ? QStringLiteral("C") : QStringLiteral("O");
         b.passo();
-        pausa();
+        if (pausa > 0)
+            QThread::msleep(static_cast<unsigned long>(pausa));
+        const int walPrima = pagineLog;
         t.start();
         const Esito e = b.engine().registraPunto(co);
-        out.push_back(t.nsecsElapsed() / 1000.0);
+        const qint64 azione = t.nsecsElapsed();
+        const int walDopo = pagineLog;
+        // The synchroniser's kick, queued by the point: the event loop's next turn runs it.
+        QCoreApplication::processEvents();
+        const qint64 tutto = t.nsecsElapsed();
+        out.push_back(tutto / 1000.0);
+        if (pausa >= 0 && &out != &scarto)
+            (pausa > 0 ? conPausa : senzaPausa).kick.push_back((tutto - azione) / 1000.0);
         if (!e.isFatto())
             qFatal("point refused");
+        if (walDopo > walPrima)
+            pagineRally.push_back(walDopo - walPrima);
+        finisciInvio();
         b.passo();
         (void)b.engine().annullaUltimoScout();
+        finisciInvio();
     };
     // A switch of match is a load, which a scorer does once, not between two rallies: after it one
     // point and its undo run untimed, and the two kinds take turns at going first, so that neither
     // is measured as the first action after a load.
-    auto scalda = [&](qint64 gara) {
-        std::vector<double> scarto;
-        punto(gara, false, scarto);
-    };
-    for (int i = 0; i < giri; ++i) {
-        pausa();
+    auto scalda = [&](qint64 gara) { punto(gara, false, scarto, 0); };
+    auto giro = [&](int i, Serie& serie, int pausa) {
+        if (pausa > 0)
+            QThread::msleep(static_cast<unsigned long>(pausa));
         t.start();
         commitNudo();
-        bare.push_back(t.nsecsElapsed() / 1000.0);
+        serie.bare.push_back(t.nsecsElapsed() / 1000.0);
         scalda(1);
         if (i % 2 == 0) {
-            punto(1, false, p1);
-            punto(1, true, s1);
+            punto(1, false, serie.p1, pausa);
+            punto(1, true, serie.s1, pausa);
         } else {
-            punto(1, true, s1);
-            punto(1, false, p1);
+            punto(1, true, serie.s1, pausa);
+            punto(1, false, serie.p1, pausa);
         }
         scalda(5);
         if (i % 2 == 0) {
-            punto(5, false, p5);
-            punto(5, true, s5);
+            punto(5, false, serie.p5, pausa);
+            punto(5, true, serie.s5, pausa);
         } else {
-            punto(5, true, s5);
-            punto(5, false, p5);
+            punto(5, true, serie.s5, pausa);
+            punto(5, false, serie.p5, pausa);
+        }
+    };
+    for (int i = 0; i < giri; ++i) {
+        if (i % 2 == 0) {
+            giro(i, senzaPausa, 0);
+            giro(i, conPausa, pausaMs);
+        } else {
+            giro(i, conPausa, pausaMs);
+            giro(i, senzaPausa, 0);
         }
     }
-    const double nb = mediana(bare);
-    auto riga = [&](const char* nome, const std::vector<double>& v) {
-        std::printf("%-34s %9.1f us  %5.2fx bare commit\n", nome, mediana(v), mediana(v) / nb);
+    std::printf("rounds: %d (medians, interleaved); the synchroniser online, its kick timed with the rally\n", giri);
+    auto stampa = [&](const char* titolo, const Serie& serie) {
+        const double nb = mediana(serie.bare);
+        std::printf("%s\n", titolo);
+        auto riga = [&](const char* nome, const std::vector<double>& v) {
+            std::printf("  %-32s %9.1f us  %5.2fx bare commit\n", nome, mediana(v), mediana(v) / nb);
+        };
+        std::printf("  %-32s %9.1f us\n", "bare insert+commit", nb);
+        riga("set 1 0-0, plain point", serie.p1);
+        riga("set 1 0-0, side-out", serie.s1);
+        riga("set 5 14-14, plain point", serie.p5);
+        riga("set 5 14-14, side-out", serie.s5);
+        std::printf("  set 5 / set 1: plain %.2f, side-out %.2f\n", mediana(serie.p5) / mediana(serie.p1),
+                    mediana(serie.s5) / mediana(serie.s1));
+        std::printf("  of a rally, the synchroniser's kick (after the commit): %.1f us\n", mediana(serie.kick));
     };
-    std::printf("rounds: %d (medians, interleaved)\n", giri);
-    std::printf("%-34s %9.1f us\n", "bare insert+commit", nb);
-    riga("set 1 0-0, plain point", p1);
-    riga("set 1 0-0, side-out", s1);
-    riga("set 5 14-14, plain point", p5);
-    riga("set 5 14-14, side-out", s5);
-    std::printf("set 5 / set 1: plain %.2f, side-out %.2f\n", mediana(p5) / mediana(p1), mediana(s5) / mediana(s1));
+    stampa("without idle pause:", senzaPausa);
+    const QByteArray conTitolo = QByteArray("with ") + QByteArray::number(pausaMs) + " ms idle pause:";
+    stampa(conTitolo.constData(), conPausa);
+    if (!pagineRally.empty())
+        std::printf("pages a rally's commit writes to the log: %.1f (median)\n", mediana(pagineRally));
     return 0;
 }

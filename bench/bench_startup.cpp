@@ -1,29 +1,26 @@
-// Time to the first frame: the real start-up (the application's entry, as the host runs it) next
-// to a minimal Qt window showing one line of text, built with the same compiler flags, each in a
-// fresh process, interleaved, timed by the wall clock from the process's launch to the first paint
-// of its top-level window.
+// Time to the first frame: the real program (build/bin/orvento, the host that loads data/libapp.so)
+// next to a minimal Qt window built as a program of its own with the same compiler flags and
+// linking QtWidgets alone (bench_minimal_window). Both are launched the same way: a fresh process
+// with the same environment and the same probe preloaded (bench_first_frame_probe, QtCore only),
+// which prints the wall-clock time from the launch to the first paint of a widget and ends the
+// process. The two sides are interleaved; medians and their ratio are printed.
 //
 //   build/bench/bench_startup [runs]
 //
 // The children run on the offscreen platform with a private home folder (kept across runs, as a
 // laptop keeps its files between starts).
 
-#include "api/orvento_app.h"
-
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QEvent>
-#include <QLabel>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
-#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <unistd.h>
 
 namespace {
 
@@ -34,62 +31,25 @@ qint64 monotonicNs()
     return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
-// Reports the first paint of a top-level window and ends the process at once.
-class FirstFrame : public QObject {
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            auto* w = qobject_cast<QWidget*>(watched);
-            if (w && w->window()->isVisible()) {
-                const qint64 t0 = qEnvironmentVariable("ORVENTO_BENCH_T0").toLongLong();
-                std::printf("%lld\n", static_cast<long long>(monotonicNs() - t0));
-                std::fflush(stdout);
-                _exit(0);
-            }
-        }
-        return false;
-    }
-};
-
-int childReal(int argc, char** argv)
-{
-    if (orvento_app_create(argc, argv, nullptr, "orvento", 1280, 800) != 0)
-        return 1;
-    static FirstFrame filter;
-    qApp->installEventFilter(&filter);
-    return orvento_app_run();
-}
-
-int childMinimal(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    FirstFrame filter;
-    app.installEventFilter(&filter);
-    // The plainest window whose first frame shows a line of text, as the application's does: text
-    // needs the system's font database, which a blank window never opens.
-    QWidget w;
-    w.setWindowTitle(QStringLiteral("orvento"));
-    auto* testo = new QLabel(QStringLiteral("Orvento"), &w);
-    testo->move(40, 40);
-    w.resize(1280, 800);
-    w.show();
-    return app.exec();
-}
-
-double runChild(const QString& self, const QString& mode, const QProcessEnvironment& env)
+double runChild(const QString& program, const QProcessEnvironment& env)
 {
     QProcess p;
     QProcessEnvironment e = env;
     e.insert(QStringLiteral("ORVENTO_BENCH_T0"), QString::number(monotonicNs()));
     p.setProcessEnvironment(e);
-    p.start(self, {mode});
+    p.start(program, {});
     if (!p.waitForFinished(30000)) {
         p.kill();
         p.waitForFinished();
         return -1;
     }
-    return QString::fromLatin1(p.readAllStandardOutput()).trimmed().toLongLong() / 1e6;
+    bool ok = false;
+    const qint64 ns = QString::fromLatin1(p.readAllStandardOutput()).trimmed().toLongLong(&ok);
+    if (!ok) {
+        std::fprintf(stderr, "%s drew no frame\n", qPrintable(program));
+        std::exit(1);
+    }
+    return ns / 1e6;
 }
 
 double median(QList<double> v)
@@ -102,13 +62,19 @@ double median(QList<double> v)
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && qstrcmp(argv[1], "--real") == 0)
-        return childReal(argc, argv);
-    if (argc > 1 && qstrcmp(argv[1], "--minimal") == 0)
-        return childMinimal(argc, argv);
-
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 11;
+    const QDir benchDir(QCoreApplication::applicationDirPath());
+    const QString real = benchDir.filePath(QStringLiteral("../bin/orvento"));
+    const QString minimal = benchDir.filePath(QStringLiteral("bench_minimal_window"));
+    const QString probe = benchDir.filePath(QStringLiteral("libbench_first_frame_probe.so"));
+    for (const QString& f : {real, minimal, probe}) {
+        if (!QFileInfo::exists(f)) {
+            std::fprintf(stderr, "missing %s: build the targets orvento, app and bench_startup\n", qPrintable(f));
+            return 1;
+        }
+    }
+
     QTemporaryDir home;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -116,23 +82,24 @@ int main(int argc, char** argv)
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-    const QString self = QCoreApplication::applicationFilePath();
+    env.insert(QStringLiteral("APPDATA"), home.filePath(QStringLiteral("appdata")));
+    env.insert(QStringLiteral("LD_PRELOAD"), QFileInfo(probe).canonicalFilePath());
 
     // Warm-up: file caches, and the real one's first-run files.
-    runChild(self, QStringLiteral("--real"), env);
-    runChild(self, QStringLiteral("--minimal"), env);
-    QList<double> real, minimal;
+    runChild(real, env);
+    runChild(minimal, env);
+    QList<double> r, m;
     for (int i = 0; i < runs; ++i) {
         if (i % 2) {
-            real << runChild(self, QStringLiteral("--real"), env);
-            minimal << runChild(self, QStringLiteral("--minimal"), env);
+            r << runChild(real, env);
+            m << runChild(minimal, env);
         } else {
-            minimal << runChild(self, QStringLiteral("--minimal"), env);
-            real << runChild(self, QStringLiteral("--real"), env);
+            m << runChild(minimal, env);
+            r << runChild(real, env);
         }
-        std::printf("run %d: real start-up %.1f ms, minimal window %.1f ms\n", i + 1, real.last(), minimal.last());
+        std::printf("run %d: real start-up %.1f ms, minimal window %.1f ms\n", i + 1, r.last(), m.last());
     }
-    const double r = median(real), m = median(minimal);
-    std::printf("median first frame: real %.1f ms, minimal %.1f ms, ratio %.2f (target <= 1.50)\n", r, m, r / m);
+    const double mr = median(r), mm = median(m);
+    std::printf("median first frame: real %.1f ms, minimal %.1f ms, ratio %.2f (target <= 1.50)\n", mr, mm, mr / mm);
     return 0;
 }

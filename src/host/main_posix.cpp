@@ -38,7 +38,10 @@ F symbol(void* lib, const char* name)
 int main(int argc, char** argv)
 {
     const std::string libPath = programDir(argv[0]) + "/data/libapp.so";
-    void* lib = dlopen(libPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Lazy binding: each function the library calls is resolved on its first call, not all of them
+    // before the first frame (most are never called in a session). The entry points are checked
+    // just below all the same.
+    void* lib = dlopen(libPath.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!lib) {
         std::fprintf(stderr, "orvento: cannot load %s: %s\n", libPath.c_str(), dlerror());
         return 1;

@@ -58,7 +58,26 @@ private Q_SLOTS:
         QVERIFY(root.splash());
         QCOMPARE(root.splash()->findChild<QLabel*>(QStringLiteral("splashTitle"))->text(), QStringLiteral("Orvento"));
         QCOMPARE(root.splash()->findChild<QLabel*>(QStringLiteral("splashVersion"))->text(), AppConstants::versione());
-        QVERIFY(!root.splash()->findChild<QLabel*>(QStringLiteral("splashLogo"))->pixmap().isNull());
+        // The logo as Qt's own image reader gives it, pixel for pixel (the splash decodes the PNG
+        // itself, and a swapped channel or a lost alpha would show here).
+        const QLabel* logo = root.splash()->findChild<QLabel*>(QStringLiteral("splashLogo"));
+        QVERIFY(!logo->pixmap().isNull());
+        const QImage atteso = QPixmap(QStringLiteral(":/assets/images/logo_dastrel.png"))
+                                  .scaledToWidth(logo->pixmap().width(), Qt::SmoothTransformation)
+                                  .toImage()
+                                  .convertToFormat(QImage::Format_ARGB32);
+        const QImage mostrato = logo->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(mostrato.size(), atteso.size());
+        int diversi = 0;
+        for (int y = 0; y < atteso.height(); ++y) {
+            for (int x = 0; x < atteso.width(); ++x) {
+                const QRgb a = atteso.pixel(x, y), m = mostrato.pixel(x, y);
+                if (qAbs(qRed(a) - qRed(m)) > 2 || qAbs(qGreen(a) - qGreen(m)) > 2 || qAbs(qBlue(a) - qBlue(m)) > 2
+                    || qAbs(qAlpha(a) - qAlpha(m)) > 2)
+                    ++diversi;
+            }
+        }
+        QCOMPARE(diversi, 0);
         // The saved session has loaded at once (a fresh installation: no platform); the splash
         // still counts its full, fixed time.
         QTRY_VERIFY(scope->has<AuthNotifier>() && !scope->get<AuthNotifier>().state().isLoading);

@@ -1,5 +1,6 @@
 #include "features/giocatori/distinta_file_picker.h"
 #include "features/giocatori/importa_distinta_dialog.h"
+#include "features/giocatori/lettore_pdf.h"
 #include "providers/giocatori_provider.h"
 #include "providers/tesserati_provider.h"
 #include "widgets/messenger.h"
@@ -7,6 +8,9 @@
 #include "test_tesserati_fixture.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -103,11 +107,66 @@ struct ImportFixture : RosterFixture {
     }
 };
 
+// Whether a shared object whose file name starts with `nome` is mapped into this process.
+bool caricata(const char* nome)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& riga : maps.readAll().split('\n')) {
+        const qsizetype slash = riga.lastIndexOf('/');
+        if (slash >= 0 && riga.mid(slash + 1).startsWith(nome))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 class TestDistintaImport : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // First of all (nothing has read a PDF yet in this process): the PDF-reading stack comes in
+    // with the first PDF import and not before; a reader module that cannot be loaded is said in
+    // Italian, naming its file, and a later import with the module in place works.
+    void pdfReaderLoadedByTheFirstPdfImport()
+    {
+        QVERIFY(!caricata("libpoppler"));
+        QVERIFY(!caricata("liblettore_pdf"));
+        const QString modulo = LettorePdf::percorsoModulo();
+        QVERIFY2(QFileInfo::exists(modulo), qPrintable(modulo));
+
+        ImportFixture f;
+        QTemporaryDir dir;
+        const QString guasto = dir.filePath(QStringLiteral("liblettore_pdf.so"));
+        {
+            QFile g(guasto);
+            QVERIFY(g.open(QIODevice::WriteOnly));
+            g.write("non una libreria");
+        }
+        LettorePdf::impostaPercorsoModulo(guasto);
+        f.picker->file = FileScelto { QStringLiteral("distinta.pdf"), QStringLiteral("pdf"), distintaPdf() };
+        QCoro::Task<void> t = mostraImportDistintaDialog(&f.window, *f.ts, ImportaDistintaArgs::daStato(*f.ts, f.pubblicaGara(), true));
+        Q_UNUSED(t);
+        QTRY_VERIFY(!f.messenger->currentText().isEmpty());
+        QCOMPARE(f.messenger->currentText(),
+                 QStringLiteral("Errore nel parsing del file: il lettore dei PDF (liblettore_pdf.so) non può essere "
+                                "caricato: il file manca o è danneggiato. Reinstallare il programma."));
+        QVERIFY(!f.window.findChild<ImportaDistintaDialog*>());
+        QVERIFY(!caricata("libpoppler"));
+        f.messenger->hideCurrent();
+
+        LettorePdf::impostaPercorsoModulo(QString());
+        QCOMPARE(LettorePdf::percorsoModulo(), modulo);
+        ImportaDistintaDialog* d = f.apri(QStringLiteral("distinta.pdf"), distintaPdf());
+        QVERIFY(d);
+        QCOMPARE(d->giocatoriMatch().size(), 3);
+        QCOMPARE(d->tesseratiMatch().size(), 2);
+        QVERIFY(caricata("liblettore_pdf"));
+        QVERIFY(caricata("libpoppler"));
+        d->reject();
+    }
+
     void officialsInsertedThroughTheHolder()
     {
         ImportFixture f;

@@ -3,6 +3,8 @@
 #include "core/database/database_helper.h"
 #include "fake_platform.h"
 
+#include <QRegularExpression>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -230,6 +232,19 @@ void TestSyncQueue::staleItemsAreReleased()
     QCOMPARE(f.row(ended).value(QStringLiteral("SincroInElaborazione")).toInt(), 1);
     QCOMPARE(f.row(noStart).value(QStringLiteral("SincroInElaborazione")).toInt(), 1);
     QCOMPARE(f.row(done).value(QStringLiteral("SincroCompletata")).toInt(), 1);
+
+    // Every pass asks for the repair; it runs again once an item has been marked since, or
+    // another opening of the file may hold marks of an older version.
+    QVERIFY(f.helper.setSincroInElaborazione(otherMatch).ok());
+    f.clock->advanceMs(1);
+    QVERIFY(f.helper.sistemaSincroAppese().ok());
+    QCOMPARE(f.row(otherMatch).value(QStringLiteral("SincroInElaborazione")).toInt(), 0);
+    f.exec(QStringLiteral("UPDATE tblSincro SET SincroInElaborazione = 1, SincroDataOraInizioElaborazione = 1 "
+                          "WHERE SincroId = %1").arg(otherMatch));
+    f.helper.closePlatformDatabase();
+    QVERIFY(f.helper.initPlatformDatabase(QStringLiteral("Coda")).ok());
+    QVERIFY(f.helper.sistemaSincroAppese().ok());
+    QCOMPARE(f.row(otherMatch).value(QStringLiteral("SincroInElaborazione")).toInt(), 0);
 }
 
 void TestSyncQueue::countsAndLists()
@@ -446,12 +461,16 @@ void TestSyncQueue::durableFileWithIndexes()
                        "SincroDataOraFineElaborazione IS NULL AND SincroInElaborazione=1 AND "
                        "SincroDataOraInizioElaborazione < 5"),
     };
+    QSet<QString> usati;
+    static const QRegularExpression indiceUsato(QStringLiteral("USING (?:COVERING )?INDEX (\\w+)"));
     for (const QString& sql : queries) {
         QVERIFY(q.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql));
         QStringList plan;
         while (q.next())
             plan << q.value(3).toString();
         const QString text = plan.join(QStringLiteral(" | "));
+        for (auto it = indiceUsato.globalMatch(text); it.hasNext();)
+            usati.insert(it.next().captured(1));
         QVERIFY2(text.contains(QStringLiteral("USING INDEX")) || text.contains(QStringLiteral("USING COVERING INDEX")),
                  qPrintable(sql + QStringLiteral(" -> ") + text));
         if (sql.contains(QStringLiteral("'SQ'")))
@@ -465,6 +484,19 @@ void TestSyncQueue::durableFileWithIndexes()
         if (sql.contains(QStringLiteral("SincroInElaborazione=1")))
             QVERIFY2(text.contains(QStringLiteral("ixSincroAppese")), qPrintable(text));
     }
+    q.finish();
+
+    // A rally writes an entry in every index of the tables it writes (the event, the queue item,
+    // the set): each of those indexes earns its place by a lookup above, on the rally's, the
+    // undo's or the synchroniser's path.
+    QVERIFY(q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL AND "
+                                  "tbl_name IN ('tblScout', 'tblSincro', 'tblSet')")));
+    int indiciScritti = 0;
+    while (q.next()) {
+        ++indiciScritti;
+        QVERIFY2(usati.contains(q.value(0).toString()), qPrintable(q.value(0).toString() + QStringLiteral(" serves no lookup")));
+    }
+    QVERIFY(indiciScritti >= 3);
     q.finish();
 
     // The old indexes (by kind, an entry for every point; of every item with its state) are gone

@@ -519,6 +519,7 @@ void DatabaseHelper::forgetQueue()
 {
     m_pendenti.clear();
     m_ultimo.clear();
+    m_appeseSistemate = false;
 }
 
 void DatabaseHelper::retireConnection(const QString& connectionName)
@@ -1274,6 +1275,7 @@ DbResult<QList<Sincro>> DatabaseHelper::getProssimeSincronizzazioni(qint64 garaI
 
 DbStatus DatabaseHelper::setSincroInElaborazione(qint64 sincroId)
 {
+    m_appeseSistemate = false;
     auto r = execPlatform(QStringLiteral("UPDATE tblSincro SET SincroInElaborazione = 1, "
                                          "SincroDataOraInizioElaborazione = ? WHERE SincroId = ?"),
                           {m_scope.clock().nowMs(), sincroId});
@@ -1421,11 +1423,20 @@ DbStatus DatabaseHelper::resetSincronizzazione(qint64 sincroId)
 
 DbStatus DatabaseHelper::sistemaSincroAppese()
 {
+    // Items are marked as being sent only by setSincroInElaborazione (the synchroniser keeps that
+    // in memory): once the file's marks are cleared, a later pass has nothing to clear until an
+    // item is marked again or another file is opened. The statement is a write, paid by the pass
+    // that every rally starts.
+    if (m_appeseSistemate)
+        return {};
     auto r = execPlatform(QStringLiteral("UPDATE tblSincro SET SincroInElaborazione=0, "
                                          "SincroDataOraInizioElaborazione=null WHERE SincroDataOraFineElaborazione "
                                          "IS NULL AND SincroInElaborazione=1 AND SincroDataOraInizioElaborazione < ?"),
                           {m_scope.clock().nowMs()});
-    return r ? DbStatus() : DbStatus(r.error());
+    if (!r)
+        return r.error();
+    m_appeseSistemate = true;
+    return {};
 }
 
 DbResult<qint64> DatabaseHelper::countSincronizzazioniPendenti(qint64 garaId)

@@ -299,4 +299,5 @@ private:
     // Read from the file on first use, then kept in step with the queue operations.
     QHash<qint64, qint64> m_pendenti;                              // match -> unfinished items
     QHash<qint64, QHash<QString, std::optional<qint64>>> m_ultimo; // match -> unlock code -> newest item
+    bool m_appeseSistemate = false; // no item of the open file is left marked as being sent
 };

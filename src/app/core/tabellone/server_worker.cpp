@@ -1,10 +1,11 @@
 #include "server_worker.h"
 
 #include <QCryptographicHash>
+#include <QDebug>
 #include <QJsonDocument>
 #include <QThread>
 
-#include <microhttpd.h>
+#include "core/tabellone/libreria_http.h"
 
 #include <cerrno>
 #include <cstring>
@@ -74,7 +75,7 @@ namespace {
 
 QString indirizzoRemoto(MHD_Connection* connection)
 {
-    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    const MHD_ConnectionInfo* info = LibreriaHttp::get().get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
     if (!info || !info->client_addr || info->client_addr->sa_family != AF_INET)
         return QStringLiteral("?");
     const auto* in = reinterpret_cast<const sockaddr_in*>(info->client_addr);
@@ -89,19 +90,19 @@ QString indirizzoRemoto(MHD_Connection* connection)
 bool rispondi(MHD_Connection* connection, unsigned status, const QByteArray& body = {},
               const char* contentType = nullptr, bool rifiuto = false, bool chiudi = false)
 {
-    MHD_Response* r = MHD_create_response_from_buffer(static_cast<size_t>(body.size()),
+    MHD_Response* r = LibreriaHttp::get().create_response_from_buffer(static_cast<size_t>(body.size()),
                                                       const_cast<char*>(body.constData()), MHD_RESPMEM_MUST_COPY);
     if (!r)
         return false;
-    MHD_add_response_header(r, "Cache-Control", "no-store");
+    LibreriaHttp::get().add_response_header(r, "Cache-Control", "no-store");
     if (contentType)
-        MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, contentType);
+        LibreriaHttp::get().add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, contentType);
     if (rifiuto)
-        MHD_add_response_header(r, "Retry-After", "2");
+        LibreriaHttp::get().add_response_header(r, "Retry-After", "2");
     if (rifiuto || chiudi)
-        MHD_add_response_header(r, MHD_HTTP_HEADER_CONNECTION, "close");
-    const MHD_Result ok = MHD_queue_response(connection, status, r);
-    MHD_destroy_response(r);
+        LibreriaHttp::get().add_response_header(r, MHD_HTTP_HEADER_CONNECTION, "close");
+    const MHD_Result ok = LibreriaHttp::get().queue_response(connection, status, r);
+    LibreriaHttp::get().destroy_response(r);
     return ok == MHD_YES;
 }
 
@@ -143,7 +144,7 @@ int ServerWorker::apri(int porta, MHD_Daemon*& daemon)
     const unsigned limite = static_cast<unsigned>(m_config.maxConnessioni + 256);
     const unsigned perIndirizzo = static_cast<unsigned>(std::max(1, m_config.maxConnessioniPerIndirizzo));
     errno = 0;
-    daemon = MHD_start_daemon(MHD_USE_AUTO | MHD_USE_INTERNAL_POLLING_THREAD | MHD_ALLOW_SUSPEND_RESUME
+    daemon = LibreriaHttp::get().start_daemon(MHD_USE_AUTO | MHD_USE_INTERNAL_POLLING_THREAD | MHD_ALLOW_SUSPEND_RESUME
                                   | MHD_USE_ITC,
                               static_cast<uint16_t>(porta), nullptr, nullptr, &WorkerCallbacks::gestisci, this,
                               MHD_OPTION_SOCK_ADDR, reinterpret_cast<const sockaddr*>(&addr),
@@ -158,6 +159,13 @@ int ServerWorker::apri(int porta, MHD_Daemon*& daemon)
 
 void ServerWorker::avvia()
 {
+    QString perche;
+    if (!LibreriaHttp::carica(&perche)) {
+        qWarning().noquote() << "Libreria del server HTTP non caricata:" << perche;
+        emit errore(QStringLiteral("Impossibile attivare il tabellone: la libreria del server HTTP (libmicrohttpd) "
+                                   "non può essere caricata"));
+        return;
+    }
     // Every IPv4 address of the machine, so that each address the dialog shows is served, also
     // one that comes up while the scoreboard runs.
     int ultimoErrore = 0;
@@ -232,7 +240,7 @@ void ServerWorker::impostaStato(const QString& statoJson)
 void ServerWorker::sbloccaAtteseLocked()
 {
     for (const Attesa& a : m_attese)
-        MHD_resume_connection(a.connessione);
+        LibreriaHttp::get().resume_connection(a.connessione);
     m_attese.clear();
 }
 
@@ -267,7 +275,7 @@ void ServerWorker::scadenze()
     const auto adesso = Clock::now();
     for (auto it = m_attese.begin(); it != m_attese.end();) {
         if (it->scadenza <= adesso) {
-            MHD_resume_connection(it->connessione);
+            LibreriaHttp::get().resume_connection(it->connessione);
             it = m_attese.erase(it);
         } else {
             ++it;
@@ -311,7 +319,7 @@ void ServerWorker::connessioneNotificata(void** socketContext, bool aperta, MHD_
     std::lock_guard lock(m_mutex);
     if (aperta) {
         auto* c = new Connessione;
-        if (const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD))
+        if (const MHD_ConnectionInfo* info = LibreriaHttp::get().get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD))
             c->fd = info->connect_fd;
         c->scadenzaTesta = Clock::now() + m_config.testaMax;
         m_connessioni.push_back(c);
@@ -374,7 +382,7 @@ bool ServerWorker::gestisciRichiesta(MHD_Connection* connection, const char* url
         r->indirizzo = indirizzoRemoto(connection);
         std::unique_lock lock(m_mutex);
         Connessione* c = nullptr;
-        if (const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT))
+        if (const MHD_ConnectionInfo* info = LibreriaHttp::get().get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT))
             c = static_cast<Connessione*>(info->socket_context);
         if (c)
             c->inRichiesta = true;
@@ -432,7 +440,7 @@ bool ServerWorker::gestisciRichiesta(MHD_Connection* connection, const char* url
     std::unique_lock lock(m_mutex);
     m_ultimoVisto[r->indirizzo] = Clock::now();
     bool numero = false;
-    const char* v = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "v");
+    const char* v = LibreriaHttp::get().lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "v");
     const qint64 chiesta = QByteArray(v ? v : "").toLongLong(&numero);
     if (!numero || chiesta != m_versione || m_chiusura) {
         const QByteArray body = m_body;
@@ -449,7 +457,7 @@ bool ServerWorker::gestisciRichiesta(MHD_Connection* connection, const char* url
     r->inAttesa = true;
     m_attese.push_back({r, connection, Clock::now() + m_config.attesaMax});
     // Suspended under the lock: the worker resumes only under the same lock, never before this.
-    MHD_suspend_connection(connection);
+    LibreriaHttp::get().suspend_connection(connection);
     lock.unlock();
     QMetaObject::invokeMethod(this, &ServerWorker::programmaScadenze, Qt::QueuedConnection);
     return true;
@@ -464,7 +472,7 @@ void ServerWorker::richiestaCompletata(MHD_Connection* connection, void** reqCls
     {
         // A connection kept alive must bring its next request's headers within the idle time.
         std::lock_guard lock(m_mutex);
-        if (const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT))
+        if (const MHD_ConnectionInfo* info = LibreriaHttp::get().get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT))
             if (auto* c = static_cast<Connessione*>(info->socket_context)) {
                 c->inRichiesta = false;
                 c->scadenzaTesta = Clock::now() + m_config.inattivita;
@@ -498,7 +506,7 @@ void ServerWorker::ferma()
         daemon = m_daemon;
     }
     if (daemon) {
-        const MHD_socket s = MHD_quiesce_daemon(daemon);
+        const MHD_socket s = LibreriaHttp::get().quiesce_daemon(daemon);
         if (s != MHD_INVALID_SOCKET) {
 #ifdef _WIN32
             closesocket(s);
@@ -527,6 +535,6 @@ void ServerWorker::chiudiTutto()
         std::swap(daemon, m_daemon);
     }
     if (daemon)
-        MHD_stop_daemon(daemon);
+        LibreriaHttp::get().stop_daemon(daemon);
     m_porta = 0;
 }

@@ -1,5 +1,7 @@
 #include "features/giocatori/distinta_parser.h"
 
+#include "features/giocatori/lettore_pdf.h"
+
 #include <QDebug>
 #include <QHash>
 #include <QRegularExpression>
@@ -7,7 +9,6 @@
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <poppler-qt6.h>
 
 #include <algorithm>
 #include <cmath>
@@ -708,64 +709,17 @@ DistintaPagina DistintaParser::righeDaCatene(const QVector<DistintaParola>& paro
     return righe;
 }
 
-namespace {
-
-// Poppler reports the faults it meets (and recovers from) through one process-wide function;
-// each thread counts those of the document it is reading.
-thread_local int* t_erroriPdf = nullptr;
-
-void erroreDaPoppler(const QString& messaggio, const QVariant&)
-{
-    if (t_erroriPdf)
-        ++*t_erroriPdf;
-    qDebug().noquote() << messaggio;
-}
-
-struct ContaErroriPdf {
-    int errori = 0;
-    ContaErroriPdf()
-    {
-        static const bool installata = [] {
-            Poppler::setDebugErrorFunction(&erroreDaPoppler, QVariant());
-            return true;
-        }();
-        Q_UNUSED(installata);
-        t_erroriPdf = &errori;
-    }
-    ~ContaErroriPdf() { t_erroriPdf = nullptr; }
-};
-
-} // namespace
-
 DistintaEsito DistintaParser::parsePdfSync(const QByteArray& bytes)
 {
-    ContaErroriPdf conta;
-    std::unique_ptr<Poppler::Document> doc = Poppler::Document::loadFromData(bytes);
-    if (!doc)
-        return { std::nullopt, QStringLiteral("il file non è un documento PDF valido") };
-    if (doc->isLocked())
-        return { std::nullopt, QStringLiteral("il documento PDF è protetto da password") };
+    LettorePdf::Esito letto = LettorePdf::leggi(bytes);
+    if (!letto.parole)
+        return { std::nullopt, letto.errore };
     QVector<DistintaPagina> pagine;
-    const int n = doc->numPages();
-    for (int i = 0; i < n; ++i) {
-        std::unique_ptr<Poppler::Page> page = doc->page(i);
-        if (!page) {
-            pagine.append(DistintaPagina());
-            continue;
-        }
-        const auto boxes = page->textList();
-        QHash<const Poppler::TextBox*, int> indici;
-        for (int k = 0; k < int(boxes.size()); ++k)
-            indici.insert(boxes[k].get(), k);
-        QVector<DistintaParola> parole;
-        parole.reserve(int(boxes.size()));
-        for (const auto& box : boxes)
-            parole.append({ box->text(), box->boundingBox(), indici.value(box->nextWord(), -1) });
+    pagine.reserve(letto.parole->pagine.size());
+    for (const QVector<DistintaParola>& parole : std::as_const(letto.parole->pagine))
         pagine.append(righeDaCatene(parole));
-    }
-    doc.reset();
     DistintaDati dati = parsePagine(pagine);
-    if (conta.errori > 0)
+    if (letto.parole->erroriRecuperati > 0)
         dati.avviso = QStringLiteral("Il PDF è danneggiato ed è stato letto solo in parte: confrontare giocatori e "
                                      "tesserati con il documento originale.");
     return { std::move(dati), QString() };

@@ -3,6 +3,7 @@
 #include "core/constants/app_constants.h"
 #include "providers/provider_scope.h"
 
+#include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QLabel>
@@ -12,10 +13,35 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <png.h>
+
 namespace {
 constexpr int kLogoWidth = 200;
 constexpr int kTitleTop = 118; // from the logo's top edge
 constexpr int kTitleOverhang = 200;
+
+// The logo decoded straight from its PNG bytes. Qt's image reader would first look through every
+// image-format plugin installed on the system, on the way to the first frame; the PNG library is
+// loaded with Qt's own anyway. A null image when the bytes are not a PNG.
+QImage decodificaPng(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray dati = f.readAll();
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, dati.constData(), static_cast<size_t>(dati.size())))
+        return {};
+    png.format = PNG_FORMAT_RGBA;
+    QImage out(static_cast<int>(png.width), static_cast<int>(png.height), QImage::Format_RGBA8888);
+    if (out.isNull()
+        || !png_image_finish_read(&png, nullptr, out.bits(), static_cast<png_int_32>(out.bytesPerLine()), nullptr)) {
+        png_image_free(&png);
+        return {};
+    }
+    return out;
+}
 } // namespace
 
 SplashScreen::SplashScreen(ProviderScope& scope, std::function<void()> onDone, QWidget* parent)
@@ -34,7 +60,7 @@ SplashScreen::SplashScreen(ProviderScope& scope, std::function<void()> onDone, Q
 
     auto* logo = new QLabel(stack);
     logo->setObjectName(QStringLiteral("splashLogo"));
-    const QPixmap source(QStringLiteral(":/assets/images/logo_dastrel.png"));
+    const QPixmap source = QPixmap::fromImage(decodificaPng(QStringLiteral(":/assets/images/logo_dastrel.png")));
     if (!source.isNull()) {
         const qreal dpr = devicePixelRatioF();
         QPixmap pm = source.scaledToWidth(qRound(kLogoWidth * dpr), Qt::SmoothTransformation);
