@@ -306,7 +306,9 @@ private Q_SLOTS:
         const QJsonArray elenco = QJsonDocument::fromJson(campi.value(QStringLiteral("json")).toUtf8()).array();
         QCOMPARE(elenco.size(), prima);
         QVERIFY(elenco.first().toObject().contains(QStringLiteral("SincroDati")));
-        QCOMPARE(elenco.first().toObject().value(QStringLiteral("SincroRifGara")).toInteger(), *f.gara().idPortale);
+        // A test match has no portal id: its rows carry 0 (reading the empty id was undefined).
+        QCOMPARE(elenco.first().toObject().value(QStringLiteral("SincroRifGara")).toInteger(),
+                 f.gara().idPortale.value_or(0));
         // Each row's keys in the order of the table's columns, as written on the wire.
         QStringList colonne;
         for (const QVariantMap& c : f.righe(QStringLiteral("PRAGMA table_info(tblSincro)")))

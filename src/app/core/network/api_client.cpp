@@ -763,7 +763,8 @@ void ApiClient::richiestaInviata()
 
 void ApiClient::clientChiuso(QObject* client)
 {
-    m_seguiti.removeOne(static_cast<QNetworkAccessManager*>(client));
+    // Only the address is compared: the client is being destroyed and is no longer a manager.
+    m_seguiti.removeIf([client](const QNetworkAccessManager* m) { return static_cast<const void*>(m) == client; });
     // Their replies go with the client: the watchdog must not look at them again.
     for (Attesa* a : std::as_const(m_inVolo)) {
         if (a->client == client) {

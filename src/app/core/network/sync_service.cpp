@@ -504,7 +504,8 @@ std::optional<QCoro::Task<ApiResult>> SyncService::_inviaSincronizzazione(const 
     // A form post sends its body; an item too long for an address sends its query part as one.
     QString b = body ? *body : queryPart;
     b.replace(QLatin1Char('+'), QLatin1String("%2B"));
-    return api.postEncoded(body ? address.toUtf8() : common.toUtf8(), b, postOptions);
+    const QByteArray destinazione = body ? address.toUtf8() : common.toUtf8();
+    return api.postEncoded(destinazione, b, postOptions);
 }
 
 bool SyncService::_esitoSincronizzazione(const Sincro& item, const std::optional<QString>& dbInvio, const ApiResult& r)

@@ -613,8 +613,9 @@ void FirmeScreen::annullaFirme()
     const Gara g = *gara;
     QPointer<FirmeScreen> self(this);
     auto passo = [](QPointer<FirmeScreen> self, Gara g) -> QCoro::Task<void> {
+        const QPointer<QWidget> contesto = self.data();
         const auto si = co_await SetDialogs::conferma(
-            self.data(), QStringLiteral("Annulla firme"),
+            contesto, QStringLiteral("Annulla firme"),
             QStringLiteral("Verranno annullate le firme per permettere modifiche a IMPOSTA GARA, GIOCATORI e TESSERATI.\n\n"
                            "Si conferma l'annullamento?"),
             QStringLiteral("No"), QStringLiteral("Si, annulla"));

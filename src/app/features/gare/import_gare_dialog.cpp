@@ -300,9 +300,11 @@ void ImportaGaraDialog::importa()
             setErrore(QStringLiteral("Inserire 6 cifre"));
             return;
         }
-        fireAndForget(_doImport(m_codice->text()));
+        std::optional<QString> codice = m_codice->text();
+        fireAndForget(_doImport(std::move(codice)));
     } else {
-        fireAndForget(_doImport(std::nullopt));
+        std::optional<QString> nessuno;
+        fireAndForget(_doImport(std::move(nessuno)));
     }
 }
 
@@ -502,8 +504,10 @@ QWidget* ImportGareDialog::_buildCampionatiList(const PortaleState& s)
         const QString id = c.id;
         auto* riga = new Riga(
             [self, id] {
-                if (self)
-                    fireAndForget(self->m_scope.get<PortaleNotifier>().caricaGareDaPortale(id));
+                if (self) {
+                    std::optional<QString> campionato = id;
+                    fireAndForget(self->m_scope.get<PortaleNotifier>().caricaGareDaPortale(std::move(campionato)));
+                }
             },
             lista);
         riga->setAccessibleName(c.nome);

@@ -279,7 +279,8 @@ void RefereeScreen::costruisci()
     connect(m_teamBar, &TeamBar::toccoSet, this, [this] { fireAndForget(_apriRiassuntoSet()); });
     m_centro->campo()->onTapTessera = [this](const DatiTessera& t) {
         const bool sx = m_centro->campo()->tessera(t.chiave) && t.chiave.startsWith(m_dati.sxCO);
-        fireAndForget(m_presenter->showStoriaAtletaDialog(this, static_cast<int>(t.maglia), sx ? m_dati.sxAB : m_dati.dxAB));
+        const QString ab = sx ? m_dati.sxAB : m_dati.dxAB;
+        fireAndForget(m_presenter->showStoriaAtletaDialog(this, static_cast<int>(t.maglia), ab));
     };
     connect(m_footer->cronologia(), &QPushButton::clicked, this,
             [this] { fireAndForget(m_presenter->showCronologiaScoutDialog(this)); });

@@ -320,7 +320,8 @@ QCoro::Task<void> osservazione(Contesto c, DatiPannello d)
     const RefereeState stato = c.motore().state();
     const std::optional<SetGara> set = stato.currentSet();
     const bool golden = set && set->goldenSet.value_or(false);
-    const bool terminata = co_await c.presenter->showOsservazioneDialog(c.schermo, *g, golden, stato, d.ab, false);
+    const std::optional<QString> squadra = d.ab;
+    const bool terminata = co_await c.presenter->showOsservazioneDialog(c.schermo, *g, golden, stato, squadra, false);
     if (terminata && c.mostrato())
         c.scope->get<AppRouter>().go(QStringLiteral("/risultato/%1").arg(g->id));
 }

@@ -106,7 +106,8 @@ QCoro::Task<void> FirmaArbitroDialog::conferma()
     if (m_in.postAction != FirmaPostAction::none) {
         const auto& piattaforma = m_scope.get<SelectedPiattaformaProvider>().state();
         const QString testo = messaggioConfermaFirma1(m_in, piattaforma && piattaforma->firmaDigitale);
-        const auto si = co_await SetDialogs::confermaEsplicita(this, QStringLiteral("Conferma firma 1° arbitro"), testo,
+        const QPointer<QWidget> contesto = this;
+        const auto si = co_await SetDialogs::confermaEsplicita(contesto, QStringLiteral("Conferma firma 1° arbitro"), testo,
                                                                QStringLiteral("No"), QStringLiteral("Sì"));
         if (!self)
             co_return;
@@ -139,7 +140,8 @@ QCoro::Task<void> FirmaArbitroDialog::annullaFirma()
     m_salvataggio = true;
     // Named first: a temporary inside a co_await expression is destroyed twice by this compiler.
     const QString testo = messaggioAnnullaFirma(m_in);
-    const auto si = co_await SetDialogs::conferma(this, QStringLiteral("ATTENZIONE"), testo,
+    const QPointer<QWidget> contesto = this;
+    const auto si = co_await SetDialogs::conferma(contesto, QStringLiteral("ATTENZIONE"), testo,
                                                   QStringLiteral("No"), QStringLiteral("Sì"));
     if (!self)
         co_return;

@@ -382,8 +382,9 @@ QCoro::Task<bool> eseguiFirmaDigitale(QString matricola, QString nome, QWidget* 
     while (true) {
         if (!syncVivo)
             co_return false;
+        const SyncGaraRef rif = gara;
         const FirmaDigitaleEsito esito =
-            co_await conAttesa(contesto, syncVivo->firmaDigitale(gara, nome, matricola, alias, pin, otp));
+            co_await conAttesa(contesto, syncVivo->firmaDigitale(rif, nome, matricola, alias, pin, otp));
         if (!esito.ok()) {
             if (contesto)
                 co_await avviso(contesto, QStringLiteral("Si è verificato un errore.\nSi prega di riprovare"));

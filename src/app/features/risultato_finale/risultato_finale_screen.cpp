@@ -459,7 +459,8 @@ void RisultatoFinaleScreen::handleGoldenSetChoice(bool si)
                                  "NON verrà disputato il Golden Set\n"))
           + QStringLiteral("Confermare?");
     auto passo = [](QPointer<RisultatoFinaleScreen> self, QString messaggio, bool si) -> QCoro::Task<void> {
-        const auto r = co_await SetDialogs::confermaEsplicita(self.data(), QStringLiteral("ATTENZIONE"), messaggio,
+        const QPointer<QWidget> contesto = self.data();
+        const auto r = co_await SetDialogs::confermaEsplicita(contesto, QStringLiteral("ATTENZIONE"), messaggio,
                                                               QStringLiteral("Annulla"), QStringLiteral("Conferma"));
         if (!self)
             co_return;
@@ -564,7 +565,8 @@ QCoro::Task<void> RisultatoFinaleScreen::eseguiElaboraImpl(Gara gara)
         co_return;
     }
     QPointer<SyncService> sync(&m_scope.get<SyncService>());
-    const ElaboraResult r = co_await sync->elaboraGaraTerminata(gara);
+    const SyncGaraRef rif = gara;
+    const ElaboraResult r = co_await sync->elaboraGaraTerminata(rif);
     if (!self)
         co_return;
     m_fase = r.esito == ElaboraEsito::ok ? ElaboraFaseUI::ok
@@ -639,10 +641,12 @@ QCoro::Task<void> RisultatoFinaleScreen::mostraAlertElabora(Gara gara, ElaboraRe
     if (r.esito == ElaboraEsito::blocco) {
         // Named first: a temporary inside a co_await expression is destroyed twice by this compiler.
         const QString testo = r.messaggio.value_or(QString());
-        co_await SetDialogs::avviso(self.data(), QStringLiteral("Elaborazione bloccata"), testo);
+        const QPointer<QWidget> contesto = self.data();
+        co_await SetDialogs::avviso(contesto, QStringLiteral("Elaborazione bloccata"), testo);
         co_return;
     }
-    const auto riprova = co_await SetDialogs::conferma(self.data(), QStringLiteral("Errore"),
+    const QPointer<QWidget> contesto = self.data();
+    const auto riprova = co_await SetDialogs::conferma(contesto, QStringLiteral("Errore"),
                                                        QStringLiteral("Errore lato server. Riprovare più tardi"),
                                                        QStringLiteral("Chiudi"), QStringLiteral("Riprova"));
     if (self && riprova.value_or(false))
@@ -751,7 +755,8 @@ QCoro::Task<void> RisultatoFinaleScreen::apriOsservazioni(RisultatoFinaleData da
     ensureDepsLoaded(data);
     const bool readOnly = haFirme(data, gs);
     const RefereeState stato = m_scope.get<RefereeNotifier>().state();
-    co_await ::showOsservazioneDialog(m_scope, this, data.gara, gs, stato, std::nullopt, readOnly);
+    const std::optional<QString> nessunaSquadra;
+    co_await ::showOsservazioneDialog(m_scope, this, data.gara, gs, stato, nessunaSquadra, readOnly);
 }
 
 QCoro::Task<void> RisultatoFinaleScreen::apriPdf()

@@ -36,7 +36,8 @@ RispostaAssegnazioneCampo risposta(const AssegnazioneCampoResult& esito)
 QCoro::Task<std::optional<RispostaFineSet>> showFineSetDialog(QWidget* contesto, FineSetInfo info, QString casaAB,
                                                              ProviderScope& scope)
 {
-    const std::optional<FineSetAction> a = co_await ::showFineSetDialog(contesto, info, casaAB, scope.clock().now().time());
+    const std::optional<QTime> adesso = scope.clock().now().time();
+    const std::optional<FineSetAction> a = co_await ::showFineSetDialog(contesto, info, casaAB, adesso);
     if (!a)
         co_return std::nullopt;
     co_return risposta(*a);
