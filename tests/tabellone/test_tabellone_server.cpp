@@ -298,7 +298,9 @@ private slots:
         // reaching them (no display starves while the others are served).
         TabelloneConfig c = config(portaLibera());
         c.maxConnessioni = 3;
-        c.attesaMax = std::chrono::milliseconds(20000);
+        // Before the first change a place frees only when a long poll runs out: a short poll lets
+        // the latecomers' first state arrive well inside the test's wait, also in slower builds.
+        c.attesaMax = std::chrono::milliseconds(4000);
         Server s(c);
         QVERIFY(s.porta);
         std::vector<std::unique_ptr<DisplaySimulato>> display;
@@ -309,10 +311,11 @@ private slots:
         const auto tutti = [&](qint64 v) {
             return std::all_of(display.begin(), display.end(), [v](const auto& d) { return d->ultimo() == v; });
         };
-        QTRY_VERIFY_WITH_TIMEOUT(tutti(0), 20000);
+        // Generous waits: the sanitized build and a busy machine are several times slower.
+        QTRY_VERIFY_WITH_TIMEOUT(tutti(0), 40000);
         for (int v = 1; v <= 3; ++v) {
             s.server->updateStato(QStringLiteral(R"({"punti":%1})").arg(v));
-            QTRY_VERIFY_WITH_TIMEOUT(tutti(v), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(tutti(v), 40000);
         }
         int rifiuti = 0;
         for (const auto& d : display)
