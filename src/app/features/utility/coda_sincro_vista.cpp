@@ -1,5 +1,6 @@
 #include "features/utility/coda_sincro_vista.h"
 
+#include "features/utility/colori_utility.h"
 #include "core/theme/icone.h"
 
 #include <QHash>
@@ -15,9 +16,7 @@
 
 namespace {
 
-const QColor kVerde(0x2E, 0x7D, 0x32);
-const QColor kRosso(0xC6, 0x28, 0x28);
-const QColor kArancio(0xEF, 0x6C, 0x00);
+using namespace ColoriUtility;
 const QColor kGrigio(0x75, 0x75, 0x75);
 const QColor kIntestazione(0x37, 0x47, 0x4F);
 const QColor kLinea(0xE0, 0xE0, 0xE0);

@@ -1,6 +1,7 @@
 #include "features/utility/utility_screen.h"
 
 #include "features/utility/coda_sincro_vista.h"
+#include "features/utility/colori_utility.h"
 
 #include "core/database/database_helper.h"
 #include "core/documents/gara_json_export.h"
@@ -49,9 +50,7 @@
 
 namespace {
 
-const QColor kRosso(0xC6, 0x28, 0x28);
-const QColor kVerde(0x2E, 0x7D, 0x32);
-const QColor kArancio(0xEF, 0x6C, 0x00);
+using namespace ColoriUtility;
 
 QPushButton* bottone(const QString& testo, QWidget* parent, const QString& nome)
 {
