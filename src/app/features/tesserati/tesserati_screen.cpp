@@ -219,8 +219,10 @@ QWidget* TesseratiScreen::costruisciContenuto()
                             .arg(coach ? QStringLiteral("#2E7D32") : QStringLiteral("#00796B"));
             } else {
                 testo = QStringLiteral("Selezionare ") + RuoliStaff::nome(ruolo) + QStringLiteral("...");
-                stile = coach ? QStringLiteral("color: #CC8888; background: #8B1A1A;")
-                              : QStringLiteral("color: #CF964D; background: #C17900;");
+                // A pale tint of the ground, light enough to be read on it (the tint of the
+                // ground's own hue alone is barely visible on amber).
+                stile = coach ? QStringLiteral("color: #F4D6D6; background: #8B1A1A;")
+                              : QStringLiteral("color: #FFFFFF; background: #C17900;");
             }
             auto* slot = new SlotTesserato(w);
             slot->setObjectName(QStringLiteral("slot_%1_%2").arg(casa ? QStringLiteral("casa") : QStringLiteral("ospite"), ruolo));
