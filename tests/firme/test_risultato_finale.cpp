@@ -3,6 +3,7 @@
 
 #include "engine_fixture.h"
 #include "firme_test_utils.h"
+#include "scelta_per_via.h"
 #include "test_events_common.h"
 
 #include "features/referee/dialogs/cronologia_scout_dialog.h"
@@ -15,8 +16,6 @@
 #include "router/app_router.h"
 #include "widgets/messenger.h"
 
-#include <QAccessible>
-#include <QAccessibleActionInterface>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -588,8 +587,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("si");
         QTest::addColumn<QString>("via");
         for (const bool si : {true, false})
-            for (const char* via : {"clic", "spazio", "azione"})
-                QTest::addRow("%s, %s", si ? "Sì" : "No", via) << si << QString::fromLatin1(via);
+            for (const QString& via : vieDiScelta())
+                QTest::addRow("%s, %s", si ? "Sì" : "No", qPrintable(via)) << si << via;
     }
 
     void goldenSetPerOgniVia()
@@ -609,16 +608,7 @@ private Q_SLOTS:
             QRadioButton* chip = nullptr;
             QTRY_VERIFY((chip = visibile<QRadioButton>(fin.screen, nome)));
             QVERIFY(!chip->isChecked());
-            if (via == QLatin1String("clic")) {
-                QTest::mouseClick(chip, Qt::LeftButton);
-            } else if (via == QLatin1String("spazio")) {
-                chip->setFocus();
-                QTest::keyClick(chip, Qt::Key_Space);
-            } else {
-                QAccessibleInterface* i = QAccessible::queryAccessibleInterface(chip);
-                QVERIFY(i && i->actionInterface());
-                i->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
-            }
+            QVERIFY(scegliPer(chip, via));
             // Asked, not yet chosen: the chip does not show the answer.
             QTRY_VERIFY(bottoneAperto(QStringLiteral("Conferma")));
             QVERIFY(!chip->isChecked());

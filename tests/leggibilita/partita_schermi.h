@@ -230,6 +230,17 @@ struct SchermoApp {
         QTest::qWait(150);
         return router.currentPage();
     }
+
+    // The account dialog, opened from the top bar as the scorer opens it; null when it does not come.
+    QDialog* apriProfilo()
+    {
+        const QList<QDialog*> prima = dialoghiAperti();
+        auto* account = finestra.findChild<QAbstractButton*>(QStringLiteral("topBarAccount"));
+        if (!account)
+            return nullptr;
+        account->click();
+        return attendiDialogo(prima);
+    }
 };
 
 // Every accessible name and description under `i` that holds a private-use character (an icon

@@ -157,8 +157,9 @@ private Q_SLOTS:
     }
 
     // The application's screens around a match, through the router and the shell: the home
-    // screen (and the account dialog over it), the match list, the setup, the athletes, the officials, the login over the home
-    // screen, the utility screen with the queue open and the final result.
+    // screen and the account dialog over it, the match list, the setup, the athletes, the
+    // officials, the login over the home screen, the utility screen with the queue open and the
+    // final result.
     void schermiLeggibiliEInteri_data()
     {
         QTest::addColumn<QString>("dove");
@@ -208,12 +209,7 @@ private Q_SLOTS:
             QVERIFY(radice);
         }
         if (dialogo == QLatin1String("profilo")) {
-            // The account dialog over the page, opened from the top bar.
-            const QList<QDialog*> prima = dialoghiAperti();
-            auto* account = a.finestra.findChild<QAbstractButton*>(QStringLiteral("topBarAccount"));
-            QVERIFY(account);
-            account->click();
-            radice = attendiDialogo(prima);
+            radice = a.apriProfilo();
             QVERIFY(radice);
         }
         const QStringList difetti = misura(radice, QStringLiteral("aperto"), nome);
@@ -270,10 +266,7 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitForWindowExposed(d));
             radice = d;
         } else if (dialogo == QLatin1String("profilo")) {
-            auto* account = a.finestra.findChild<QAbstractButton*>(QStringLiteral("topBarAccount"));
-            QVERIFY(account);
-            account->click();
-            QTest::qWait(100);
+            QVERIFY(a.apriProfilo());
         }
         const QStringList glifi = nomiConGlifi(QAccessible::queryAccessibleInterface(radice));
         chiudiTutto();

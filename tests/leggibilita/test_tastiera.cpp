@@ -5,6 +5,7 @@
 
 #include "leggibilita.h"
 #include "partita_schermi.h"
+#include "scelta_per_via.h"
 
 #include "core/theme/app_theme.h"
 #include "core/utils/fire_and_forget.h"
@@ -147,8 +148,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("dove");
         QTest::addColumn<QString>("via");
         for (const char* dove : {"impostazioni", "tabellone"})
-            for (const char* via : {"clic", "spazio", "azione"})
-                QTest::addRow("%s, %s", dove, via) << QString::fromLatin1(dove) << QString::fromLatin1(via);
+            for (const QString& via : vieDiScelta())
+                QTest::addRow("%s, %s", dove, qPrintable(via)) << QString::fromLatin1(dove) << via;
     }
 
     void sceltaUgualePerOgniVia()
@@ -172,16 +173,7 @@ private Q_SLOTS:
         }
         QVERIFY(segmento);
         QVERIFY(!segmento->isChecked());
-        if (via == QLatin1String("clic")) {
-            QTest::mouseClick(segmento, Qt::LeftButton);
-        } else if (via == QLatin1String("spazio")) {
-            segmento->setFocus();
-            QTest::keyClick(segmento, Qt::Key_Space);
-        } else {
-            QAccessibleInterface* i = QAccessible::queryAccessibleInterface(segmento);
-            QVERIFY(i && i->actionInterface());
-            i->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
-        }
+        QVERIFY(scegliPer(segmento, via));
         QTRY_VERIFY(segmento->isChecked());
         if (dove == QLatin1String("impostazioni"))
             QCOMPARE(ConfigHelpers::getString(f.scope->get<ConfigNotifier>().state().vars(),
@@ -215,10 +207,10 @@ private Q_SLOTS:
             {"sesso", "M7", "Sesso M", "SELECT PersonaSesso FROM tblPersona WHERE PersonaMatricola = 'M7'", "M"},
         };
         for (const auto& c : casi)
-            for (const char* via : {"clic", "spazio", "azione"})
-                QTest::addRow("%s, %s", c.nome, via) << QString::fromLatin1(c.matricola) << QString::fromLatin1(c.chip)
-                                                     << QString::fromLatin1(via) << QString::fromLatin1(c.lettura)
-                                                     << QString::fromLatin1(c.atteso);
+            for (const QString& via : vieDiScelta())
+                QTest::addRow("%s, %s", c.nome, qPrintable(via)) << QString::fromLatin1(c.matricola) << QString::fromLatin1(c.chip)
+                                                                << via << QString::fromLatin1(c.lettura)
+                                                                << QString::fromLatin1(c.atteso);
     }
 
     void chipAtletaUgualePerOgniVia()
@@ -243,16 +235,7 @@ private Q_SLOTS:
                 bottone = b;
         QVERIFY(bottone);
         const bool prima = bottone->isChecked();
-        if (via == QLatin1String("clic")) {
-            QTest::mouseClick(bottone, Qt::LeftButton);
-        } else if (via == QLatin1String("spazio")) {
-            bottone->setFocus();
-            QTest::keyClick(bottone, Qt::Key_Space);
-        } else {
-            QAccessibleInterface* i = QAccessible::queryAccessibleInterface(bottone);
-            QVERIFY(i && i->actionInterface());
-            i->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
-        }
+        QVERIFY(scegliPer(bottone, via));
         QCOMPARE(bottone->isChecked(), !prima);
         bottoneCheInizia(d, QStringLiteral("Salva"))->click();
         QTRY_VERIFY(!s->dialogAperto());
