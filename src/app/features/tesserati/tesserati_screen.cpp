@@ -219,8 +219,8 @@ QWidget* TesseratiScreen::costruisciContenuto()
                             .arg(coach ? QStringLiteral("#2E7D32") : QStringLiteral("#00796B"));
             } else {
                 testo = QStringLiteral("Selezionare ") + RuoliStaff::nome(ruolo) + QStringLiteral("...");
-                // A pale tint of the ground, light enough to be read on it (the tint of the
-                // ground's own hue alone is barely visible on amber).
+                // Light text that reads on the ground: a pale red on dark red, white on amber (a
+                // pale amber on amber is barely visible).
                 stile = coach ? QStringLiteral("color: #F4D6D6; background: #8B1A1A;")
                               : QStringLiteral("color: #FFFFFF; background: #C17900;");
             }
