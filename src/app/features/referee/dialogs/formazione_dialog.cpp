@@ -174,7 +174,8 @@ void TileFormazione::rifaiTag(bool pieno)
 void TileFormazione::ridisegna()
 {
     const bool pieno = m_maglia.has_value() && !m_inTrascinamento;
-    QString sfondo = pieno ? QStringLiteral("#4CAF50") : QStringLiteral("#D4915D");
+    // The filled ground is a shade darker than a plain green: white names on it read at 4:1.
+    QString sfondo = pieno ? QStringLiteral("#388E3C") : QStringLiteral("#D4915D");
     QString bordo = QStringLiteral("2px solid rgba(0,0,0,40)");
     if (m_evidenziato) {
         sfondo = QStringLiteral("#BBDEFB");
@@ -741,7 +742,7 @@ void FormazioneDialog::iniziaTrascinamento(QPoint globale)
             }
         }
     }
-    m_fantasma->setStyleSheet(QStringLiteral("background: #4CAF50; color: white; font-weight: bold; font-size: 15px; "
+    m_fantasma->setStyleSheet(QStringLiteral("background: #388E3C; color: white; font-weight: bold; font-size: 15px; "
                                              "border-radius: 10px; padding: %1; border: 2px solid #2E7D32;")
                                   .arg(t.daPosizione ? QStringLiteral("2px") : QStringLiteral("6px 10px")));
     if (!t.daPosizione)
