@@ -469,7 +469,7 @@ QWidget* FirmeScreen::areaFirme(const Gara& gara, const QList<FirmeBlocker>& blo
             const bool imposta = b.etichetta == QLatin1String("IMPOSTA GARA");
             auto* bt = new QPushButton(b.etichetta, w);
             bt->setObjectName(QStringLiteral("bloccante"));
-            bt->setIcon(style()->standardIcon(imposta ? QStyle::SP_FileDialogDetailedView : QStyle::SP_DirHomeIcon));
+            bt->setIcon(Icone::icona(imposta ? QStringLiteral("assignment") : QStringLiteral("people"), Qt::white));
             bt->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold; "
                                              "border: none; border-radius: 6px; padding: 10px 18px; }")
                                   .arg(imposta ? QStringLiteral("#00897B") : QStringLiteral("#EF6C00")));

@@ -1,5 +1,6 @@
 #include "features/referee/dialogs/formazione_dialog.h"
 
+#include "core/theme/icone.h"
 #include "features/referee/dialogs/formazione_prec_dialog.h"
 #include "features/referee/dialogs/motore_set.h"
 #include "features/referee/dialogs/regole_dialog.h"
@@ -360,7 +361,7 @@ void FormazioneDialog::costruisciHeader()
     setAccessibleName(titolo);
     m_cambia = new QPushButton(QStringLiteral("Vai a ") + paroleSquadra(altroSquadraAB()), panel());
     m_cambia->setAccessibleName(m_cambia->text());
-    m_cambia->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    m_cambia->setIcon(Icone::icona(QStringLiteral("swap_horiz"), Qt::white));
     m_cambia->setAutoDefault(false);
     m_cambia->setCursor(Qt::PointingHandCursor);
     m_cambia->setStyleSheet(QStringLiteral("QPushButton { color: white; background: rgba(255,255,255,40); border: 1px solid "
@@ -550,7 +551,7 @@ void FormazioneDialog::aggiornaGriglia(const Dati& d)
         const RegoleCampo::StatoRegoleSquadra s = RegoleCampo::calcolaStatoRegole(d.atleti, d.righe, m_gara, d.regole);
         const QString colore = s.bloccante ? QStringLiteral("#C62828")
                                            : (s.violazione ? QStringLiteral("#EF6C00") : QStringLiteral("#2E7D32"));
-        m_regole->setIcon(style()->standardIcon(s.violazione ? QStyle::SP_MessageBoxWarning : QStyle::SP_DialogApplyButton));
+        m_regole->setIcon(Icone::icona(s.violazione ? QStringLiteral("warning") : QStringLiteral("check_circle"), Qt::white));
         m_regole->setProperty("stato", s.bloccante ? QStringLiteral("blocco")
                                                    : (s.violazione ? QStringLiteral("avviso") : QStringLiteral("ok")));
         m_regole->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px; "
