@@ -33,7 +33,6 @@ const QHash<QString, char16_t>& tabella()
         { QStringLiteral("cloud_done"), 0xe2bf },
         { QStringLiteral("cloud_off"), 0xe2c1 },
         { QStringLiteral("cloud_upload"), 0xe2c3 },
-        { QStringLiteral("connected_tv"), 0xe1b8 },
         { QStringLiteral("content_copy"), 0xe14d },
         { QStringLiteral("delete"), 0xe872 },
         { QStringLiteral("description"), 0xe873 },

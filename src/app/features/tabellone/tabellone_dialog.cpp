@@ -117,12 +117,12 @@ TabelloneDialog::TabelloneDialog(ProviderScope& scope, QWidget* parent)
     resize(larghezza, std::min(finestra.height() - 16, 620));
 
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 8);
+    v->setContentsMargins(1, 1, 1, 8);
     v->setSpacing(0);
     v->addWidget(draggableHeader(new DialogHeader({.title = QStringLiteral("Tabellone risultato"),
                                                    .compact = isCompatto(),
                                                    .onClose = [this] { reject(); },
-                                                   .icon = Icone::icona(QStringLiteral("connected_tv"), Qt::white)},
+                                                   .icon = Icone::icona(QStringLiteral("tv"), Qt::white)},
                                                   this)));
     m_area = new QScrollArea(this);
     m_area->setWidgetResizable(true);
@@ -187,7 +187,7 @@ QWidget* TabelloneDialog::vistaSpento()
     c->setSpacing(10);
 
     auto* intro = new QHBoxLayout;
-    intro->addWidget(icona(QStringLiteral("connected_tv"), 40, QColor(0x15, 0x65, 0xC0), corpo), 0, Qt::AlignTop);
+    intro->addWidget(icona(QStringLiteral("tv"), 40, QColor(0x15, 0x65, 0xC0), corpo), 0, Qt::AlignTop);
     auto* punti = new QVBoxLayout;
     punti->addWidget(testo(QStringLiteral("Mostra il punteggio agli spettatori su una TV, un monitor o un "
                                           "telefono collegati alla stessa rete Wi-Fi di questo dispositivo."),
@@ -236,6 +236,14 @@ QWidget* TabelloneDialog::vistaSpento()
     c->addWidget(attiva);
     c->addStretch();
     return corpo;
+}
+
+void TabelloneDialog::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    QPainter p(this);
+    p.setPen(QColor(0x74, 0x77, 0x7f));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 QWidget* TabelloneDialog::statoRete()
@@ -349,7 +357,7 @@ QWidget* TabelloneDialog::vistaAttivo()
     stato->addWidget(punto);
     stato->addWidget(testo(QStringLiteral("Tabellone attivo"), corpo, QStringLiteral("font-weight: bold;")), 1);
     const QString colore = QLatin1String(s.schermi == 0 ? kGrigio : kVerde);
-    stato->addWidget(icona(QStringLiteral("connected_tv"), 18, QColor(colore), corpo));
+    stato->addWidget(icona(QStringLiteral("tv"), 18, QColor(colore), corpo));
     auto* schermi = new QLabel(testoSchermi(s.schermi), corpo);
     schermi->setObjectName(QStringLiteral("schermi"));
     schermi->setStyleSheet(QStringLiteral("color: %1;").arg(colore));
