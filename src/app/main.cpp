@@ -15,7 +15,9 @@
 #include "platform/platform.h"
 #include "providers/provider_scope.h"
 
+#include <QGuiApplication>
 #include <QLocale>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -48,6 +50,18 @@ std::unique_ptr<QApplication> createApplication(int& argc, char** argv)
 
 namespace {
 
+// A top-level window larger than the screen hides its bottom row of buttons on a 1366x768 laptop
+// (the usual venue machine): the host's size is kept where it fits, else the screen's free area.
+QSize dentroLoSchermo(const HostWindow& host)
+{
+    if (host.view)
+        return host.size;
+    const QScreen* schermo = QGuiApplication::primaryScreen();
+    if (!schermo)
+        return host.size;
+    return host.size.boundedTo(schermo->availableGeometry().size());
+}
+
 // The window that holds the root: on Linux a top-level window with the host's title and size;
 // embedded, the content of the host's view.
 class MainWindow : public QWidget {
@@ -58,7 +72,7 @@ public:
         setObjectName(QStringLiteral("MainWindow"));
         ProviderScope::attach(this, &scope);
         setWindowTitle(host.title);
-        resize(host.size);
+        resize(dentroLoSchermo(host));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new Orvento(scope, this));
