@@ -20,6 +20,8 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QTimeEdit>
 #include <QtTest>
 
@@ -113,24 +115,136 @@ private Q_SLOTS:
         QVERIFY(dialoghiAperti().isEmpty());
     }
 
-    // The time picker: the time typed into its field is taken by Enter, as by "OK".
-    void invioNelCampoOrario()
+    // Enter in a one-line field of a dialog drawn inside the window presses the dialog's default
+    // button, also after its default button had the focus: the time typed into the time picker is
+    // taken, the score correction with a reason of its own is confirmed.
+    void invioNelCampoPremeIlPredefinito_data()
     {
+        QTest::addColumn<QString>("dialogo");
+        QTest::newRow("orario") << "orario";
+        QTest::newRow("correzione, motivazione libera") << "correzione";
+    }
+
+    void invioNelCampoPremeIlPredefinito()
+    {
+        QFETCH(QString, dialogo);
         Banco b;
-        QVERIFY(b.prepara(QSize(1366, 768), false));
-        std::optional<std::optional<QTime>> scelto;
+        QVERIFY(b.prepara(QSize(1366, 768), dialogo == QLatin1String("correzione")));
         const QList<QDialog*> prima = dialoghiAperti();
-        fireAndForget(Rally::raccogli(SetDialogs::scegliOrario(b.schermo, QTime(10, 0), QStringLiteral("Orario di fine")),
-                                      &scelto));
+        if (dialogo == QLatin1String("orario")) {
+            std::optional<std::optional<QTime>> scelto;
+            fireAndForget(Rally::raccogli(SetDialogs::scegliOrario(b.schermo, QTime(10, 0), QStringLiteral("Orario di fine")),
+                                          &scelto));
+            QDialog* d = attendiDialogo(prima);
+            QVERIFY(d);
+            auto* campo = d->findChild<QTimeEdit*>(QStringLiteral("orarioPicker"));
+            QVERIFY(campo);
+            // The focus passes over "OK" first, as a scorer's Tab would.
+            bottoneCheInizia(d, QStringLiteral("OK"))->setFocus();
+            campo->setFocus();
+            QTest::keyClicks(campo, QStringLiteral("1142"));
+            QTest::keyClick(campo, Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(scelto.has_value(), 2000);
+            QCOMPARE(*scelto, std::optional<QTime>(QTime(11, 42)));
+            return;
+        }
+        const int eventi = b.p.eventi().size();
+        QTest::mouseClick(b.schermo->centro()->punteggio(), Qt::LeftButton);
         QDialog* d = attendiDialogo(prima);
         QVERIFY(d);
-        auto* campo = d->findChild<QTimeEdit*>(QStringLiteral("orarioPicker"));
-        QVERIFY(campo);
+        // One point taken from a side that has some.
+        QAbstractButton* meno = bottoneCheInizia(d, QStringLiteral("Meno sinistra"));
+        if (!meno || !meno->isEnabled())
+            meno = bottoneCheInizia(d, QStringLiteral("Meno destra"));
+        QVERIFY(meno && meno->isEnabled());
+        meno->click();
+        auto* motivo = d->findChild<QComboBox*>(QStringLiteral("motivazione"));
+        QVERIFY(motivo);
+        motivo->setCurrentIndex(motivo->findData(QStringLiteral("Altro")));
+        auto* campo = d->findChild<QLineEdit*>(QStringLiteral("motivazioneAltro"));
+        QVERIFY(campo && campo->isVisible());
         campo->setFocus();
-        QTest::keyClicks(campo, QStringLiteral("1142"));
+        QTest::keyClicks(campo, QStringLiteral("Errore del segnapunti"));
         QTest::keyClick(campo, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(scelto.has_value(), 2000);
-        QCOMPARE(*scelto, std::optional<QTime>(QTime(11, 42)));
+        QTRY_VERIFY_WITH_TIMEOUT(!d->isVisible(), 2000);
+        QTRY_VERIFY(b.p.eventi().size() > eventi);
+    }
+
+    // Each dialog of a match opens with the keyboard focus on a sensible control, so that Enter
+    // does what the dialog proposes: the libero suggested goes in, the time-out is taken, the set
+    // summary closes.
+    void fuocoAllApertura_data()
+    {
+        QTest::addColumn<QString>("dialogo");
+        QTest::addColumn<QString>("fuoco");
+        QTest::addColumn<QString>("invio");
+        QTest::newRow("suggerimento libero") << "suggerimentoLibero" << "Conferma" << "evento";
+        QTest::newRow("sostituzione") << "sostituzione" << "Continua" << "";
+        QTest::newRow("timeout") << "timeout" << "Conferma" << "evento";
+        QTest::newRow("sanzione") << "sanzione" << "RigaPersonaWidget" << "";
+        QTest::newRow("infortunio") << "infortunio" << "descrizioneInfortunio" << "";
+        QTest::newRow("correzione") << "correzione" << "motivazione" << "";
+        QTest::newRow("osservazione") << "osservazione" << "testoOsservazione" << "";
+        QTest::newRow("riassunto set") << "riassuntoSet" << "Chiudi" << "chiuso";
+        QTest::newRow("firma") << "firma" << "Conferma" << "";
+    }
+
+    void fuocoAllApertura()
+    {
+        QFETCH(QString, dialogo);
+        QFETCH(QString, fuoco);
+        QFETCH(QString, invio);
+        Banco b;
+        QVERIFY(b.prepara(QSize(1366, 768), true));
+        EngineFixture& f = b.p.f;
+        const int eventi = b.p.eventi().size();
+        const QList<QDialog*> prima = dialoghiAperti();
+        std::unique_ptr<AltroSchermo> firme;
+        if (dialogo == QLatin1String("suggerimentoLibero"))
+            fireAndForget(b.presenter->suggerimentoLibero(b.schermo, QStringLiteral("C"), QStringLiteral("A")));
+        else if (dialogo == QLatin1String("sostituzione"))
+            b.tasto(QStringLiteral("Sostituz"))->click();
+        else if (dialogo == QLatin1String("timeout"))
+            b.tasto(QStringLiteral("Timeout"))->click();
+        else if (dialogo == QLatin1String("sanzione"))
+            b.tasto(QStringLiteral("Sanzione"))->click();
+        else if (dialogo == QLatin1String("infortunio"))
+            b.tasto(QStringLiteral("Infortunio"))->click();
+        else if (dialogo == QLatin1String("correzione"))
+            QTest::mouseClick(b.schermo->centro()->punteggio(), Qt::LeftButton);
+        else if (dialogo == QLatin1String("osservazione"))
+            b.tasto(QStringLiteral("Osservazione"))->click();
+        else if (dialogo == QLatin1String("riassuntoSet"))
+            fireAndForget(b.schermo->_apriRiassuntoSet());
+        else if (dialogo == QLatin1String("firma")) {
+            f.sql(QStringLiteral("UPDATE tblGara SET GaraSquadraCasaFirmaCapitano = NULL WHERE GaraId = ?"),
+                  {EngineFixture::kGaraId});
+            f.rendiCorrente();
+            firme = std::make_unique<AltroSchermo>();
+            auto* s = firme->mostra<FirmeScreen>(*f.scope, QSize(1366, 768));
+            fireAndForget(showFirmaDialog(*f.scope, s, QStringLiteral("Firma capitano"),
+                                          QStringLiteral("SquadraCasaFirmaCapitano"), std::nullopt));
+        }
+        QDialog* d = attendiDialogo(prima);
+        QVERIFY(d);
+        QWidget* w = QApplication::focusWidget();
+        const auto* bottone = qobject_cast<QAbstractButton*>(w);
+        QVERIFY2(w && d->isAncestorOf(w)
+                     && (w->objectName() == fuoco || QString::fromLatin1(w->metaObject()->className()) == fuoco
+                         || (bottone && bottone->text().startsWith(fuoco))),
+                 qPrintable(w ? QStringLiteral("%1#%2 \"%3\"").arg(QString::fromLatin1(w->metaObject()->className()),
+                                                                   w->objectName(), bottone ? bottone->text() : QString())
+                              : QStringLiteral("nessun fuoco")));
+        if (invio.isEmpty()) {
+            chiudiTutto();
+            return;
+        }
+        QTest::keyClick(w, Qt::Key_Return);
+        if (invio == QLatin1String("evento"))
+            QTRY_VERIFY_WITH_TIMEOUT(b.p.eventi().size() > eventi, 2000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(!d->isVisible(), 2000);
+        chiudiTutto();
     }
 
     // After a dialog closes: the control that opened it has the focus again, and the window is

@@ -13,6 +13,81 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+
+// Keeps a layer's default button marked and presses it on the Enter its fields pass up (see
+// `OverlayDialog::invioAlPredefinito`).
+class InvioAlPredefinito : public QObject {
+public:
+    explicit InvioAlPredefinito(QDialog* layer)
+        : QObject(layer)
+        , m_layer(layer)
+    {
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_layer)
+            return false;
+        if (event->type() == QEvent::Show) {
+            fissa();
+            return false;
+        }
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* k = static_cast<QKeyEvent*>(event);
+        if ((k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) || (k->modifiers() & ~Qt::KeypadModifier))
+            return false;
+        fissa();
+        QPushButton* b = OverlayDialog::predefinito(m_layer);
+        if (!b && m_predefinito && m_predefinito->isVisible()) {
+            // Marked at the show and unmarked since by the dialog's own code through the focus.
+            b = m_predefinito;
+            b->setDefault(true);
+        }
+        if (!b)
+            return false;
+        if (b->isEnabled() && !k->isAutoRepeat())
+            b->click();
+        event->accept();
+        return true;
+    }
+
+private:
+    // A default button that is also a default while focused would drop its mark as the focus
+    // leaves it: it is made a default that stays.
+    void fissa()
+    {
+        for (QPushButton* b : m_layer->findChildren<QPushButton*>())
+            if (b->isDefault() && !b->hasFocus()) {
+                b->setAutoDefault(false);
+                m_predefinito = b;
+            }
+    }
+
+    QDialog* m_layer;
+    QPointer<QPushButton> m_predefinito;
+};
+
+} // namespace
+
+void OverlayDialog::invioAlPredefinito(QDialog* layer)
+{
+    static const char* const kInstallato = "orventoInvioAlPredefinito";
+    if (!layer || layer->property(kInstallato).toBool())
+        return;
+    layer->setProperty(kInstallato, true);
+    layer->installEventFilter(new InvioAlPredefinito(layer));
+}
+
+QPushButton* OverlayDialog::predefinito(const QWidget* root)
+{
+    for (QPushButton* b : root->findChildren<QPushButton*>())
+        if (b->isDefault() && b->isVisible() && !b->hasFocus())
+            return b;
+    return nullptr;
+}
+
 
 OverlayDialog::OverlayDialog(QWidget* context, bool dismissible, QWidget* parent)
     : QDialog(parent ? parent : (context ? context->window() : nullptr))
@@ -44,6 +119,7 @@ OverlayDialog::OverlayDialog(QWidget* context, bool dismissible, QWidget* parent
 
     if (m_host)
         m_host->installEventFilter(this);
+    invioAlPredefinito(this);
     connect(this, &QDialog::finished, this, &QObject::deleteLater);
 }
 

@@ -4,12 +4,14 @@
 // and answered through `finished`; deleted once finished. When `dismissible`, a click on the layer
 // outside the panel (or Escape) counts as a refusal. On show it takes the keyboard focus (the
 // default button, else the panel's first control) so that Enter and Escape reach it and not the
-// screen underneath, and gives the focus back when it ends.
+// screen underneath, and gives the focus back when it ends. Enter in one of its fields presses its
+// default button (see `invioAlPredefinito`).
 
 #include <QDialog>
 #include <QPointer>
 
 class QFrame;
+class QPushButton;
 class QVBoxLayout;
 
 class OverlayDialog : public QDialog {
@@ -31,6 +33,16 @@ public:
 
     // Ends the dialog once: a second Enter or click before it is gone does nothing.
     void done(int result) override;
+
+    // Enter for a dialog drawn as a layer inside its window (this one and the match dialogs' frame).
+    // Qt gives a window dialog's default button its mark back whenever the focus leaves another
+    // button; a layer is not a window, so the mark would be lost once the default button had the
+    // focus and gave it to a field. From now on the default button keeps its mark wherever the focus
+    // goes, and Enter that a field of `layer` leaves unused (a line edit, a time field, a check box)
+    // presses it. A focused button still presses itself. Installed once per layer.
+    static void invioAlPredefinito(QDialog* layer);
+    // The default button under `root` that Enter would press (visible), or null.
+    static QPushButton* predefinito(const QWidget* root);
 
 protected:
     // Tab and Backtab go round the panel's controls and never leave it.

@@ -53,6 +53,7 @@ FirmaDialog::FirmaDialog(ProviderScope& scope, QWidget* context, const QString& 
     barra()->addWidget(annulla);
     barra()->addStretch(1);
     connect(m_conferma, &QPushButton::clicked, this, &FirmaDialog::conferma);
+    m_conferma->setDefault(true);
     connect(resetB, &QPushButton::clicked, this, &FirmaDialog::reset);
     connect(annulla, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_pad, &SignaturePad::puntiCambiati, this, [this] {

@@ -138,6 +138,9 @@ ModificaPunteggioDialog::ModificaPunteggioDialog(QWidget* context, bool casaSx, 
     });
 
     panelLayout()->addLayout(corpo);
+    // The reason comes first; Enter in its free text confirms.
+    m_conferma->setDefault(true);
+    setFuocoIniziale(m_motivazioni);
     m_larghezza = compatto ? 420 : 520;
     setPanelWidth(m_larghezza);
     aggiorna();

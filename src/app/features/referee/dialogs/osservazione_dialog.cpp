@@ -320,6 +320,9 @@ QWidget* OsservazioneDialog::costruisciTabInserimento()
     connect(m_annullaModifica, &QPushButton::clicked, this, [this] { resetForm(); });
     connect(m_chiudi, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_salva, &QPushButton::clicked, this, [this] { fireAndForget(salva()); });
+    // The keyboard starts in the observation's text; Enter in one of the form's one-line fields saves.
+    m_salva->setDefault(true);
+    setFuocoIniziale(m_testo);
     connect(m_elimina, &QPushButton::clicked, this, [this] { fireAndForget(elimina()); });
     return inserimento;
 }

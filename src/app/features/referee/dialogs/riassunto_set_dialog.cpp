@@ -465,6 +465,7 @@ RiassuntoSetDialog::RiassuntoSetDialog(QWidget* context, QList<Scout> eventi, co
     QPushButton* chiudi = SetDialogs::bottone(QStringLiteral("Chiudi"), QStringLiteral("#546E7A"), panel(), compatto);
     chiudi->setObjectName(QStringLiteral("chiudi"));
     connect(chiudi, &QPushButton::clicked, this, &QDialog::reject);
+    chiudi->setDefault(true);
     riga->addWidget(chiudi);
     riga->addStretch(1);
     panelLayout()->addLayout(riga);

@@ -301,6 +301,8 @@ SanzioneDialog::SanzioneDialog(QWidget* contesto, QList<Persona> altriTesserati,
     });
     aggiorna();
     dimensiona();
+    // An individual sanction starts from a person: the keyboard starts on the first one on court.
+    setFuocoIniziale(m_righe.value(0).isEmpty() ? static_cast<QWidget*>(m_tabBar) : m_righe.value(0).first());
 }
 
 QWidget* SanzioneDialog::costruisciLista(const QList<PersonaRiga>& righe, int tab)

@@ -55,6 +55,7 @@ SetDialogFrame::SetDialogFrame(QWidget* context, bool dismissible, Forma forma)
     m_panel->installEventFilter(this);
     if (m_host)
         m_host->installEventFilter(this);
+    OverlayDialog::invioAlPredefinito(this);
     wrapDraggable(m_panel);
 }
 
@@ -130,9 +131,17 @@ void SetDialogFrame::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     posiziona();
     raise();
-    // The keyboard goes to the dialog, not to the screen under the layer.
-    if (!isAncestorOf(QApplication::focusWidget()))
-        m_panel->setFocus(Qt::OtherFocusReason);
+    // The keyboard goes to the dialog, not to the screen under the layer: to the control the dialog
+    // named, else its default button, else the panel.
+    if (!isAncestorOf(QApplication::focusWidget())) {
+        QWidget* primo = m_fuocoIniziale && m_fuocoIniziale->isVisible() && m_fuocoIniziale->isEnabled()
+            ? m_fuocoIniziale.data()
+            : nullptr;
+        if (!primo)
+            if (QPushButton* b = OverlayDialog::predefinito(m_panel); b && b->isEnabled())
+                primo = b;
+        (primo ? primo : m_panel)->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void SetDialogFrame::resizeEvent(QResizeEvent* event)
@@ -295,11 +304,7 @@ QCoro::Task<std::optional<QTime>> scegliOrario(QPointer<QWidget> context, QTime 
     riga->addStretch(1);
     auto* annulla = new QPushButton(QStringLiteral("Annulla"), d->panel());
     auto* ok = new QPushButton(QStringLiteral("OK"), d->panel());
-    // "OK" stays the default while the field has the focus, so Enter there takes the time typed. A
-    // button that is a default only when focused would lose the mark as the focus moves to the
-    // field (the layer is not a window of its own, where Qt would give the mark back).
-    annulla->setAutoDefault(false);
-    ok->setAutoDefault(false);
+    // Enter in the time field takes the time typed, as "OK" does.
     ok->setDefault(true);
     riga->addWidget(annulla);
     riga->addWidget(ok);

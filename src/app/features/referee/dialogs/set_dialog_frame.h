@@ -43,6 +43,9 @@ public:
     DialogHeader* aggiungiIntestazione(const QString& titolo);
     // The window the dialog lies over.
     QWidget* host() const { return m_host; }
+    // The control that takes the keyboard focus when the dialog opens (when it can); without one,
+    // the enabled default button, else the panel.
+    void setFuocoIniziale(QWidget* control) { m_fuocoIniziale = control; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -61,6 +64,7 @@ private:
     bool m_dismissible = false;
     // The control that had the focus when the dialog was opened: it gets it back at the close.
     QPointer<QWidget> m_origineFocus;
+    QPointer<QWidget> m_fuocoIniziale;
     Forma m_forma = Forma::centrata;
     int m_larghezza = 420;
     std::optional<std::pair<double, double>> m_frazione;

@@ -205,6 +205,8 @@ QWidget* SostituzioneDialog::vistaNumero()
     }
     QPushButton* c = SetDialogs::bottone(QStringLiteral("Continua"), kVerde, w, m_compatto);
     connect(c, &QPushButton::clicked, this, &SostituzioneDialog::continua);
+    // The count shown is already chosen: Enter goes on with it.
+    c->setDefault(true);
     riga->addWidget(c);
     v->addLayout(riga);
     return w;

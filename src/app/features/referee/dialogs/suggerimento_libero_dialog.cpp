@@ -80,6 +80,13 @@ SuggerimentoLiberoDialog::SuggerimentoLiberoDialog(QWidget* context, PropostaLib
         accept();
     });
     aggiorna();
+    // Enter takes the proposal as it stands; without a proposed position the keyboard starts on the
+    // preselected libero.
+    m_conferma->setDefault(true);
+    if (!m_out)
+        for (const auto& [maglia, b] : m_righeLibero)
+            if (maglia == m_libero)
+                setFuocoIniziale(b);
     // Every row reads whole: the panel widens to its two longest rows (a libero's full name), as
     // far as the window allows.
     auto piuLarga = [](const QList<std::pair<int, QPushButton*>>& righe) {

@@ -137,6 +137,7 @@ TimeoutDialog::TimeoutDialog(QWidget* context, const QString& nomeSquadra, std::
     m_conferma = SetDialogs::bottone(QStringLiteral("Conferma"), ColorManager::appBlue().name(), panel(), compatto);
     m_chiudi = SetDialogs::bottone(QStringLiteral("Chiudi"), ColorManager::appBlue().name(), panel(), compatto);
     m_chiudi->hide();
+    m_conferma->setDefault(true);
     bottoni->addWidget(m_annulla);
     bottoni->addWidget(m_conferma);
     bottoni->addWidget(m_chiudi);
