@@ -8,6 +8,8 @@
 #include "../leggibilita/leggibilita.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QStyleOptionButton>
 #include <QHBoxLayout>
 #include <QFontMetrics>
 #include <QImage>
@@ -224,6 +226,112 @@ private Q_SLOTS:
         }
         const double c = Leggibilita::contrastoTesto(b);
         QVERIFY2(c >= Leggibilita::kMinimo, qPrintable(QString::number(c)));
+    }
+
+    // A check box's square stands out from the page around it, checked or not; a disabled one may
+    // be fainter, yet it is still seen.
+    void checkBoxEdgeStandsOut_data()
+    {
+        QTest::addColumn<bool>("spuntata");
+        QTest::addColumn<bool>("attiva");
+        QTest::newRow("unchecked") << false << true;
+        QTest::newRow("checked") << true << true;
+        QTest::newRow("unchecked, disabled") << false << false;
+        QTest::newRow("checked, disabled") << true << false;
+    }
+
+    void checkBoxEdgeStandsOut()
+    {
+        QFETCH(bool, spuntata);
+        QFETCH(bool, attiva);
+        AppTheme::apply(*qApp, AppTheme::lightTheme());
+        QWidget w;
+        auto* h = new QHBoxLayout(&w);
+        auto* box = new QCheckBox(QStringLiteral("Bordo colorato"), &w);
+        box->setChecked(spuntata);
+        box->setEnabled(attiva);
+        h->addWidget(box);
+        w.resize(240, 60);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // Grabbed from the window: what is around the box is the page it is read against.
+        const QImage img = w.grab().toImage();
+        Leggibilita::foto(box, QStringLiteral("checkbox_%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1String(", "), QLatin1String("_"))));
+        QStyleOptionButton opt;
+        opt.initFrom(box);
+        const QRect q = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, box).translated(box->pos());
+        QVERIFY(q.width() > 6 && q.left() >= 2);
+        const QColor pagina = img.pixelColor(q.left() - 2, q.center().y());
+        // Each of the four sides: the strongest pixel across the edge, against the page.
+        const QList<QList<QPoint>> lati{
+            {q.topLeft() + QPoint(0, q.height() / 2), q.topLeft() + QPoint(1, q.height() / 2)},
+            {QPoint(q.right(), q.center().y()), QPoint(q.right() - 1, q.center().y())},
+            {QPoint(q.center().x(), q.top()), QPoint(q.center().x(), q.top() + 1)},
+            {QPoint(q.center().x(), q.bottom()), QPoint(q.center().x(), q.bottom() - 1)}};
+        const double minimo = attiva ? Leggibilita::kMinimo : Leggibilita::kMinimoDisattivo;
+        for (const QList<QPoint>& lato : lati) {
+            double c = 0;
+            for (const QPoint& punto : lato)
+                c = std::max(c, ColorManager::contrasto(img.pixelColor(punto), pagina));
+            QVERIFY2(c >= minimo, qPrintable(QStringLiteral("%1 at %2,%3").arg(c).arg(lato.first().x()).arg(lato.first().y())));
+        }
+    }
+
+    // A button that has the keyboard focus shows it: a ring at its edge that stands out from the
+    // button's own ground and from the page. Without the focus the button looks as it always did.
+    void focusedButtonIsMarked_data()
+    {
+        QTest::addColumn<QString>("stile");
+        QTest::addColumn<bool>("testo");
+        QTest::newRow("raised, theme's blue") << "" << false;
+        QTest::newRow("dialog's blue") << "QPushButton { background: #1976D2; color: white; border: none; border-radius: 6px; padding: 6px 14px; }" << false;
+        QTest::newRow("dialog's green") << "QPushButton { background: #2E7D32; color: white; border: none; border-radius: 6px; padding: 6px 14px; }" << false;
+        QTest::newRow("light ground") << "QPushButton { background: white; border: 1px solid #1565C0; }" << false;
+        QTest::newRow("text button") << "" << true;
+    }
+
+    void focusedButtonIsMarked()
+    {
+        QFETCH(QString, stile);
+        QFETCH(bool, testo);
+        AppTheme::apply(*qApp, AppTheme::lightTheme());
+        QWidget w;
+        auto* h = new QHBoxLayout(&w);
+        auto* prima = new QPushButton(QStringLiteral("Annulla"), &w);
+        auto* b = new QPushButton(QStringLiteral("Conferma"), &w);
+        b->setStyleSheet(stile);
+        if (testo)
+            AppTheme::bottoneTesto(b);
+        h->addWidget(prima);
+        h->addWidget(b);
+        w.resize(360, 80);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        prima->setFocus();
+        // Grabbed from the window, where a button without a ground of its own shows the page.
+        const auto foto = [&] { return w.grab(b->geometry()).toImage(); };
+        const QImage senza = foto();
+        // From the keyboard, as a scorer moves through a dialog.
+        QTest::keyClick(prima, Qt::Key_Tab);
+        QTRY_VERIFY(b->hasFocus());
+        const QImage con = foto();
+        Leggibilita::foto(&w, QStringLiteral("fuoco_%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
+        const QColor pagina = w.grab(QRect(prima->geometry().right() + 2, b->y() + b->height() / 2, 1, 1)).toImage().pixelColor(0, 0);
+        const int y = b->height() / 2;
+        const QColor fondo = senza.pixelColor(6, y);
+        double controFondo = 0;
+        double controPagina = 0;
+        for (int x = 0; x < 3; ++x) {
+            controFondo = std::max(controFondo, ColorManager::contrasto(con.pixelColor(x, y), fondo));
+            controPagina = std::max(controPagina, ColorManager::contrasto(con.pixelColor(x, y), pagina));
+        }
+        QVERIFY2(controFondo >= 3.0 && controPagina >= 3.0,
+                 qPrintable(QStringLiteral("against the button %1, against the page %2").arg(controFondo).arg(controPagina)));
+        // The focus gone, the button is drawn as before.
+        QTest::keyClick(b, Qt::Key_Backtab);
+        QTRY_VERIFY(prima->hasFocus());
+        QCOMPARE(foto(), senza);
     }
 
     // A text is shrunk towards the minimum before anything is cut; only what the minimum cannot

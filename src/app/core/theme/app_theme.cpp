@@ -11,10 +11,15 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -26,6 +31,52 @@ const QColor kSurfaceVariant(0xE0, 0xE2, 0xEC);
 const QColor kOnSurface(0x1A, 0x1B, 0x20);
 const QColor kOnSurfaceVariant(0x44, 0x47, 0x4F);
 const QColor kOutline(0x74, 0x77, 0x7F);
+// The keyboard focus mark of buttons: black is the one colour that stands out (3:1 or more) both
+// from the blue, green, red and grey grounds of the buttons and from the light page around them.
+const QColor kFuoco(0x00, 0x00, 0x00);
+
+// The theme's widget style: Fusion, with the marks Fusion draws too faintly for a venue's light.
+// - A check box's edge: Fusion derives it from the window colour, light grey on white (1.6:1); here
+//   it is the theme's outline (4.5:1), or the blue with the keyboard focus. Disabled: fainter.
+// - The keyboard focus on a push or tool button: Fusion's frame is the blue at a third of its
+//   strength, lost on a blue button; here a 2 px ring at the button's edge. Only when the focus
+//   came from the keyboard, as Fusion does: a tap leaves no ring behind.
+class StileApp : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p, const QWidget* w) const override
+    {
+        if (pe == PE_FrameFocusRect && (qobject_cast<const QPushButton*>(w) || qobject_cast<const QToolButton*>(w))) {
+            if (!(opt->state & State_KeyboardFocusChange))
+                return;
+            p->save();
+            p->setRenderHint(QPainter::Antialiasing, true);
+            p->setPen(QPen(kFuoco, 2));
+            p->setBrush(Qt::NoBrush);
+            const QRectF r = QRectF(w->rect()).adjusted(1, 1, -1, -1);
+            const qreal raggio = std::min<qreal>(6, r.height() / 2);
+            p->drawRoundedRect(r, raggio, raggio);
+            p->restore();
+            return;
+        }
+        QProxyStyle::drawPrimitive(pe, opt, p, w);
+        if (pe == PE_IndicatorCheckBox) {
+            // Over Fusion's own edge, on the same pixels.
+            const bool fuoco = (opt->state & State_HasFocus) && (opt->state & State_KeyboardFocusChange);
+            QColor bordo = fuoco ? opt->palette.color(QPalette::Highlight) : kOutline;
+            if (!(opt->state & State_Enabled))
+                bordo.setAlpha(120);
+            p->save();
+            p->setRenderHint(QPainter::Antialiasing, true);
+            p->translate(0.5, 0.5);
+            p->setPen(QPen(bordo, 1));
+            p->setBrush(Qt::NoBrush);
+            p->drawRect(opt->rect.adjusted(0, 0, -1, -1));
+            p->restore();
+        }
+    }
+};
 
 } // namespace
 
@@ -223,7 +274,7 @@ void AppTheme::apply(QApplication& app, const AppThemeData& theme)
         app.installEventFilter(new FiltroBottoni(&app));
     }
     if (QStyle* style = QStyleFactory::create(theme.style))
-        QApplication::setStyle(style);
+        QApplication::setStyle(new StileApp(style));
     QApplication::setPalette(theme.palette);
     QApplication::setFont(theme.font);
     app.setStyleSheet(theme.styleSheet);

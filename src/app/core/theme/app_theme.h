@@ -1,6 +1,7 @@
 #pragma once
-// The one visual theme of the application: Fusion, a light palette derived from the
-// application's blue, and a style sheet for title bars, cards, text fields and buttons.
+// The one visual theme of the application: Fusion (with check box edges and a keyboard focus mark
+// on buttons that stand out), a light palette derived from the application's blue, and a style
+// sheet for title bars, cards, text fields and buttons.
 
 #include <QFont>
 #include <QPalette>
