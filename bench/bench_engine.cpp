@@ -45,6 +45,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -186,6 +187,13 @@ private:
     const QElapsedTimer& m_orologio;
 };
 
+qint64 tempoCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
 double mediana(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -290,6 +298,7 @@ int main(int argc, char** argv)
         std::vector<double> bare, p1, s1, p5, s5;
         std::vector<double> kick;  // the synchroniser's kick, after the repaint
         std::vector<double> paint; // the score board's own drawing, between the rally and the kick
+        std::vector<double> cpu;   // the point operation's time on the processor (the rest is the disk)
     };
     Serie senzaPausa, conPausa;
     std::vector<double> scarto; // the untimed warm-up points
@@ -315,8 +324,10 @@ int main(int argc, char** argv)
             QThread::msleep(static_cast<unsigned long>(pausa));
         const int walPrima = pagineLog;
         tabellone.inizioDisegno = -1;
+        const qint64 cpuPrima = tempoCpuNs();
         t.start();
         const Esito e = b.engine().registraPunto(co);
+        const qint64 cpuPunto = tempoCpuNs() - cpuPrima;
         const int walDopo = pagineLog;
         // The event loop as the program runs it: the repaint that the point asked for, then the
         // synchroniser's kick (it publishes the pending count).
@@ -331,6 +342,7 @@ int main(int argc, char** argv)
             Serie& serie = pausa > 0 ? conPausa : senzaPausa;
             serie.kick.push_back((tutto - tabellone.fineDisegno) / 1000.0);
             serie.paint.push_back((tabellone.fineDisegno - tabellone.inizioDisegno) / 1000.0);
+            serie.cpu.push_back(cpuPunto / 1000.0);
         }
         if (!e.isFatto())
             qFatal("point refused");
@@ -392,6 +404,8 @@ int main(int argc, char** argv)
         riga("set 5 14-14, side-out", serie.s5);
         std::printf("  set 5 / set 1: plain %.2f, side-out %.2f\n", mediana(serie.p5) / mediana(serie.p1),
                     mediana(serie.s5) / mediana(serie.s1));
+        std::printf("  of a rally, the point operation on the processor: %.1f us (the rest waits for the disk)\n",
+                    mediana(serie.cpu));
         std::printf("  after the rally: the score board's drawing %.1f us, then the synchroniser's kick %.1f us\n",
                     mediana(serie.paint), mediana(serie.kick));
     };
