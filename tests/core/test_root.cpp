@@ -7,6 +7,7 @@
 #include "main.h"
 #include "core/constants/app_constants.h"
 #include "core/database/database_helper.h"
+#include "core/network/network_config.h"
 #include "features/auth/platform_selection_screen.h"
 #include "features/home/home_screen.h"
 #include "features/splash/splash_screen.h"
@@ -139,6 +140,9 @@ private Q_SLOTS:
         auto* root = window->findChild<Orvento*>();
         QVERIFY(root);
         QCOMPARE(ProviderScope::of(root), scope.scope.get());
+        // The network configuration starts with the root's first frame, before the session's
+        // first request.
+        QTRY_VERIFY(scope->get<NetworkConfig>().isInitialising() || scope->get<NetworkConfig>().isReady());
         QTRY_VERIFY(root->isReady());
         screenshot(window.get(), QStringLiteral("startup.png"));
         // No database is opened by the start-up itself: the root's deferred step opens them.
