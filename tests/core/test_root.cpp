@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QProcessEnvironment>
 #include <QSqlQuery>
+#include <QScreen>
 #include <QtTest>
 
 namespace {
@@ -135,7 +136,8 @@ private Q_SLOTS:
                  (QStringList{"immersive", "bars", "landscape", "wake:on"}));
         QVERIFY(scope->get<ApiClient>().userAgent().startsWith(QStringLiteral("OrventoDastrel/4.2.7+26 (Windows; ")));
         QCOMPARE(window->windowTitle(), QStringLiteral("orvento"));
-        QCOMPARE(window->size(), QSize(1024, 700));
+        // The host's size, within the screen (the offscreen screen is smaller than 1024 wide).
+        QCOMPARE(window->size(), host.size.boundedTo(window->screen()->availableGeometry().size()));
         QVERIFY(window->isVisible());
         auto* root = window->findChild<Orvento*>();
         QVERIFY(root);
