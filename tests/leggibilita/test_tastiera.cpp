@@ -43,6 +43,41 @@ QWidget* bersaglio(QDialog* d, const QString& quale)
     return bottoneCheInizia(d, quale);
 }
 
+// Opens a dialog of a match as the scorer opens it (the signature one over the signatures screen,
+// kept in `firme`) and returns it once it is up.
+QDialog* apriDialogo(Banco& b, const QString& dialogo, std::unique_ptr<AltroSchermo>& firme)
+{
+    EngineFixture& f = b.p.f;
+    const QList<QDialog*> prima = dialoghiAperti();
+    if (dialogo == QLatin1String("firma")) {
+        f.sql(QStringLiteral("UPDATE tblGara SET GaraSquadraCasaFirmaCapitano = NULL WHERE GaraId = ?"),
+              {EngineFixture::kGaraId});
+        f.rendiCorrente();
+        firme = std::make_unique<AltroSchermo>();
+        auto* s = firme->mostra<FirmeScreen>(*f.scope, QSize(1366, 768));
+        fireAndForget(showFirmaDialog(*f.scope, s, QStringLiteral("Firma capitano"),
+                                      QStringLiteral("SquadraCasaFirmaCapitano"), std::nullopt));
+    } else if (dialogo == QLatin1String("suggerimentoLibero")) {
+        fireAndForget(b.presenter->suggerimentoLibero(b.schermo, QStringLiteral("C"), QStringLiteral("A")));
+    } else if (dialogo == QLatin1String("correzione")) {
+        QTest::mouseClick(b.schermo->centro()->punteggio(), Qt::LeftButton);
+    } else if (dialogo == QLatin1String("riassuntoSet")) {
+        fireAndForget(b.schermo->_apriRiassuntoSet());
+    } else {
+        // The side panel's button of that name.
+        const QHash<QString, QString> tasti{{QStringLiteral("sostituzione"), QStringLiteral("Sostituz")},
+                                            {QStringLiteral("timeout"), QStringLiteral("Timeout")},
+                                            {QStringLiteral("sanzione"), QStringLiteral("Sanzione")},
+                                            {QStringLiteral("infortunio"), QStringLiteral("Infortunio")},
+                                            {QStringLiteral("osservazione"), QStringLiteral("Osservazione")}};
+        QAbstractButton* t = b.tasto(tasti.value(dialogo));
+        if (!t)
+            return nullptr;
+        t->click();
+    }
+    return attendiDialogo(prima);
+}
+
 } // namespace
 
 class TestTastiera : public QObject {
@@ -84,24 +119,8 @@ private Q_SLOTS:
         QVERIFY(b.prepara(QSize(1366, 768), true));
         EngineFixture& f = b.p.f;
         const int eventi = b.p.eventi().size();
-        const QList<QDialog*> prima = dialoghiAperti();
         std::unique_ptr<AltroSchermo> firme;
-        if (dialogo == QLatin1String("firma")) {
-            f.sql(QStringLiteral("UPDATE tblGara SET GaraSquadraCasaFirmaCapitano = NULL WHERE GaraId = ?"),
-                  {EngineFixture::kGaraId});
-            f.rendiCorrente();
-            firme = std::make_unique<AltroSchermo>();
-            auto* s = firme->mostra<FirmeScreen>(*f.scope, QSize(1366, 768));
-            fireAndForget(showFirmaDialog(*f.scope, s, QStringLiteral("Firma capitano"),
-                                          QStringLiteral("SquadraCasaFirmaCapitano"), std::nullopt));
-        } else if (dialogo == QLatin1String("timeout")) {
-            b.tasto(QStringLiteral("Timeout"))->click();
-        } else if (dialogo == QLatin1String("correzione")) {
-            QTest::mouseClick(b.schermo->centro()->punteggio(), Qt::LeftButton);
-        } else if (dialogo == QLatin1String("sostituzione")) {
-            b.tasto(QStringLiteral("Sostituz"))->click();
-        }
-        QDialog* d = attendiDialogo(prima);
+        QDialog* d = apriDialogo(b, dialogo, firme);
         QVERIFY(d);
         QWidget* w = bersaglio(d, controllo);
         QVERIFY2(w, qPrintable(controllo));
@@ -130,8 +149,8 @@ private Q_SLOTS:
         QFETCH(QString, dialogo);
         Banco b;
         QVERIFY(b.prepara(QSize(1366, 768), dialogo == QLatin1String("correzione")));
-        const QList<QDialog*> prima = dialoghiAperti();
         if (dialogo == QLatin1String("orario")) {
+            const QList<QDialog*> prima = dialoghiAperti();
             std::optional<std::optional<QTime>> scelto;
             fireAndForget(Rally::raccogli(SetDialogs::scegliOrario(b.schermo, QTime(10, 0), QStringLiteral("Orario di fine")),
                                           &scelto));
@@ -149,8 +168,8 @@ private Q_SLOTS:
             return;
         }
         const int eventi = b.p.eventi().size();
-        QTest::mouseClick(b.schermo->centro()->punteggio(), Qt::LeftButton);
-        QDialog* d = attendiDialogo(prima);
+        std::unique_ptr<AltroSchermo> firme;
+        QDialog* d = apriDialogo(b, dialogo, firme);
         QVERIFY(d);
         // One point taken from a side that has some.
         QAbstractButton* meno = bottoneCheInizia(d, QStringLiteral("Meno sinistra"));
@@ -196,36 +215,9 @@ private Q_SLOTS:
         QFETCH(QString, invio);
         Banco b;
         QVERIFY(b.prepara(QSize(1366, 768), true));
-        EngineFixture& f = b.p.f;
         const int eventi = b.p.eventi().size();
-        const QList<QDialog*> prima = dialoghiAperti();
         std::unique_ptr<AltroSchermo> firme;
-        if (dialogo == QLatin1String("suggerimentoLibero"))
-            fireAndForget(b.presenter->suggerimentoLibero(b.schermo, QStringLiteral("C"), QStringLiteral("A")));
-        else if (dialogo == QLatin1String("sostituzione"))
-            b.tasto(QStringLiteral("Sostituz"))->click();
-        else if (dialogo == QLatin1String("timeout"))
-            b.tasto(QStringLiteral("Timeout"))->click();
-        else if (dialogo == QLatin1String("sanzione"))
-            b.tasto(QStringLiteral("Sanzione"))->click();
-        else if (dialogo == QLatin1String("infortunio"))
-            b.tasto(QStringLiteral("Infortunio"))->click();
-        else if (dialogo == QLatin1String("correzione"))
-            QTest::mouseClick(b.schermo->centro()->punteggio(), Qt::LeftButton);
-        else if (dialogo == QLatin1String("osservazione"))
-            b.tasto(QStringLiteral("Osservazione"))->click();
-        else if (dialogo == QLatin1String("riassuntoSet"))
-            fireAndForget(b.schermo->_apriRiassuntoSet());
-        else if (dialogo == QLatin1String("firma")) {
-            f.sql(QStringLiteral("UPDATE tblGara SET GaraSquadraCasaFirmaCapitano = NULL WHERE GaraId = ?"),
-                  {EngineFixture::kGaraId});
-            f.rendiCorrente();
-            firme = std::make_unique<AltroSchermo>();
-            auto* s = firme->mostra<FirmeScreen>(*f.scope, QSize(1366, 768));
-            fireAndForget(showFirmaDialog(*f.scope, s, QStringLiteral("Firma capitano"),
-                                          QStringLiteral("SquadraCasaFirmaCapitano"), std::nullopt));
-        }
-        QDialog* d = attendiDialogo(prima);
+        QDialog* d = apriDialogo(b, dialogo, firme);
         QVERIFY(d);
         QWidget* w = QApplication::focusWidget();
         const auto* bottone = qobject_cast<QAbstractButton*>(w);
