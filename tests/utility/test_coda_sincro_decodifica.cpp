@@ -103,6 +103,7 @@ private Q_SLOTS:
         QTest::newRow("the last one wins") << "cosa=InsSet&a=1&cosa=PossessoPalla";
         QTest::newRow("only before the form body") << "csr=K&cosa=Firma|POST|cosa=InsSet&v=1";
         QTest::newRow("a longer key") << "xcosa=InsSet&cosax=InsSet";
+        QTest::newRow("inside another value") << "a=cosa=InsSet&b=x&cosa=&cosa=Firma&c=cosa=InsSet";
         QTest::newRow("no value") << "cosa=&a=1";
         QTest::newRow("empty") << "";
         QTest::newRow("quoted") << "cosa='InsSet'";

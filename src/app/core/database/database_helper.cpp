@@ -1669,17 +1669,32 @@ DbStatus DatabaseHelper::scorriSincronizzazioniForGara(
     const auto connessione = connessioneDiretta();
     if (!connessione)
         return connessione.error();
+    // The match's first and last identifiers (from the index), then the rows between them walked
+    // straight through the table, newest first: a match's items lie together in it, and a walk
+    // costs far less per row than a look-up of each row from the index.
+    const auto estremi = leggiDirettoPerPosizione(
+        QStringLiteral("SELECT (SELECT MIN(SincroId) FROM tblSincro WHERE SincroRifGara = ?1), "
+                       "(SELECT MAX(SincroId) FROM tblSincro WHERE SincroRifGara = ?1)"),
+        {garaId});
+    if (!estremi)
+        return estremi.error();
+    if (estremi->isEmpty() || !RowReader::present(estremi->first().value(0)))
+        return {};
+    const qint64 primo = estremi->first().value(0).toLongLong();
+    const qint64 ultimo = estremi->first().value(1).toLongLong();
     // Straight on SQLite: the text is looked at in place, as UTF-8, and nothing is kept per row.
     static const char* const sql = "SELECT SincroId, SincroDati, SincroCompletata = 1, "
                                    "(SincroError IS NOT NULL AND SincroError <> '') FROM tblSincro "
-                                   "WHERE SincroRifGara = ? ORDER BY SincroId DESC";
+                                   "WHERE SincroId BETWEEN ? AND ? AND +SincroRifGara = ? ORDER BY SincroId DESC";
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(*connessione, sql, -1, &stmt, nullptr) != SQLITE_OK) {
         const QString testo = QString::fromUtf8(sqlite3_errmsg(*connessione));
         sqlite3_finalize(stmt);
         return erroreDiretto(QString::fromLatin1(sql), testo);
     }
-    sqlite3_bind_int64(stmt, 1, garaId);
+    sqlite3_bind_int64(stmt, 1, primo);
+    sqlite3_bind_int64(stmt, 2, ultimo);
+    sqlite3_bind_int64(stmt, 3, garaId);
     int passo = SQLITE_ROW;
     while ((passo = sqlite3_step(stmt)) == SQLITE_ROW) {
         const auto* testo = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
