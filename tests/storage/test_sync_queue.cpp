@@ -299,6 +299,28 @@ void TestSyncQueue::walkOfAMatchIsItsListNewestFirst()
         QVERIFY2(st.ok(), qPrintable(st.errorMessage()));
         QCOMPARE(viste, attese);
         QCOMPARE(viste.isEmpty(), gara == 3);
+
+        // In slices of three, each going on from the last item walked, the same walk.
+        QStringList aFette;
+        std::optional<qint64> primaDi;
+        for (int fette = 0; fette < 10; ++fette) {
+            int letti = 0;
+            QVERIFY(f.helper
+                        .scorriSincronizzazioniForGara(
+                            gara,
+                            [&](qint64 id, QByteArrayView dati, bool completata, bool errore) {
+                                ++letti;
+                                primaDi = id;
+                                aFette << QString::number(id) + QLatin1Char(' ') + QString::fromUtf8(dati) + QLatin1Char(' ')
+                                              + QString::number(completata) + QLatin1Char(' ') + QString::number(errore);
+                            },
+                            primaDi, 3)
+                        .ok());
+            QVERIFY(letti <= 3);
+            if (letti < 3)
+                break;
+        }
+        QCOMPARE(aFette, attese);
     }
 }
 

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -1662,7 +1663,8 @@ DbResult<QList<Sincro>> DatabaseHelper::getAllSincronizzazioniForGara(qint64 gar
 }
 
 DbStatus DatabaseHelper::scorriSincronizzazioniForGara(
-    qint64 garaId, const std::function<void(qint64 sincroId, QByteArrayView dati, bool completata, bool errore)>& riga)
+    qint64 garaId, const std::function<void(qint64 sincroId, QByteArrayView dati, bool completata, bool errore)>& riga,
+    std::optional<qint64> primaDi, int quante)
 {
     if (const auto st = versaEchi(); !st.ok())
         return st;
@@ -1681,11 +1683,12 @@ DbStatus DatabaseHelper::scorriSincronizzazioniForGara(
     if (estremi->isEmpty() || !RowReader::present(estremi->first().value(0)))
         return {};
     const qint64 primo = estremi->first().value(0).toLongLong();
-    const qint64 ultimo = estremi->first().value(1).toLongLong();
+    const qint64 ultimo = std::min(estremi->first().value(1).toLongLong(),
+                                   primaDi ? *primaDi - 1 : std::numeric_limits<qint64>::max());
     // Straight on SQLite: the text is looked at in place, as UTF-8, and nothing is kept per row.
     static const char* const sql = "SELECT SincroId, SincroDati, SincroCompletata = 1, "
                                    "(SincroError IS NOT NULL AND SincroError <> '') FROM tblSincro "
-                                   "WHERE SincroId BETWEEN ? AND ? AND +SincroRifGara = ? ORDER BY SincroId DESC";
+                                   "WHERE SincroId BETWEEN ? AND ? AND +SincroRifGara = ? ORDER BY SincroId DESC LIMIT ?";
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(*connessione, sql, -1, &stmt, nullptr) != SQLITE_OK) {
         const QString testo = QString::fromUtf8(sqlite3_errmsg(*connessione));
@@ -1695,6 +1698,7 @@ DbStatus DatabaseHelper::scorriSincronizzazioniForGara(
     sqlite3_bind_int64(stmt, 1, primo);
     sqlite3_bind_int64(stmt, 2, ultimo);
     sqlite3_bind_int64(stmt, 3, garaId);
+    sqlite3_bind_int(stmt, 4, quante);
     int passo = SQLITE_ROW;
     while ((passo = sqlite3_step(stmt)) == SQLITE_ROW) {
         const auto* testo = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));

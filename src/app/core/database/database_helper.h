@@ -206,9 +206,11 @@ public:
     DbResult<QList<Sincro>> getAllSincronizzazioniForGara(qint64 garaId);
     // The same items, newest first, handed one at a time to `riga` and kept nowhere: the identifier,
     // the request text's UTF-8 bytes (valid only during the call), whether it is completed and
-    // whether it has an error text. For an index of a queue of any length.
+    // whether it has an error text. For an index of a queue of any length, in slices if wanted:
+    // only the items older than `primaDi`, at most `quante` of them (all when negative).
     DbStatus scorriSincronizzazioniForGara(
-        qint64 garaId, const std::function<void(qint64 sincroId, QByteArrayView dati, bool completata, bool errore)>& riga);
+        qint64 garaId, const std::function<void(qint64 sincroId, QByteArrayView dati, bool completata, bool errore)>& riga,
+        std::optional<qint64> primaDi = std::nullopt, int quante = -1);
     // The match's items whose identifiers lie from `dalId` to `alId`, newest first.
     DbResult<QList<Sincro>> getSincronizzazioniTra(qint64 garaId, qint64 dalId, qint64 alId);
     DbStatus deleteSincronizzazione(qint64 sincroId);
