@@ -21,6 +21,9 @@ namespace PartitaSchermi {
 
 inline const QString kCasa = QStringLiteral("PALLAVOLO BORGO ANTICO SAN MARTINO");
 inline const QString kOspite = QStringLiteral("POLISPORTIVA VOLLEY CITTÀ DI MONTEBELLUNA");
+// Real-length names of athletes: the home libero 1 (shirt 10) and a home player on court (shirt 2).
+inline const QString kLibero = QStringLiteral("DELL'ACQUA SCARAMUZZA MARIA FRANCESCA");
+inline const QString kGiocatrice = QStringLiteral("VAN DEN BERGHE ELISABETTA CATERINA");
 
 // The visible dialogs, the application's own (layers inside the window that opened them) and
 // separate windows alike.
@@ -95,6 +98,11 @@ struct Banco {
                        false))
             return false;
         EngineFixture& f = p.f;
+        for (const auto& [matricola, nome] : {std::pair{QStringLiteral("M10"), kLibero}, {QStringLiteral("M2"), kGiocatrice}})
+            if (!f.sql(QStringLiteral("UPDATE tblPersona SET PersonaNome = ? WHERE PersonaMatricola = ?"), {nome, matricola})
+                     .isEmpty())
+                return false;
+        f.scope->get<GiocatoriNotifier>().caricaDati(EngineFixture::kGaraId);
         f.scope->get<ConfigNotifier>().build();
         f.scope->get<ConfigNotifier>().updateVar(QStringLiteral("SecondiPausaTraPunti"), QStringLiteral("0"));
         f.scope->get<AppRouter>().setSession({true, true});

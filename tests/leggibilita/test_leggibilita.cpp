@@ -50,10 +50,12 @@ private Q_SLOTS:
         const QList<QPair<const char*, QSize>> dimensioni{{"1280x800", QSize(1280, 800)}, {"900x480", QSize(900, 480)}};
         for (const char* quale : {"campo", "suggerimentoLibero", "sostituzione", "liberoIn", "timeout", "infortunio",
                                   "sanzione", "osservazione", "correzione", "storiaAtleta", "ridesignazione",
-                                  "riassuntoSet", "tabellone", "impostazioni", "firme", "firma"})
+                                  "riassuntoSet", "tabellone", "impostazioni", "firme", "firma", "formazione"})
             for (const auto& [nome, dimensione] : dimensioni)
                 QTest::addRow("%s@%s", quale, nome) << QString::fromLatin1(quale) << dimensione;
         QTest::addRow("campo@650x480") << QStringLiteral("campo") << QSize(650, 480);
+        // A common laptop screen: lower than the desktop size, yet not compact.
+        QTest::addRow("osservazione@1366x768") << QStringLiteral("osservazione") << QSize(1366, 768);
     }
 
     void testiLeggibiliEInteri()
@@ -106,7 +108,17 @@ private Q_SLOTS:
         } else if (quale == QLatin1String("sanzione")) {
             QVERIFY(apri([&] { b.tasto(QStringLiteral("Sanzione"))->click(); }));
         } else if (quale == QLatin1String("osservazione")) {
-            QVERIFY(apri([&] { b.tasto(QStringLiteral("Osservazione"))->click(); }));
+            QDialog* d = apri([&] { b.tasto(QStringLiteral("Osservazione"))->click(); });
+            QVERIFY(d);
+            // The form may scroll on a low window; its buttons stay in view.
+            for (const QString& testo : {QStringLiteral("SALVA OSSERVAZIONE"), QStringLiteral("Chiudi")}) {
+                QAbstractButton* bottone = bottoneCheInizia(d, testo);
+                if (!bottone || bottone->visibleRegion() != QRegion(bottone->rect()))
+                    difetti << QStringLiteral("\"%1\": fuori vista").arg(testo);
+            }
+        } else if (quale == QLatin1String("formazione")) {
+            // The line-up in play: every tile filled, white names on the green.
+            QVERIFY(apri([&] { b.presenter->showFormazioneDialog(b.schermo, QStringLiteral("A")); }));
         } else if (quale == QLatin1String("correzione")) {
             QVERIFY(apri([&] { QTest::mouseClick(b.schermo->centro()->punteggio(), Qt::LeftButton); }));
         } else if (quale == QLatin1String("storiaAtleta") || quale == QLatin1String("ridesignazione")) {
@@ -143,8 +155,15 @@ private Q_SLOTS:
             f.rendiCorrente();
             AltroSchermo a;
             auto* s = a.mostra<FirmeScreen>(*f.scope, dimensione);
-            if (quale == QLatin1String("firme"))
+            if (quale == QLatin1String("firme")) {
                 difetti += misura(s, QStringLiteral("aperto"), nome);
+                // A team's name, in a column heading or on a signed tile, reads whole: shrunk, then
+                // on two lines, never cut.
+                for (QLabel* l : s->findChildren<QLabel*>())
+                    if (l->isVisible() && (l->toolTip().contains(kCasa) || l->toolTip().contains(kOspite))
+                        && l->text() != l->toolTip())
+                        difetti << QStringLiteral("\"%1\": abbreviato in \"%2\"").arg(l->toolTip(), l->text());
+            }
             else
                 QVERIFY(apri([&] { fireAndForget(showFirmaDialog(*f.scope, s, QStringLiteral("Firma capitano"),
                                                                  QStringLiteral("SquadraCasaFirmaCapitano"), std::nullopt)); }));

@@ -10,11 +10,13 @@
 #include "features/config/config_screen.h"
 #include "features/firme/firma_dialog.h"
 #include "features/firme/firme_screen.h"
+#include "features/referee/dialogs/set_dialog_frame.h"
 #include "features/tabellone/tabellone_dialog.h"
 #include "providers/tabellone_provider/tabellone_provider.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QTimeEdit>
 #include <QtTest>
 
 using namespace PartitaSchermi;
@@ -105,6 +107,26 @@ private Q_SLOTS:
         QCOMPARE(b.p.eventi().size(), eventi);
         QVERIFY(!f.gara().squadraCasaFirmaCapitano || dialogo != QLatin1String("firma"));
         QVERIFY(dialoghiAperti().isEmpty());
+    }
+
+    // The time picker: the time typed into its field is taken by Enter, as by "OK".
+    void invioNelCampoOrario()
+    {
+        Banco b;
+        QVERIFY(b.prepara(QSize(1366, 768), false));
+        std::optional<std::optional<QTime>> scelto;
+        const QList<QDialog*> prima = dialoghiAperti();
+        fireAndForget(Rally::raccogli(SetDialogs::scegliOrario(b.schermo, QTime(10, 0), QStringLiteral("Orario di fine")),
+                                      &scelto));
+        QDialog* d = attendiDialogo(prima);
+        QVERIFY(d);
+        auto* campo = d->findChild<QTimeEdit*>(QStringLiteral("orarioPicker"));
+        QVERIFY(campo);
+        campo->setFocus();
+        QTest::keyClicks(campo, QStringLiteral("1142"));
+        QTest::keyClick(campo, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(scelto.has_value(), 2000);
+        QCOMPARE(*scelto, std::optional<QTime>(QTime(11, 42)));
     }
 
     // After a dialog closes: the control that opened it has the focus again, and the window is
