@@ -286,7 +286,7 @@ private slots:
             registro = a.registro();
             a.helper().closePlatformDatabase();
         }
-        QVERIFY(QFile::remove(registro));
+        QVERIFY(!QFileInfo::exists(registro)); // closed empty: removed
         QVERIFY(QDir().mkdir(registro)); // readable by nobody as a file, whatever the user's rights
         Apertura b(cartella.path());
         const QStringList avvisi = b.helper().prendiAvvisi();

@@ -53,6 +53,12 @@ RegistroEchi::RegistroEchi(const QString& dbPath)
 
 RegistroEchi::~RegistroEchi()
 {
+    // An empty journal says nothing: it goes with the opening that owned it, so that the folder
+    // holds one only while a database is open or after a death left notes in it.
+    if (m_file && m_file->isOpen() && !m_guasto && m_file->size() == 0) {
+        m_file->close();
+        QFile::remove(m_percorso);
+    }
     m_file.reset();
     if (m_lock)
         m_lock->unlock();
@@ -70,6 +76,7 @@ RegistroEchi::Apertura RegistroEchi::apri()
         m_lock.reset();
         return Apertura::inUso;
     }
+    PermessiArchivio::restringiFile(m_percorso + QStringLiteral(".lock"));
     if (QFileInfo::exists(m_percorso)) {
         QFile esistente(m_percorso);
         if (!esistente.open(QIODevice::ReadOnly)) {

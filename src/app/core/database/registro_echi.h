@@ -11,6 +11,7 @@
 //
 // One opening at a time owns a journal (a lock file "<journal>.lock", cleared when its process
 // is gone): a second opening of the same database, in this process or another, goes without one.
+// The owner removes its journal when it closes it empty.
 
 #include <QByteArray>
 #include <QFile>
