@@ -761,9 +761,9 @@ void DatabaseHelper::apriRegistroEchi(const QString& dbPath)
         return;
     case RegistroEchi::Apertura::nonScrivibile:
         avvisa(QStringLiteral("registro-non-scrivibile:") + registro->percorso(),
-               QStringLiteral("Il registro delle conferme del portale %1 non è scrivibile: le conferme che contiene "
-                              "sono state registrate nel database, ma il file non può essere svuotato. Controllare i "
-                              "permessi del file.")
+               QStringLiteral("Il registro delle conferme del portale %1 non è scrivibile: le conferme che vi sono "
+                              "annotate vengono registrate nel database ma il file non può essere svuotato, e le nuove "
+                              "sono scritte direttamente nel database. Controllare i permessi del file.")
                    .arg(nome),
                registro->errore());
         break;
