@@ -229,7 +229,10 @@ int main(int argc, char** argv)
         const double a = med(piccola, campo), b = med(grande, campo);
         totA += a;
         totB += b;
-        std::printf("median %-26s 50 items %7.2f ms   50,000 items %7.2f ms   ratio %.1f\n", nome, a, b, a > 0 ? b / a : 0);
+        if (a >= 0.05)
+            std::printf("median %-26s 50 items %7.2f ms   50,000 items %7.2f ms   ratio %.1f\n", nome, a, b, b / a);
+        else // nothing to do for the short queue
+            std::printf("median %-26s 50 items %7.2f ms   50,000 items %7.2f ms\n", nome, a, b);
     }
     std::printf("median whole visit: 50 items %.1f ms, 50,000 items %.1f ms, ratio %.1f\n", totA, totB, totB / totA);
     std::printf("memory (resident, MB more than before opening): open and scrolled: 50 items %.1f, 50,000 items %.1f; "
