@@ -185,8 +185,9 @@ public:
     DbStatus segnaEcoRicevuta(qint64 sincroId, qint64 garaId);
     // Folds the journal's marks into the file: one transaction committed with synchronous=NORMAL,
     // after which the journal starts again empty. Done before every read or change of the queue
-    // here (and before any transaction or statement of the other subsystems through this helper),
-    // so that no reader sees an echoed item as pending; the drain's read-ahead past the items it
+    // here (and before any transaction, select, execute or insert of the other subsystems through
+    // this helper; the hot paths' direct statements do not fold), so that no reader of the queue
+    // sees an echoed item as pending; the drain's read-ahead past the items it
     // has echoed folds once `kEchiPerVersamento` marks wait. Nothing to do while a transaction is
     // open: the caller's commit comes first. A failure leaves the marks in the journal and in
     // memory, and is returned.
