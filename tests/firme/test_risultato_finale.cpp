@@ -3,6 +3,7 @@
 
 #include "engine_fixture.h"
 #include "firme_test_utils.h"
+#include "scelta_per_via.h"
 #include "test_events_common.h"
 
 #include "features/referee/dialogs/cronologia_scout_dialog.h"
@@ -576,6 +577,52 @@ private Q_SLOTS:
         QCOMPARE(campoPost(item, QStringLiteral("gsN")), QStringLiteral("5"));
         QCOMPARE(f.gara().rifStatoReferto, 2);
         QCOMPARE(f.scope->get<CurrentGaraProvider>().state()->id, G);
+    }
+
+    // The golden-set answer chosen by a tap, by Space on the focused chip or by the accessibility
+    // toggle action: each asks the same confirmation first (the chip shows only a confirmed answer),
+    // a cancelled one leaves no answer, and a confirmed one is the screen's answer.
+    void goldenSetPerOgniVia_data()
+    {
+        QTest::addColumn<bool>("si");
+        QTest::addColumn<QString>("via");
+        for (const bool si : {true, false})
+            for (const QString& via : vieDiScelta())
+                QTest::addRow("%s, %s", si ? "Sì" : "No", qPrintable(via)) << si << via;
+    }
+
+    void goldenSetPerOgniVia()
+    {
+        QFETCH(bool, si);
+        QFETCH(QString, via);
+        EngineFixture f;
+        QVERIFY(f.crea({{QStringLiteral("GaraGoldenSet"), 1}}));
+        ufficiali(f, false);
+        giocaPartita(f);
+        f.sql(QStringLiteral("UPDATE tblGara SET GaraFirmaSegnapunti = ? WHERE GaraId = ?"), {kFirmaLunga, G});
+        f.scope->get<AppRouter>().setSession({true, true});
+        Finestra fin(*f.scope);
+        QApplication::setActiveWindow(&fin.w);
+        const QString nome = si ? QStringLiteral("chipSi") : QStringLiteral("chipNo");
+        auto scegli = [&] {
+            QRadioButton* chip = nullptr;
+            QTRY_VERIFY((chip = visibile<QRadioButton>(fin.screen, nome)));
+            QVERIFY(!chip->isChecked());
+            QVERIFY(scegliPer(chip, via));
+            // Asked, not yet chosen: the chip does not show the answer.
+            QTRY_VERIFY(bottoneAperto(QStringLiteral("Conferma")));
+            QVERIFY(!chip->isChecked());
+            QCOMPARE(fin.screen->rispostaGoldenSet(), std::nullopt);
+        };
+        scegli();
+        QVERIFY(rispondi(QStringLiteral("Annulla")));
+        QTest::qWait(50);
+        QCOMPARE(fin.screen->rispostaGoldenSet(), std::nullopt);
+        scegli();
+        QVERIFY(rispondi(QStringLiteral("Conferma")));
+        QTRY_COMPARE(fin.screen->rispostaGoldenSet(), std::optional<bool>(si));
+        QTRY_VERIFY(visibile<QRadioButton>(fin.screen, nome) && visibile<QRadioButton>(fin.screen, nome)->isChecked());
+        QVERIFY(!visibile<QRadioButton>(fin.screen, si ? QStringLiteral("chipNo") : QStringLiteral("chipSi"))->isChecked());
     }
 
     // A golden set that was played: the banner, the golden set's view first, one press shows the match.

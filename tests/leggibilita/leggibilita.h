@@ -16,7 +16,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionButton>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QtMath>
 #include <QWidget>
 
 #include <algorithm>
@@ -140,6 +143,25 @@ inline QString geometria(QWidget* w)
     if (l && l->wordWrap()) {
         if (l->heightForWidth(l->width()) > l->height() + 1)
             return QStringLiteral("tagliato (alto %1, serve %2)").arg(l->height()).arg(l->heightForWidth(l->width()));
+        return {};
+    }
+    if (l && (l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text())))) {
+        // Rich text (lines of their own sizes and weights): laid out as the label lays it out.
+        QTextDocument d;
+        d.setDocumentMargin(0);
+        d.setDefaultFont(l->font());
+        d.setHtml(l->text());
+        // The height down to the last line's descent (the spacing under it is not drawn).
+        qreal alto = d.size().height();
+        const QTextBlock ultimo = d.lastBlock();
+        if (const QTextLayout* layout = ultimo.layout(); layout && layout->lineCount() > 0) {
+            const QTextLine riga = layout->lineAt(layout->lineCount() - 1);
+            alto = layout->position().y() + riga.y() + riga.ascent() + riga.descent();
+        }
+        const qreal largo = d.idealWidth();
+        if (largo > box.width() + 1 || alto > box.height() + 1)
+            return QStringLiteral("tagliato (testo %1x%2, spazio %3x%4)")
+                .arg(qCeil(largo)).arg(qCeil(alto)).arg(box.width()).arg(box.height());
         return {};
     }
     int largo = 0;

@@ -4,16 +4,20 @@
 // legibility and keyboard tests walk through as a scorer would.
 
 #include "rally_fixture.h"
+#include "test_events_common.h"
 
 #include "features/referee/referee_presenter.h"
 #include "features/referee/referee_screen.h"
 #include "features/referee/referee_widgets.h"
 #include "features/referee/side_panel.h"
+#include "providers/auth_provider.h"
 #include "providers/config_provider.h"
 #include "router/app_router.h"
 
 #include <QApplication>
+#include <QAccessible>
 #include <QDialog>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -21,6 +25,9 @@ namespace PartitaSchermi {
 
 inline const QString kCasa = QStringLiteral("PALLAVOLO BORGO ANTICO SAN MARTINO");
 inline const QString kOspite = QStringLiteral("POLISPORTIVA VOLLEY CITTÀ DI MONTEBELLUNA");
+// Real-length names of athletes: the home libero 1 (shirt 10) and a home player on court (shirt 2).
+inline const QString kLibero = QStringLiteral("DELL'ACQUA SCARAMUZZA MARIA FRANCESCA");
+inline const QString kGiocatrice = QStringLiteral("VAN DEN BERGHE ELISABETTA CATERINA");
 
 // The visible dialogs, the application's own (layers inside the window that opened them) and
 // separate windows alike.
@@ -95,6 +102,11 @@ struct Banco {
                        false))
             return false;
         EngineFixture& f = p.f;
+        for (const auto& [matricola, nome] : {std::pair{QStringLiteral("M10"), kLibero}, {QStringLiteral("M2"), kGiocatrice}})
+            if (!f.sql(QStringLiteral("UPDATE tblPersona SET PersonaNome = ? WHERE PersonaMatricola = ?"), {nome, matricola})
+                     .isEmpty())
+                return false;
+        f.scope->get<GiocatoriNotifier>().caricaDati(EngineFixture::kGaraId);
         f.scope->get<ConfigNotifier>().build();
         f.scope->get<ConfigNotifier>().updateVar(QStringLiteral("SecondiPausaTraPunti"), QStringLiteral("0"));
         f.scope->get<AppRouter>().setSession({true, true});
@@ -146,5 +158,135 @@ struct AltroSchermo {
         return s;
     }
 };
+
+// The application's screens as the scorer reaches them: through the router, framed by the shell
+// and its top bar, in a window of the given size, on a match with long team names on a real file.
+// The match is not started, in play (set 1 started, a few points) or over (won 3-0 by the home team).
+struct SchermoApp {
+    enum class Fase { nonIniziata, inGioco, finita };
+
+    Rally::Partita p;
+    QWidget finestra;
+    QStackedWidget* host = nullptr;
+
+    bool prepara(Fase fase, QVariantMap colonneGara = {})
+    {
+        colonneGara.insert({{QStringLiteral("GaraSquadraCasaNome"), kCasa}, {QStringLiteral("GaraSquadraOspiteNome"), kOspite},
+                            {QStringLiteral("GaraMaxLiberi"), 2}});
+        if (!p.prepara(colonneGara, fase != Fase::nonIniziata))
+            return false;
+        p.finestra.hide();
+        EngineFixture& f = p.f;
+        f.scope->get<ConfigNotifier>().build();
+        if (fase == Fase::inGioco)
+            p.punti(QStringLiteral("CCOC"));
+        if (fase == Fase::finita) {
+            RefereeNotifier& e = f.engine();
+            for (int set = 1; set <= 3; ++set) {
+                if (set > 1) {
+                    f.formazioni(set);
+                    MotoreInterno::reloadCurrentSetData(e);
+                    EventiTest::avanza(f);
+                    if (!e.iniziaSet(f.clock->now()).isFatto())
+                        return false;
+                }
+                EventiTest::portaA(f, 25, 18);
+                f.clock->advanceMs(60'000);
+                if (!e.state().fineSetPending
+                    || !e.confermaFineSet(QLocale::c().toString(f.clock->now().time(), QStringLiteral("HH:mm"))).isFatto())
+                    return false;
+            }
+        }
+        f.rendiCorrente();
+        return true;
+    }
+
+    // The page at `dove`, with a session that may use the application or one that must log in first.
+    QWidget* vai(QSize dimensione, const QString& dove, bool puoUsareApp = true)
+    {
+        ProviderScope& scope = *p.f.scope;
+        if (!host) {
+            ProviderScope::attach(&finestra, &scope);
+            auto* l = new QVBoxLayout(&finestra);
+            l->setContentsMargins(0, 0, 0, 0);
+            host = new QStackedWidget(&finestra);
+            l->addWidget(host);
+        }
+        finestra.resize(dimensione);
+        finestra.show();
+        if (!QTest::qWaitForWindowExposed(&finestra))
+            return nullptr;
+        // A portal's session: with its scorer's account, or waiting for the login.
+        AuthState sessione;
+        Piattaforma piattaforma;
+        piattaforma.nome = QStringLiteral("Volley Nord");
+        piattaforma.dominio = QStringLiteral("http://127.0.0.1:9");
+        sessione.piattaforma = piattaforma;
+        if (puoUsareApp) {
+            Account utente;
+            utente.username = QStringLiteral("segnapunti");
+            utente.descrizione = QStringLiteral("Mario Rossi");
+            utente.valido = 1;
+            sessione.account = utente;
+        }
+        scope.get<AuthNotifier>().publish(sessione);
+        AppRouter& router = scope.get<AppRouter>();
+        if (!router.isAttached())
+            router.attach(host);
+        router.setSession({true, puoUsareApp});
+        router.go(dove);
+        QTest::qWait(150);
+        return router.currentPage();
+    }
+
+    // The account dialog, opened from the top bar as the scorer opens it; null when it does not come.
+    QDialog* apriProfilo()
+    {
+        const QList<QDialog*> prima = dialoghiAperti();
+        auto* account = finestra.findChild<QAbstractButton*>(QStringLiteral("topBarAccount"));
+        if (!account)
+            return nullptr;
+        account->click();
+        return attendiDialogo(prima);
+    }
+};
+
+// Every accessible name and description under `i` that holds a private-use character (an icon
+// font's glyph, which a screen reader spells out as a code), as "role \"name\"".
+inline QStringList nomiConGlifi(QAccessibleInterface* i)
+{
+    QStringList out;
+    if (!i)
+        return out;
+    for (const QAccessible::Text t : {QAccessible::Name, QAccessible::Description}) {
+        const QString testo = i->text(t);
+        if (std::any_of(testo.cbegin(), testo.cend(), [](QChar c) { return c.category() == QChar::Other_PrivateUse; }))
+        {
+            QString dove;
+            for (QObject* o = i->object(); o && dove.count(QLatin1Char('/')) < 3; o = o->parent())
+                dove += QLatin1Char('/') + QString::fromLatin1(o->metaObject()->className())
+                    + (o->objectName().isEmpty() ? QString() : QLatin1Char('#') + o->objectName());
+            out << QStringLiteral("\"%1\" in %2").arg(testo, dove);
+        }
+    }
+    for (int c = 0; c < i->childCount(); ++c)
+        out += nomiConGlifi(i->child(c));
+    return out;
+}
+
+// The visible accessible element under `i` named `nome` (of that role, unless `NoRole`), or null:
+// what a screen reader or an automation finds in the window.
+inline QAccessibleInterface* trovaAccessibile(QAccessibleInterface* i, const QString& nome,
+                                              QAccessible::Role ruolo = QAccessible::NoRole)
+{
+    if (!i)
+        return nullptr;
+    if (i->text(QAccessible::Name) == nome && !i->state().invisible && (ruolo == QAccessible::NoRole || i->role() == ruolo))
+        return i;
+    for (int c = 0; c < i->childCount(); ++c)
+        if (QAccessibleInterface* t = trovaAccessibile(i->child(c), nome, ruolo))
+            return t;
+    return nullptr;
+}
 
 } // namespace PartitaSchermi

@@ -3,18 +3,24 @@
 // button; so does Escape there), and a choice made by a key or by an accessibility action stores
 // the same as a click.
 
+#include "leggibilita.h"
 #include "partita_schermi.h"
+#include "scelta_per_via.h"
 
 #include "core/theme/app_theme.h"
 #include "core/utils/fire_and_forget.h"
 #include "features/config/config_screen.h"
 #include "features/firme/firma_dialog.h"
 #include "features/firme/firme_screen.h"
+#include "features/giocatori/atleta_dialog.h"
+#include "features/giocatori/giocatori_screen.h"
+#include "features/referee/dialogs/set_dialog_frame.h"
 #include "features/tabellone/tabellone_dialog.h"
 #include "providers/tabellone_provider/tabellone_provider.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QTimeEdit>
 #include <QtTest>
 
 using namespace PartitaSchermi;
@@ -107,6 +113,26 @@ private Q_SLOTS:
         QVERIFY(dialoghiAperti().isEmpty());
     }
 
+    // The time picker: the time typed into its field is taken by Enter, as by "OK".
+    void invioNelCampoOrario()
+    {
+        Banco b;
+        QVERIFY(b.prepara(QSize(1366, 768), false));
+        std::optional<std::optional<QTime>> scelto;
+        const QList<QDialog*> prima = dialoghiAperti();
+        fireAndForget(Rally::raccogli(SetDialogs::scegliOrario(b.schermo, QTime(10, 0), QStringLiteral("Orario di fine")),
+                                      &scelto));
+        QDialog* d = attendiDialogo(prima);
+        QVERIFY(d);
+        auto* campo = d->findChild<QTimeEdit*>(QStringLiteral("orarioPicker"));
+        QVERIFY(campo);
+        campo->setFocus();
+        QTest::keyClicks(campo, QStringLiteral("1142"));
+        QTest::keyClick(campo, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(scelto.has_value(), 2000);
+        QCOMPARE(*scelto, std::optional<QTime>(QTime(11, 42)));
+    }
+
     // After a dialog closes: the control that opened it has the focus again, and the window is
     // not left named after the dialog. A score of 0 is named too.
     void dopoLaChiusura()
@@ -144,8 +170,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("dove");
         QTest::addColumn<QString>("via");
         for (const char* dove : {"impostazioni", "tabellone"})
-            for (const char* via : {"clic", "spazio", "azione"})
-                QTest::addRow("%s, %s", dove, via) << QString::fromLatin1(dove) << QString::fromLatin1(via);
+            for (const QString& via : vieDiScelta())
+                QTest::addRow("%s, %s", dove, qPrintable(via)) << QString::fromLatin1(dove) << via;
     }
 
     void sceltaUgualePerOgniVia()
@@ -169,16 +195,7 @@ private Q_SLOTS:
         }
         QVERIFY(segmento);
         QVERIFY(!segmento->isChecked());
-        if (via == QLatin1String("clic")) {
-            QTest::mouseClick(segmento, Qt::LeftButton);
-        } else if (via == QLatin1String("spazio")) {
-            segmento->setFocus();
-            QTest::keyClick(segmento, Qt::Key_Space);
-        } else {
-            QAccessibleInterface* i = QAccessible::queryAccessibleInterface(segmento);
-            QVERIFY(i && i->actionInterface());
-            i->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
-        }
+        QVERIFY(scegliPer(segmento, via));
         QTRY_VERIFY(segmento->isChecked());
         if (dove == QLatin1String("impostazioni"))
             QCOMPARE(ConfigHelpers::getString(f.scope->get<ConfigNotifier>().state().vars(),
@@ -187,6 +204,106 @@ private Q_SLOTS:
         else
             QCOMPARE(int(f.scope->get<TabelloneNotifier>().state().posizione), int(PosizioneSquadre::latoOpposto));
         chiudiTutto();
+    }
+
+    // The athlete dialog's chips, reached through the athletes screen on the match's file (a mixed
+    // test match, where the sex of an athlete on the scoresheet can be changed): a chip toggled by a
+    // click, by Space on the focused chip or by the accessibility toggle action stores the same once
+    // the athlete is saved.
+    void chipAtletaUgualePerOgniVia_data()
+    {
+        QTest::addColumn<QString>("matricola");
+        QTest::addColumn<QString>("chip");
+        QTest::addColumn<QString>("via");
+        QTest::addColumn<QString>("lettura");
+        QTest::addColumn<QString>("atteso");
+        const struct {
+            const char* nome;
+            const char* matricola;
+            const char* chip;
+            const char* lettura;
+            const char* atteso;
+        } casi[] = {
+            {"capitano", "M7", "C", "SELECT AtletaCapitano FROM tblAtleta WHERE AtletaMatricola = 'M7' AND AtletaCasa = 1", "1"},
+            {"libero tolto", "M10", "L1", "SELECT AtletaLibero1 FROM tblAtleta WHERE AtletaMatricola = 'M10' AND AtletaCasa = 1", "0"},
+            {"sesso", "M7", "Sesso M", "SELECT PersonaSesso FROM tblPersona WHERE PersonaMatricola = 'M7'", "M"},
+        };
+        for (const auto& c : casi)
+            for (const QString& via : vieDiScelta())
+                QTest::addRow("%s, %s", c.nome, qPrintable(via)) << QString::fromLatin1(c.matricola) << QString::fromLatin1(c.chip)
+                                                                << via << QString::fromLatin1(c.lettura)
+                                                                << QString::fromLatin1(c.atteso);
+    }
+
+    void chipAtletaUgualePerOgniVia()
+    {
+        QFETCH(QString, matricola);
+        QFETCH(QString, chip);
+        QFETCH(QString, via);
+        QFETCH(QString, lettura);
+        QFETCH(QString, atteso);
+        SchermoApp a;
+        QVERIFY(a.prepara(SchermoApp::Fase::nonIniziata, {{QStringLiteral("GaraCampionatoDivisione"), QStringLiteral("X")}}));
+        auto* s = qobject_cast<GiocatoriScreen*>(a.vai(QSize(1366, 768), QStringLiteral("/giocatori")));
+        QVERIFY(s);
+        QWidget* riga = nullptr;
+        QTRY_VERIFY((riga = s->findChild<QWidget*>(QStringLiteral("aReferto_") + matricola)));
+        Rally::tocca(riga);
+        QTRY_VERIFY(s->dialogAperto());
+        AtletaDialog* d = s->dialogAperto();
+        QAbstractButton* bottone = nullptr;
+        for (QAbstractButton* b : d->findChildren<QAbstractButton*>())
+            if (b->isVisible() && b->accessibleName() == chip)
+                bottone = b;
+        QVERIFY(bottone);
+        const bool prima = bottone->isChecked();
+        QVERIFY(scegliPer(bottone, via));
+        QCOMPARE(bottone->isChecked(), !prima);
+        bottoneCheInizia(d, QStringLiteral("Salva"))->click();
+        QTRY_VERIFY(!s->dialogAperto());
+        QTRY_COMPARE(a.p.f.righe(lettura).value(0).values().value(0).toString(), atteso);
+    }
+
+    // The small dialogs that a tap outside closes (the account dialog from the top bar, the
+    // athletes' rules) are part of the window: an assistive client or an automation that walks the
+    // window's accessibility tree finds the dialog and each of its controls by name, and closes it
+    // through the same tree.
+    void dialoghiNellAlberoDellaFinestra_data()
+    {
+        QTest::addColumn<QString>("dove");
+        QTest::addColumn<QString>("bottone");
+        QTest::addColumn<QString>("titolo");
+        QTest::addColumn<QStringList>("controlli");
+        QTest::newRow("profilo") << "/" << "topBarAccount" << "Profilo Utente"
+                                 << QStringList{"Chiudi", "Utente: segnapunti", "Descrizione: Mario Rossi",
+                                                "Cambia Piattaforma", "Logout"};
+        QTest::newRow("regole") << "/giocatori" << "regole" << "Regole Giocatori"
+                                << QStringList{"Regole Giocatori, in regola", "Chiudi"};
+    }
+
+    void dialoghiNellAlberoDellaFinestra()
+    {
+        QFETCH(QString, dove);
+        QFETCH(QString, bottone);
+        QFETCH(QString, titolo);
+        QFETCH(QStringList, controlli);
+        SchermoApp a;
+        QVERIFY(a.prepara(SchermoApp::Fase::inGioco));
+        QVERIFY(a.vai(QSize(1366, 768), dove));
+        QAbstractButton* apre = nullptr;
+        QTRY_VERIFY((apre = a.finestra.findChild<QAbstractButton*>(bottone)));
+        QAccessibleInterface* finestra = QAccessible::queryAccessibleInterface(&a.finestra);
+        QVERIFY(!trovaAccessibile(finestra, titolo, QAccessible::Dialog));
+        apre->click();
+        QTRY_VERIFY(trovaAccessibile(finestra, titolo, QAccessible::Dialog));
+        Leggibilita::foto(&a.finestra, QStringLiteral("albero_") + QString::fromLatin1(QTest::currentDataTag()));
+        QAccessibleInterface* dialogo = trovaAccessibile(finestra, titolo, QAccessible::Dialog);
+        for (const QString& nome : controlli)
+            QVERIFY2(trovaAccessibile(dialogo, nome), qPrintable(nome));
+        QAccessibleInterface* chiudi = trovaAccessibile(dialogo, QStringLiteral("Chiudi"));
+        QVERIFY(chiudi->actionInterface());
+        chiudi->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(!trovaAccessibile(finestra, titolo, QAccessible::Dialog));
     }
 };
 

@@ -10,6 +10,7 @@
 #include "widgets/messenger.h"
 
 #include "features/utility/coda_sincro_vista.h"
+#include "features/utility/colori_utility.h"
 #include "features/utility/utility_screen.h"
 #include "providers/gara_provider.h"
 
@@ -135,6 +136,9 @@ private Q_SLOTS:
         f.rendiCorrente();
         for (const char* co : {"C", "O"})
             QCOMPARE(EventiTest::punto(f, co), Esito::fatto());
+        // Every item sent but the newest, which failed: the three states of the statistics.
+        f.sql(QStringLiteral("UPDATE tblSincro SET SincroCompletata = 1 WHERE SincroId < (SELECT MAX(SincroId) FROM tblSincro)"));
+        f.sql(QStringLiteral("UPDATE tblSincro SET SincroError = 'HTTP 500' WHERE SincroId = (SELECT MAX(SincroId) FROM tblSincro)"));
         UtilityScreen s(*f.scope, true);
         s.resize(1280, 800);
         s.show();
@@ -147,7 +151,20 @@ private Q_SLOTS:
         auto* barra = s.findChild<QPushButton*>(QStringLiteral("statisticheCoda"));
         QVERIFY(barra);
         QVERIFY(barra->isVisibleTo(&s));
-        QVERIFY(barra->text().startsWith(QStringLiteral("Totale: %1").arg(righe)));
+        QCOMPARE(barra->accessibleName(), QStringLiteral("Totale: %1, Pendenti: 1, Completate: %2, Errori: 1").arg(righe).arg(righe - 1));
+        // Each badge's dot is painted in its state's colour: waiting orange, done green, failed red.
+        QTest::qWait(10);
+        for (const auto& [nome, colore] : {std::pair{"statistichePendenti", ColoriUtility::kArancio},
+                                           std::pair{"statisticheCompletate", ColoriUtility::kVerde},
+                                           std::pair{"statisticheErrori", ColoriUtility::kRosso}}) {
+            auto* testo = barra->findChild<QLabel*>(QString::fromLatin1(nome));
+            auto* pallino = barra->findChild<QWidget*>(QString::fromLatin1(nome) + QStringLiteral("Pallino"));
+            QVERIFY(testo && pallino);
+            QVERIFY2(testo->isVisibleTo(&s) && pallino->isVisibleTo(&s), nome);
+            const QImage img = barra->grab().toImage();
+            const QPoint centro = pallino->geometry().center() * img.devicePixelRatio();
+            QCOMPARE(img.pixelColor(centro), colore);
+        }
         QListView* lista = s.pannelloCoda()->lista();
         QVERIFY(lista->isVisibleTo(&s));
         QTest::qWait(10);
@@ -205,7 +222,8 @@ private Q_SLOTS:
             if (b->text() == QStringLiteral("Elimina"))
                 b->click();
         QTRY_COMPARE(s.modelloCoda()->rowCount(), righe - 1);
-        QVERIFY(barra->text().startsWith(QStringLiteral("Totale: %1").arg(righe - 1)));
+        QTRY_VERIFY(barra->accessibleName().startsWith(QStringLiteral("Totale: %1,").arg(righe - 1)));
+        QCOMPARE(barra->findChild<QLabel*>(QStringLiteral("statisticheTotale"))->text(), QStringLiteral("Totale: %1").arg(righe - 1));
 
         if (qEnvironmentVariableIsSet("ORVENTO_GRAB")) {
             f.scope->get<TamboModeProvider>().set(true);

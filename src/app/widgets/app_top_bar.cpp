@@ -15,7 +15,9 @@
 #include "providers/provider_scope.h"
 #include "providers/sync_provider.h"
 #include "providers/tabellone_provider/tabellone_provider.h"
+#include "widgets/bottone_contenitore.h"
 #include "widgets/messenger.h"
+#include "widgets/overlay_dialog.h"
 #include "widgets/shell_navigation.h"
 #include "widgets/tastiera.h"
 
@@ -642,20 +644,27 @@ void AppTopBar::_showAccountInfo()
     const auto& piatt = m_scope.get<SelectedPiattaformaProvider>().state();
     const QColor colore = piatt ? piatt->color() : QColor(0x60, 0x7D, 0x8B);
 
-    auto* dlg = new QDialog(this);
+    // A layer inside the window, closed by a tap outside its panel (or Escape): as a part of the
+    // window it is in the window's accessibility tree, where a separate popup window is not.
+    auto* dlg = new OverlayDialog(this, true);
     dlg->setObjectName(QStringLiteral("accountDialog"));
-    dlg->setAttribute(Qt::WA_DeleteOnClose);
     dlg->setWindowTitle(QStringLiteral("Profilo Utente"));
     dlg->setAccessibleName(QStringLiteral("Profilo Utente"));
-    dlg->setMaximumWidth(360);
-    dlg->setMinimumWidth(300);
+    dlg->setPanelMaxWidth(360);
+    dlg->panel()->setMinimumWidth(300);
     m_accountDialog = dlg;
-    auto* col = new QVBoxLayout(dlg);
-    col->setContentsMargins(0, 0, 0, 12);
+    // The header reaches the panel's edges; the panel's 1 px border stays visible around it.
+    auto* col = dlg->panelLayout();
+    col->setContentsMargins(1, 1, 1, 12);
+    col->setSpacing(6);
+    QWidget* corpo = dlg->panel();
 
-    auto* header = new QWidget(dlg);
+    auto* header = new QWidget(corpo);
+    header->setObjectName(QStringLiteral("accountHeader"));
     header->setAttribute(Qt::WA_StyledBackground, true);
-    header->setStyleSheet(QStringLiteral("background: %1; color: white;").arg(colore.name()));
+    header->setStyleSheet(QStringLiteral("QWidget#accountHeader { background: %1; border-top-left-radius: 15px; "
+                                         "border-top-right-radius: 15px; } QLabel { color: white; }")
+                              .arg(colore.name()));
     auto* hr = new QHBoxLayout(header);
     auto* box = new QLabel(header);
     box->setFixedSize(40, 40);
@@ -681,25 +690,26 @@ void AppTopBar::_showAccountInfo()
     col->addWidget(header);
 
     auto riga = [&](const QString& label, const QString& value) {
-        auto* w = new QPushButton(dlg);
+        auto* w = new BottoneContenitore(corpo);
         w->setFlat(true);
         w->setCursor(Qt::PointingHandCursor);
         auto* l = new QVBoxLayout(w);
         auto* a = new QLabel(label, w);
-        a->setStyleSheet(QStringLiteral("color: #757575; font-size: 11px;"));
+        a->setStyleSheet(QStringLiteral("color: #616161; font-size: 11px;"));
         auto* b = new QLabel(value, w);
         b->setTextFormat(Qt::PlainText);
-        b->setStyleSheet(QStringLiteral("font-size: 14px;"));
+        b->setStyleSheet(QStringLiteral("color: #212121; font-size: 14px;"));
         l->addWidget(a);
         l->addWidget(b);
         w->setMinimumHeight(48);
-        w->setAccessibleName(label);
+        // Named with its value: the label alone tells a screen reader nothing.
+        w->setAccessibleName(label + QStringLiteral(": ") + value);
         col->addWidget(w);
         return w;
     };
     if (auth.isAnonimo()) {
         riga(QStringLiteral("Utente"), QStringLiteral("Anonimo"));
-        auto* note = new QLabel(QStringLiteral("Prova l'app senza account: gare di test, nessun invio al portale"), dlg);
+        auto* note = new QLabel(QStringLiteral("Prova l'app senza account: gare di test, nessun invio al portale"), corpo);
         note->setWordWrap(true);
         note->setContentsMargins(12, 0, 12, 0);
         col->addWidget(note);
@@ -716,14 +726,14 @@ void AppTopBar::_showAccountInfo()
 
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(12, 8, 12, 0);
-    auto* cambia = new QPushButton(QStringLiteral("Cambia Piattaforma"), dlg);
+    auto* cambia = new QPushButton(QStringLiteral("Cambia Piattaforma"), corpo);
     connect(cambia, &QPushButton::clicked, this, [this, dlg] {
         dlg->close();
         m_scope.get<ShellNavigation>().apriSceltaPiattaforma(this);
     });
     footer->addWidget(cambia);
     if (!auth.isAnonimo()) {
-        auto* logout = new QPushButton(QStringLiteral("Logout"), dlg);
+        auto* logout = new QPushButton(QStringLiteral("Logout"), corpo);
         logout->setStyleSheet(QStringLiteral("QPushButton { background: #E53935; color: white; border-radius: 6px; padding: 6px 14px; }"));
         connect(logout, &QPushButton::clicked, this, [this, dlg] {
             dlg->close();
@@ -732,11 +742,6 @@ void AppTopBar::_showAccountInfo()
         footer->addWidget(logout);
     }
     col->addLayout(footer);
-    // A popup: a tap outside it closes it. It opens under the account button.
-    dlg->setWindowFlags(Qt::Popup);
-    dlg->setStyleSheet(QStringLiteral("QDialog#accountDialog { background: white; border: 1px solid #B0BEC5; border-radius: 16px; }"));
-    dlg->adjustSize();
-    dlg->move(m_account->mapToGlobal(QPoint(0, m_account->height() + 4)));
     dlg->open();
 }
 

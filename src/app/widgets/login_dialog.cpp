@@ -293,6 +293,8 @@ void LoginDialog::refresh()
     if (m_compact)
         m_error->setText(
             m_error->fontMetrics().elidedText(error, Qt::ElideRight, qMax(100, width() - 40)).toHtmlEscaped());
+    else if (error.isEmpty())
+        m_error->clear(); // no icon left behind for a screen reader to spell out
     else
         m_error->setText(Icone::html(QStringLiteral("warning"), QColor(0xb7, 0x1c, 0x1c), 16) + QStringLiteral(" ")
                          + error.toHtmlEscaped());

@@ -1,6 +1,8 @@
 #include "features/firme/firme_screen.h"
 
 #include "core/theme/color_manager.h"
+#include "core/theme/icone.h"
+#include "core/theme/testo_adattato.h"
 #include "core/utils/fire_and_forget.h"
 #include "core/utils/signature_utils.h"
 #include "features/firme/firma_dialog.h"
@@ -29,6 +31,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -69,12 +73,16 @@ QLabel* banda(const QString& testo, const QString& sfondo, QWidget* parent)
     return l;
 }
 
-// A label that cuts its text with an ellipsis to the room it has.
+// A label fitted to the room it has: its type shrinks to a legible minimum, and only then a
+// name is cut with an ellipsis (its whole form in the tooltip); a heading (`aCapo`) goes on to a
+// second line instead, as it names what the column is about.
 class Elisa : public QLabel {
 public:
-    Elisa(const QString& testo, QWidget* parent, Qt::Alignment a = Qt::AlignLeft | Qt::AlignVCenter)
+    Elisa(const QString& testo, QWidget* parent, Qt::Alignment a = Qt::AlignLeft | Qt::AlignVCenter,
+          bool aCapo = false)
         : QLabel(parent)
         , m_testo(testo)
+        , m_aCapo(aCapo)
     {
         setAlignment(a);
         setTextFormat(Qt::PlainText);
@@ -88,11 +96,23 @@ protected:
     void resizeEvent(QResizeEvent* e) override
     {
         QLabel::resizeEvent(e);
-        setText(fontMetrics().elidedText(m_testo, Qt::ElideRight, std::max(0, width() - 4)));
+        // The size the style gave it, taken once: later fits start again from there.
+        if (!m_base)
+            m_base = font();
+        const int m = margin();
+        const int spazio = std::max(0, contentsRect().width() - 2 * m - 4);
+        const TestoAdattato t = adattaTesto(m_testo, *m_base, spazio, kMinimoPx);
+        const bool aCapo = m_aCapo && t.testo != m_testo;
+        setWordWrap(aCapo);
+        setFont(t.font);
+        setText(aCapo ? m_testo : t.testo);
     }
 
 private:
+    static constexpr int kMinimoPx = 11;
     QString m_testo;
+    bool m_aCapo = false;
+    std::optional<QFont> m_base;
 };
 
 struct Giocatore {
@@ -207,7 +227,7 @@ public:
                 p.drawPath(segno);
             });
             v->addWidget(vista);
-            auto* strip = new Elisa(testo, this, Qt::AlignCenter);
+            auto* strip = new Elisa(testo, this, Qt::AlignCenter, true);
             strip->setStyleSheet(QStringLiteral("background: %1; color: white; font-weight: bold; padding: 2px; "
                                                 "border: none; border-radius: 0px;")
                                      .arg(rgba(kVerde, 0.8)));
@@ -334,7 +354,7 @@ QWidget* FirmeScreen::intestazioni(const Gara& gara, bool conCellaRuolo)
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);
     auto testa = [&](const QString& t, double op) {
-        auto* l = new Elisa(t, w, Qt::AlignCenter);
+        auto* l = new Elisa(t, w, Qt::AlignCenter, true);
         // White on the accent; should a light accent leave white under 3:1, the text turns dark.
         const QColor fondo(int(accento.red() * op + 255 * (1 - op)), int(accento.green() * op + 255 * (1 - op)),
                            int(accento.blue() * op + 255 * (1 - op)));
@@ -449,7 +469,7 @@ QWidget* FirmeScreen::areaFirme(const Gara& gara, const QList<FirmeBlocker>& blo
             const bool imposta = b.etichetta == QLatin1String("IMPOSTA GARA");
             auto* bt = new QPushButton(b.etichetta, w);
             bt->setObjectName(QStringLiteral("bloccante"));
-            bt->setIcon(style()->standardIcon(imposta ? QStyle::SP_FileDialogDetailedView : QStyle::SP_DirHomeIcon));
+            bt->setIcon(Icone::icona(imposta ? QStringLiteral("assignment") : QStringLiteral("people"), Qt::white));
             bt->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold; "
                                              "border: none; border-radius: 6px; padding: 10px 18px; }")
                                   .arg(imposta ? QStringLiteral("#00897B") : QStringLiteral("#EF6C00")));
@@ -514,7 +534,7 @@ QWidget* FirmeScreen::areaFirme(const Gara& gara, const QList<FirmeBlocker>& blo
     if (almenoUna && !m_scope.get<GaraIniziataProvider>().value()) {
         auto* annulla = new QPushButton(QStringLiteral("Annulla Firme pre-partita"), w);
         annulla->setObjectName(QStringLiteral("annullaFirme"));
-        annulla->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+        annulla->setIcon(Icone::icona(QStringLiteral("delete"), Qt::white));
         annulla->setStyleSheet(QStringLiteral("QPushButton { background: #D32F2F; color: white; font-weight: bold; "
                                               "border: none; border-radius: 6px; padding: 10px; }"));
         connect(annulla, &QPushButton::clicked, this, &FirmeScreen::annullaFirme);

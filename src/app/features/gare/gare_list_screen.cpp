@@ -37,6 +37,8 @@ const QColor kContenitorePrimario(0xD6, 0xE9, 0xFB);
 const QColor kErrore(0xD3, 0x2F, 0x2F);
 const QColor kVerde(0x2E, 0x7D, 0x32);
 const QColor kArancio(0xEF, 0x6C, 0x00);
+// The orange of small text on the page: the mark's own orange reads too faintly at its size.
+const QColor kArancioTesto(0xE6, 0x51, 0x00);
 
 QColor coloreStato(qint64 stato)
 {
@@ -385,7 +387,7 @@ QWidget* GareListScreen::statoCella(const Gara& g, QWidget* parent)
         test->setObjectName(QStringLiteral("markTest"));
         test->setStyleSheet(QStringLiteral("QLabel { color: %1; border: 1px solid %1; border-radius: 4px;"
                                            " padding: 1px 3px; font-weight: bold; font-size: 10px; }")
-                                .arg(kArancio.name()));
+                                .arg(kArancioTesto.name()));
         test->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         l->addWidget(test, 0, Qt::AlignVCenter);
     }

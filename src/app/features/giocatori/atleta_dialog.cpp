@@ -166,31 +166,39 @@ void AtletaDialog::costruisciCampi()
     m_chipC = chip(QStringLiteral("C"), this);
     m_chipL1 = chip(QStringLiteral("L1"), this);
     m_chipL2 = chip(QStringLiteral("L2"), this);
-    connect(m_chipC, &QPushButton::clicked, this, [this] {
-        m_capitano = !m_capitano;
+    // The chips store on `toggled`: a click, Space on the focused chip and an accessibility action
+    // all toggle them, and each takes this one path. `aggiorna()` sets every chip from the values,
+    // so a toggle that matches them (its own echo) changes nothing.
+    connect(m_chipC, &QPushButton::toggled, this, [this](bool on) {
+        if (on == m_capitano)
+            return;
+        m_capitano = on;
         aggiorna();
     });
-    connect(m_chipL1, &QPushButton::clicked, this, [this] {
-        m_ruolo = m_ruolo == QStringLiteral("L1") ? QStringLiteral("Atl") : QStringLiteral("L1");
-        aggiorna();
-    });
-    connect(m_chipL2, &QPushButton::clicked, this, [this] {
-        m_ruolo = m_ruolo == QStringLiteral("L2") ? QStringLiteral("Atl") : QStringLiteral("L2");
-        aggiorna();
-    });
+    for (auto* b : {m_chipL1, m_chipL2}) {
+        connect(b, &QPushButton::toggled, this, [this, b](bool on) {
+            const QString ruolo = b == m_chipL1 ? QStringLiteral("L1") : QStringLiteral("L2");
+            if (on == (m_ruolo == ruolo))
+                return;
+            m_ruolo = on ? ruolo : QStringLiteral("Atl");
+            aggiorna();
+        });
+    }
 
     m_sessoM = chip(QStringLiteral("M"), this);
     m_sessoF = chip(QStringLiteral("F"), this);
     m_sessoM->setAccessibleName(QStringLiteral("Sesso M"));
     m_sessoF->setAccessibleName(QStringLiteral("Sesso F"));
     for (auto* b : {m_sessoM, m_sessoF}) {
-        connect(b, &QPushButton::clicked, this, [this, b] {
+        connect(b, &QPushButton::toggled, this, [this, b](bool on) {
             const QString lettera = b == m_sessoM ? QStringLiteral("M") : QStringLiteral("F");
-            // In edit mode the chosen letter can be taken back; a new person keeps a sex once chosen.
-            if (isModifica() && m_sesso == lettera)
-                m_sesso.reset();
-            else
+            if (on == (m_sesso == lettera))
+                return;
+            if (on)
                 m_sesso = lettera;
+            else if (isModifica())
+                m_sesso.reset(); // in edit mode the chosen letter can be taken back
+            // A new person keeps a sex once chosen: the chip is set back on.
             aggiorna();
         });
     }

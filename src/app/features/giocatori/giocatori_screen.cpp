@@ -15,6 +15,7 @@
 #include "providers/provider_scope.h"
 #include "router/app_router.h"
 #include "widgets/messenger.h"
+#include "widgets/overlay_dialog.h"
 #include "widgets/tastiera.h"
 
 #include <QDialog>
@@ -148,6 +149,14 @@ QString statoIcona(const ValidazioneGiocatori& v)
     if (v.errori.isEmpty() && v.avvisi.isEmpty())
         return Icone::html(QStringLiteral("check_circle"), QColor(QLatin1String(kVerde)));
     return Icone::html(QStringLiteral("warning"), QColor(QLatin1String(v.errori.isEmpty() ? kArancio : kRosso)));
+}
+
+// What the state icon says, in words, for a screen reader.
+QString statoParole(const ValidazioneGiocatori& v)
+{
+    if (!v.errori.isEmpty())
+        return QStringLiteral("errori");
+    return v.avvisi.isEmpty() ? QStringLiteral("in regola") : QStringLiteral("avvisi");
 }
 
 } // namespace
@@ -333,17 +342,22 @@ QWidget* GiocatoriScreen::costruisciContenuto(const Gara& g)
                                   : g.squadraOspiteNome.value_or(QStringLiteral("Squadra Ospite"));
         const bool sel = casa == m_casa;
         auto* b = new QPushButton(nome, w);
+        const QString colore = QLatin1String(valida ? kVerde : kRosso);
+        // The other team's selector is dimmed: a pale tint of its colour with the text in the full
+        // colour (white on the dimmed colour could not be read).
         b->setIcon(Icone::icona(sel ? QStringLiteral("radio_button_checked") : QStringLiteral("radio_button_unchecked"),
-                                Qt::white));
+                                sel ? QColor(Qt::white) : QColor(colore)));
         b->setObjectName(casa ? QStringLiteral("squadraCasa") : QStringLiteral("squadraOspite"));
         b->setCheckable(true);
         b->setChecked(sel);
         b->setAccessibleName(nome);
-        const QString colore = QLatin1String(valida ? kVerde : kRosso);
-        b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold; padding: 8px; "
-                                        "border-radius: 6px; %2 }")
-                             .arg(colore, sel ? QString() : QStringLiteral("background: rgba(%1, 0.45);")
-                                                               .arg(valida ? QStringLiteral("46,125,50") : QStringLiteral("211,47,47"))));
+        const QString rgb = valida ? QStringLiteral("46,125,50") : QStringLiteral("211,47,47");
+        b->setStyleSheet(sel ? QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold; padding: 8px; "
+                                              "border-radius: 6px; }")
+                                   .arg(colore)
+                             : QStringLiteral("QPushButton { background: rgba(%1, 0.16); color: %2; font-weight: bold; "
+                                              "padding: 8px; border-radius: 6px; }")
+                                   .arg(rgb, colore));
         connect(b, &QPushButton::clicked, this, [this, casa] {
             m_casa = casa;
             ricostruisci();
@@ -378,12 +392,17 @@ QWidget* GiocatoriScreen::costruisciContenuto(const Gara& g)
     if (misto)
         regole += QStringLiteral(" [F:%1 M:%2]").arg(c.femmine).arg(c.maschi);
     regole += QStringLiteral(" ") + statoIcona(v) + QStringLiteral("&nbsp;&nbsp;Nr.");
+    QString regoleParole = QStringLiteral("Atleti a referto %1 (Lib. %2)").arg(s.atleti(m_casa).size()).arg(c.liberi);
+    if (misto)
+        regoleParole += QStringLiteral(" [F:%1 M:%2]").arg(c.femmine).arg(c.maschi);
+    regoleParole += QStringLiteral(", ") + statoParole(v);
     auto* btnRegole = new QPushButton(w);
     btnRegole->setObjectName(QStringLiteral("regole"));
     btnRegole->setFlat(true);
     btnRegole->setAccessibleName(QStringLiteral("Regole Giocatori"));
     auto* lblRegole = new QLabel(regole, btnRegole);
     lblRegole->setObjectName(QStringLiteral("atletiAReferto"));
+    lblRegole->setAccessibleName(regoleParole);
     lblRegole->setTextFormat(Qt::RichText);
     lblRegole->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* lr = new QHBoxLayout(btnRegole);
@@ -626,17 +645,22 @@ QList<GiocatoriScreen::RigaRegola> GiocatoriScreen::righeRegole(const Gara& g, c
 void GiocatoriScreen::mostraRegole(const Gara& g)
 {
     const auto v = m_giocatori.validaGiocatori(m_casa, g);
-    auto* d = new QDialog(this, Qt::Popup);
+    // A layer of the window, closed by a tap outside it: part of the window's accessibility tree,
+    // where a separate popup window is not.
+    auto* d = new OverlayDialog(this, true);
     d->setObjectName(QStringLiteral("regoleGiocatori"));
-    d->setAttribute(Qt::WA_DeleteOnClose);
     d->setWindowTitle(QStringLiteral("Regole Giocatori"));
     d->setAccessibleName(QStringLiteral("Regole Giocatori"));
-    auto* lay = new QVBoxLayout(d);
-    auto* titolo = new QLabel(statoIcona(v) + QStringLiteral(" <b>Regole Giocatori</b>"), d);
+    d->setPanelMaxWidth(560);
+    QWidget* corpo = d->panel();
+    auto* lay = d->panelLayout();
+    lay->setSpacing(4);
+    auto* titolo = new QLabel(statoIcona(v) + QStringLiteral(" <b>Regole Giocatori</b>"), corpo);
     titolo->setTextFormat(Qt::RichText);
+    titolo->setAccessibleName(QStringLiteral("Regole Giocatori, ") + statoParole(v));
     lay->addWidget(titolo);
     for (const auto& riga : righeRegole(g, m_giocatori.state(), m_casa)) {
-        auto* l = new QLabel(riga.testo, d);
+        auto* l = new QLabel(riga.testo, corpo);
         QString stile = QStringLiteral("white-space: pre;");
         if (riga.colore == QStringLiteral("red"))
             stile += QStringLiteral("color: %1;").arg(QLatin1String(kRosso));
@@ -649,12 +673,10 @@ void GiocatoriScreen::mostraRegole(const Gara& g)
         l->setStyleSheet(stile);
         lay->addWidget(l);
     }
-    auto* chiudi = new QPushButton(QStringLiteral("Chiudi"), d);
+    auto* chiudi = new QPushButton(QStringLiteral("Chiudi"), corpo);
     connect(chiudi, &QPushButton::clicked, d, &QDialog::accept);
     lay->addWidget(chiudi, 0, Qt::AlignRight);
-    d->adjustSize();
-    d->move(mapToGlobal(rect().center()) - QPoint(d->width() / 2, d->height() / 2));
-    d->show();
+    d->open();
 }
 
 void GiocatoriScreen::apriDialog(const Gara& g, std::optional<AtletaConPersona> esistente, std::optional<Persona> disponibile)

@@ -353,6 +353,8 @@ void ImportaDistintaDialog::costruisci()
                             .arg(c.blue()));
         l->setTextFormat(Qt::RichText);
         l->setObjectName(QStringLiteral("chip"));
+        // Named by its text: the icon's glyph would be spelled out as a code.
+        l->setAccessibleName(testo);
         return l;
     };
 
@@ -372,6 +374,7 @@ void ImportaDistintaDialog::costruisci()
                                          "border-radius: 6px; padding: 8px; }"));
         box->setTextFormat(Qt::RichText);
         box->setObjectName(QStringLiteral("avvisoLettura"));
+        box->setAccessibleName(m_distinta.avviso);
         box->setWordWrap(true);
         col->addWidget(box);
     }
@@ -446,6 +449,7 @@ void ImportaDistintaDialog::costruisci()
                                          "border-radius: 6px; padding: 8px; }"));
         box->setTextFormat(Qt::RichText);
         box->setObjectName(QStringLiteral("nessunGiocatore"));
+        box->setAccessibleName(QStringLiteral("Nessun giocatore trovato nel file"));
         col->addWidget(box);
     }
 

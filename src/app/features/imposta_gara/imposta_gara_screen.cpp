@@ -316,6 +316,8 @@ QWidget* ImpostaGaraScreen::cardDati(const Gara& gara, QWidget* parent)
         auto* v = new QLabel(valore, b);
         v->setTextFormat(Qt::PlainText);
         v->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        // A long team name goes on a second line rather than past the cell's edge.
+        v->setWordWrap(true);
         v->setStyleSheet(m_compatto ? QStringLiteral("font-size: 13px; padding-left: 4px;")
                                     : QStringLiteral("font-size: 15px; padding-left: 6px;"));
         v->setAttribute(Qt::WA_TransparentForMouseEvents);

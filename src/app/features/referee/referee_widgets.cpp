@@ -1,5 +1,7 @@
 #include "features/referee/referee_widgets.h"
 
+#include "core/theme/icone.h"
+
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -656,10 +658,10 @@ Footer::Footer(QWidget* parent)
     lu->addWidget(m_annulla);
     m_annulla->setObjectName(QStringLiteral("annullaScout"));
     m_annulla->setAccessibleName(QStringLiteral("Annulla"));
-    m_annulla->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+    m_annulla->setIcon(Icone::icona(QStringLiteral("arrow_back"), Qt::white));
     m_annulla->setStyleSheet(QStringLiteral("QPushButton { background: #E53935; color: white; font-weight: bold; "
                                             "border: none; border-radius: 3px; padding: 2px 10px; }"));
-    m_cronologia->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    m_cronologia->setIcon(Icone::icona(QStringLiteral("history"), Qt::white));
     m_cronologia->setAccessibleName(QStringLiteral("Cronologia"));
     m_sanzioni->setAccessibleName(QStringLiteral("VEDI SANZIONI"));
     m_referto->setAccessibleName(QStringLiteral("REFERTO PDF"));
@@ -679,6 +681,13 @@ void Footer::imposta(const std::optional<QString>& ultimoEvento, bool sanzioni, 
     m_vuoto->setVisible(!ultimoEvento.has_value());
     m_descrizione->setText(ultimoEvento.value_or(QString()));
     m_sanzioni->setEnabled(sanzioni);
+    // The gavel follows the button's text: white on the blue ground, grey on the disabled one.
+    const QColor martello = sanzioni ? QColor(Qt::white) : QColor(0x42, 0x42, 0x42);
+    if (m_colorMartello != martello) {
+        m_colorMartello = martello;
+        if (!compatto)
+            m_sanzioni->setIcon(Icone::icona(QStringLiteral("gavel"), martello));
+    }
     if (m_compatto == compatto)
         return;
     m_compatto = compatto;
@@ -702,8 +711,8 @@ void Footer::imposta(const std::optional<QString>& ultimoEvento, bool sanzioni, 
                                  .arg(compatto ? 4 : 10)
                                  .arg(compatto ? 10 : 13));
     layout()->setSpacing(compatto ? 3 : 6);
-    m_sanzioni->setIcon(compatto ? QIcon() : style()->standardIcon(QStyle::SP_MessageBoxWarning));
-    m_referto->setIcon(compatto ? QIcon() : style()->standardIcon(QStyle::SP_FileIcon));
+    m_sanzioni->setIcon(compatto ? QIcon() : Icone::icona(QStringLiteral("gavel"), m_colorMartello));
+    m_referto->setIcon(compatto ? QIcon() : Icone::icona(QStringLiteral("picture_as_pdf"), Qt::white));
 }
 
 QString Footer::testoUltimoEvento() const

@@ -263,4 +263,5 @@ private:
     QPushButton* m_sanzioni;
     QPushButton* m_referto;
     std::optional<bool> m_compatto;
+    QColor m_colorMartello = Qt::white;
 };

@@ -174,7 +174,7 @@ PannelloApprovazione::PannelloApprovazione(ProviderScope& scope, const Risultato
             b->setEnabled(abilitato && haUfficiale && puoFirmare(gara, m_data.ufficiali, gs, ruolo));
             b->setStyleSheet(QStringLiteral("QPushButton { background: #2E7D32; color: white; font-weight: bold; border: none; "
                                             "border-radius: 4px; padding: 6px 2px; font-size: 11px; } "
-                                            "QPushButton:disabled { background: #BDBDBD; color: #F5F5F5; }"));
+                                            "QPushButton:disabled { background: #E0E0E0; color: #757575; }"));
             connect(b, &QPushButton::clicked, this, [this, ruolo] { apriFirma(ruolo); });
             firma = b;
         }

@@ -136,7 +136,8 @@ TabellaRisultatoFinale::TabellaRisultatoFinale(const RisultatoFinaleData& d, boo
     QList<std::pair<QWidget*, int>> celle;
     for (int i = 0; i < 9; ++i)
         celle.append({cella(intestazioni[i], this, true, kLavanda, i == 3 || i == 4 || i == 5 ? Qt::RichText : Qt::PlainText), kPesi[i]});
-    v->addWidget(riga(this, QStringLiteral("rigaIntestazione"), 32, celle));
+    // Tall enough for the two lines of "P"/"punti" and "SET"/"minuti" with their descenders.
+    v->addWidget(riga(this, QStringLiteral("rigaIntestazione"), 36, celle));
 
     // A's and B's value of a pair (home, away).
     auto aB = [casaA](int casa, int ospite) { return casaA ? std::pair{casa, ospite} : std::pair{ospite, casa}; };

@@ -41,10 +41,11 @@ QLabel* testo(const QString& t, QWidget* parent, const QString& stile = {})
     return l;
 }
 
-QLabel* icona(QStyle::StandardPixmap sp, int lato, QWidget* parent)
+// One of the application's icons, in the colour of what it stands beside.
+QLabel* icona(const QString& nome, int lato, const QColor& colore, QWidget* parent)
 {
     auto* l = new QLabel(parent);
-    l->setPixmap(parent->style()->standardIcon(sp).pixmap(lato, lato));
+    Icone::suEtichetta(l, nome, lato, colore);
     l->setFixedSize(lato, lato);
     return l;
 }
@@ -116,12 +117,12 @@ TabelloneDialog::TabelloneDialog(ProviderScope& scope, QWidget* parent)
     resize(larghezza, std::min(finestra.height() - 16, 620));
 
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 8);
+    v->setContentsMargins(1, 1, 1, 8);
     v->setSpacing(0);
     v->addWidget(draggableHeader(new DialogHeader({.title = QStringLiteral("Tabellone risultato"),
                                                    .compact = isCompatto(),
                                                    .onClose = [this] { reject(); },
-                                                   .icon = style()->standardIcon(QStyle::SP_ComputerIcon)},
+                                                   .icon = Icone::icona(QStringLiteral("tv"), Qt::white)},
                                                   this)));
     m_area = new QScrollArea(this);
     m_area->setWidgetResizable(true);
@@ -186,7 +187,7 @@ QWidget* TabelloneDialog::vistaSpento()
     c->setSpacing(10);
 
     auto* intro = new QHBoxLayout;
-    intro->addWidget(icona(QStyle::SP_ComputerIcon, 40, corpo), 0, Qt::AlignTop);
+    intro->addWidget(icona(QStringLiteral("tv"), 40, QColor(0x15, 0x65, 0xC0), corpo), 0, Qt::AlignTop);
     auto* punti = new QVBoxLayout;
     punti->addWidget(testo(QStringLiteral("Mostra il punteggio agli spettatori su una TV, un monitor o un "
                                           "telefono collegati alla stessa rete Wi-Fi di questo dispositivo."),
@@ -194,7 +195,7 @@ QWidget* TabelloneDialog::vistaSpento()
     for (const char* p : {"Durante il set: punteggio in grande", "A fine set: set vinti e parziali",
                           "Sola lettura: il referto non si può modificare"}) {
         auto* riga = new QHBoxLayout;
-        riga->addWidget(icona(QStyle::SP_DialogApplyButton, 16, corpo));
+        riga->addWidget(icona(QStringLiteral("check"), 16, QColor(QLatin1String(kVerde)), corpo));
         riga->addWidget(testo(QString::fromUtf8(p), corpo), 1);
         punti->addLayout(riga);
     }
@@ -220,7 +221,7 @@ QWidget* TabelloneDialog::vistaSpento()
     if (s.avvio)
         b->addWidget(new Attesa(attiva));
     else
-        b->addWidget(icona(QStyle::SP_MediaPlay, 16, attiva));
+        b->addWidget(icona(QStringLiteral("play_arrow"), 18, Qt::white, attiva));
     auto* etichetta = new QLabel(QStringLiteral("Attiva tabellone"), attiva);
     etichetta->setAttribute(Qt::WA_TransparentForMouseEvents);
     // The label lies on the button's blue ground (grey while the board starts): its colours go
@@ -237,6 +238,14 @@ QWidget* TabelloneDialog::vistaSpento()
     return corpo;
 }
 
+void TabelloneDialog::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    QPainter p(this);
+    p.setPen(QColor(0x74, 0x77, 0x7f));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
 QWidget* TabelloneDialog::statoRete()
 {
     auto* w = new QWidget;
@@ -246,14 +255,14 @@ QWidget* TabelloneDialog::statoRete()
     if (!m_reti) {
         h->addWidget(testo(QStringLiteral("Verifica della rete in corso…"), w));
     } else if (m_reti->isEmpty()) {
-        h->addWidget(icona(QStyle::SP_MessageBoxWarning, 20, w), 0, Qt::AlignTop);
+        h->addWidget(icona(QStringLiteral("wifi_off"), 20, QColor(QLatin1String(kArancio)), w), 0, Qt::AlignTop);
         h->addWidget(testo(QStringLiteral("Nessuna rete locale: collega questo dispositivo a una rete Wi-Fi, oppure "
                                           "crea un hotspot con un telefono (o con questo dispositivo) e collega lì i "
                                           "display."),
                            w, QStringLiteral("color: %1;").arg(QLatin1String(kArancio))),
                      1);
     } else {
-        h->addWidget(icona(QStyle::SP_DriveNetIcon, 20, w), 0, Qt::AlignTop);
+        h->addWidget(icona(QStringLiteral("wifi"), 20, QColor(QLatin1String(kVerde)), w), 0, Qt::AlignTop);
         h->addWidget(testo(QStringLiteral("Rete locale trovata (") + m_reti->first().indirizzo
                                + QStringLiteral("): i display collegati alla stessa rete potranno vedere il "
                                                 "tabellone."),
@@ -348,7 +357,7 @@ QWidget* TabelloneDialog::vistaAttivo()
     stato->addWidget(punto);
     stato->addWidget(testo(QStringLiteral("Tabellone attivo"), corpo, QStringLiteral("font-weight: bold;")), 1);
     const QString colore = QLatin1String(s.schermi == 0 ? kGrigio : kVerde);
-    stato->addWidget(icona(QStyle::SP_ComputerIcon, 18, corpo));
+    stato->addWidget(icona(QStringLiteral("tv"), 18, QColor(colore), corpo));
     auto* schermi = new QLabel(testoSchermi(s.schermi), corpo);
     schermi->setObjectName(QStringLiteral("schermi"));
     schermi->setStyleSheet(QStringLiteral("color: %1;").arg(colore));
@@ -379,7 +388,7 @@ QWidget* TabelloneDialog::vistaAttivo()
         riga->addWidget(grande, 1);
         auto* copia = new QToolButton(corpo);
         copia->setObjectName(QStringLiteral("copiaIndirizzo"));
-        copia->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+        copia->setIcon(Icone::icona(QStringLiteral("content_copy"), QColor(0x42, 0x42, 0x42)));
         copia->setToolTip(QStringLiteral("Copia indirizzo"));
         copia->setAccessibleName(QStringLiteral("Copia indirizzo"));
         connect(copia, &QToolButton::clicked, this, [this, url] { copiaUrl(url); });
@@ -402,7 +411,7 @@ QWidget* TabelloneDialog::vistaAttivo()
         }
     }
     c->addWidget(posizione());
-    auto* disattiva = new QPushButton(style()->standardIcon(QStyle::SP_MediaStop), QStringLiteral("Disattiva tabellone"),
+    auto* disattiva = new QPushButton(Icone::icona(QStringLiteral("stop"), Qt::white), QStringLiteral("Disattiva tabellone"),
                                       corpo);
     disattiva->setObjectName(QStringLiteral("disattivaTabellone"));
     disattiva->setAutoDefault(false);

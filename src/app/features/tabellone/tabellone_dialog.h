@@ -29,6 +29,10 @@ public:
     // Runs the network check now (the timer runs it every 3 seconds).
     void controllaReti();
 
+protected:
+    // A window without a frame: its own edge keeps its white body apart from a white page.
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void ricostruisci();
     QWidget* vistaSpento();

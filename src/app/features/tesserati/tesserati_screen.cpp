@@ -219,8 +219,10 @@ QWidget* TesseratiScreen::costruisciContenuto()
                             .arg(coach ? QStringLiteral("#2E7D32") : QStringLiteral("#00796B"));
             } else {
                 testo = QStringLiteral("Selezionare ") + RuoliStaff::nome(ruolo) + QStringLiteral("...");
-                stile = coach ? QStringLiteral("color: #CC8888; background: #8B1A1A;")
-                              : QStringLiteral("color: #CF964D; background: #C17900;");
+                // Light text that reads on the ground: a pale red on dark red, white on amber (a
+                // pale amber on amber is barely visible).
+                stile = coach ? QStringLiteral("color: #F4D6D6; background: #8B1A1A;")
+                              : QStringLiteral("color: #FFFFFF; background: #C17900;");
             }
             auto* slot = new SlotTesserato(w);
             slot->setObjectName(QStringLiteral("slot_%1_%2").arg(casa ? QStringLiteral("casa") : QStringLiteral("ospite"), ruolo));

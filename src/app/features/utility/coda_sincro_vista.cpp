@@ -2,9 +2,11 @@
 
 #include "features/utility/colori_utility.h"
 #include "core/theme/icone.h"
+#include "widgets/bottone_contenitore.h"
 
 #include <QHash>
 #include <QKeyEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
@@ -58,6 +60,32 @@ void unaRiga(QPainter* p, const QRect& r, const QString& testo, Qt::Alignment al
     const QFontMetrics fm(p->font());
     p->drawText(r, allinea | Qt::AlignVCenter, fm.elidedText(testo, Qt::ElideRight, r.width()));
 }
+
+// A badge's dot: a filled circle in the state's colour, drawn rather than typed so that it keeps its
+// colour and its round shape whatever the font.
+class Pallino : public QWidget {
+public:
+    Pallino(const QColor& colore, QWidget* parent)
+        : QWidget(parent)
+        , m_colore(colore)
+    {
+        setFixedSize(10, 10);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_colore);
+        p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+
+private:
+    QColor m_colore;
+};
 
 } // namespace
 
@@ -365,13 +393,43 @@ CodaSincroVista::CodaSincroVista(QWidget* parent)
     auto* v = new QVBoxLayout(m_tabella);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    m_statistiche = new QPushButton(m_tabella);
+    m_statistiche = new BottoneContenitore(m_tabella);
     m_statistiche->setObjectName(QStringLiteral("statisticheCoda"));
     m_statistiche->setFlat(true);
     m_statistiche->setFocusPolicy(Qt::NoFocus);
-    m_statistiche->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 6px; background: #ECEFF1; "
-                                                "border: none; font-weight: bold; color: #37474F; }"));
+    m_statistiche->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; background: #ECEFF1; border: none; }"));
     connect(m_statistiche, &QPushButton::clicked, this, &CodaSincroVista::statisticheToccate);
+    // The counts are labels over the bar (the whole bar stays one tap target), each badge with a
+    // dot of its own colour.
+    auto* barra = new QHBoxLayout(m_statistiche);
+    barra->setContentsMargins(8, 6, 8, 6);
+    barra->setSpacing(6);
+    auto etichetta = [this](const char* nome) {
+        auto* l = new QLabel(m_statistiche);
+        l->setObjectName(QString::fromLatin1(nome));
+        l->setTextFormat(Qt::PlainText);
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        l->setStyleSheet(QStringLiteral("QLabel { color: #37474F; font-weight: bold; background: transparent; }"));
+        return l;
+    };
+    m_totale = etichetta("statisticheTotale");
+    barra->addWidget(m_totale);
+    const struct {
+        Distintivo* d;
+        QColor colore;
+        const char* nome;
+    } distintivi[] = {{&m_pendenti, kArancio, "statistichePendenti"},
+                      {&m_completate, kVerde, "statisticheCompletate"},
+                      {&m_errori, kRosso, "statisticheErrori"}};
+    for (const auto& [d, colore, nome] : distintivi) {
+        barra->addSpacing(18);
+        d->pallino = new Pallino(colore, m_statistiche);
+        d->pallino->setObjectName(QString::fromLatin1(nome) + QStringLiteral("Pallino"));
+        barra->addWidget(d->pallino);
+        d->testo = etichetta(nome);
+        barra->addWidget(d->testo);
+    }
+    barra->addStretch(1);
     v->addWidget(m_statistiche);
     auto* lista = new ListaCoda(m_tabella);
     m_lista = lista;
@@ -409,14 +467,20 @@ void CodaSincroVista::aggiorna()
         return;
     }
     const qsizetype totale = indice.voci.size();
-    QString testo = QStringLiteral("Totale: %1     \u25CF Pendenti: %2     \u25CF Completate: %3")
-                        .arg(totale)
-                        .arg(totale - indice.completate)
-                        .arg(indice.completate);
+    const QString totaleTesto = QStringLiteral("Totale: %1").arg(totale);
+    const QString pendenti = QStringLiteral("Pendenti: %1").arg(totale - indice.completate);
+    const QString completate = QStringLiteral("Completate: %1").arg(indice.completate);
+    const QString errori = QStringLiteral("Errori: %1").arg(indice.errori);
+    m_totale->setText(totaleTesto);
+    m_pendenti.testo->setText(pendenti);
+    m_completate.testo->setText(completate);
+    m_errori.testo->setText(errori);
+    m_errori.pallino->setVisible(indice.errori > 0);
+    m_errori.testo->setVisible(indice.errori > 0);
+    QStringList nome{totaleTesto, pendenti, completate};
     if (indice.errori > 0)
-        testo += QStringLiteral("     \u25CF Errori: %1").arg(indice.errori);
-    m_statistiche->setText(testo);
-    m_statistiche->setAccessibleName(testo);
+        nome << errori;
+    m_statistiche->setAccessibleName(nome.join(QStringLiteral(", ")));
     m_pile->setCurrentIndex(1);
 }
 

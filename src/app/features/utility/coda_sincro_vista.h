@@ -115,6 +115,13 @@ private:
     QLabel* m_vuota = nullptr;
     QWidget* m_tabella = nullptr;
     QPushButton* m_statistiche = nullptr;
+    // The bar's counts: "Totale", then each badge's dot and text ("Errori" hidden without errors).
+    QLabel* m_totale = nullptr;
+    struct Distintivo {
+        QWidget* pallino = nullptr;
+        QLabel* testo = nullptr;
+    };
+    Distintivo m_pendenti, m_completate, m_errori;
     class IntestazioneCoda* m_intestazione = nullptr;
     QListView* m_lista = nullptr;
     bool m_cliccabile = false;

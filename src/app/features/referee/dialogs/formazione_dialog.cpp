@@ -1,5 +1,6 @@
 #include "features/referee/dialogs/formazione_dialog.h"
 
+#include "core/theme/icone.h"
 #include "features/referee/dialogs/formazione_prec_dialog.h"
 #include "features/referee/dialogs/motore_set.h"
 #include "features/referee/dialogs/regole_dialog.h"
@@ -174,7 +175,8 @@ void TileFormazione::rifaiTag(bool pieno)
 void TileFormazione::ridisegna()
 {
     const bool pieno = m_maglia.has_value() && !m_inTrascinamento;
-    QString sfondo = pieno ? QStringLiteral("#4CAF50") : QStringLiteral("#D4915D");
+    // The filled ground is a shade darker than a plain green: white names on it read at 4:1.
+    QString sfondo = pieno ? QStringLiteral("#388E3C") : QStringLiteral("#D4915D");
     QString bordo = QStringLiteral("2px solid rgba(0,0,0,40)");
     if (m_evidenziato) {
         sfondo = QStringLiteral("#BBDEFB");
@@ -359,7 +361,7 @@ void FormazioneDialog::costruisciHeader()
     setAccessibleName(titolo);
     m_cambia = new QPushButton(QStringLiteral("Vai a ") + paroleSquadra(altroSquadraAB()), panel());
     m_cambia->setAccessibleName(m_cambia->text());
-    m_cambia->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    m_cambia->setIcon(Icone::icona(QStringLiteral("swap_horiz"), Qt::white));
     m_cambia->setAutoDefault(false);
     m_cambia->setCursor(Qt::PointingHandCursor);
     m_cambia->setStyleSheet(QStringLiteral("QPushButton { color: white; background: rgba(255,255,255,40); border: 1px solid "
@@ -550,7 +552,7 @@ void FormazioneDialog::aggiornaGriglia(const Dati& d)
         const RegoleCampo::StatoRegoleSquadra s = RegoleCampo::calcolaStatoRegole(d.atleti, d.righe, m_gara, d.regole);
         const QString colore = s.bloccante ? QStringLiteral("#C62828")
                                            : (s.violazione ? QStringLiteral("#EF6C00") : QStringLiteral("#2E7D32"));
-        m_regole->setIcon(style()->standardIcon(s.violazione ? QStyle::SP_MessageBoxWarning : QStyle::SP_DialogApplyButton));
+        m_regole->setIcon(Icone::icona(s.violazione ? QStringLiteral("warning") : QStringLiteral("check_circle"), Qt::white));
         m_regole->setProperty("stato", s.bloccante ? QStringLiteral("blocco")
                                                    : (s.violazione ? QStringLiteral("avviso") : QStringLiteral("ok")));
         m_regole->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px; "
@@ -742,7 +744,7 @@ void FormazioneDialog::iniziaTrascinamento(QPoint globale)
             }
         }
     }
-    m_fantasma->setStyleSheet(QStringLiteral("background: #4CAF50; color: white; font-weight: bold; font-size: 15px; "
+    m_fantasma->setStyleSheet(QStringLiteral("background: #388E3C; color: white; font-weight: bold; font-size: 15px; "
                                              "border-radius: 10px; padding: %1; border: 2px solid #2E7D32;")
                                   .arg(t.daPosizione ? QStringLiteral("2px") : QStringLiteral("6px 10px")));
     if (!t.daPosizione)

@@ -266,23 +266,36 @@ QWidget* OsservazioneDialog::costruisciTabInserimento()
     m_azioniLayout->addWidget(titoloAzioni);
     v->addWidget(m_boxAzioni);
 
-    // The buttons.
-    auto* bottoni = new QHBoxLayout();
+    v->addStretch(1);
+    area->setWidget(pagina);
+
+    // The buttons, under the scrolling form and never scrolled away: on a low window the form
+    // scrolls, while "SALVA OSSERVAZIONE" and "Chiudi" stay in view.
+    auto* inserimento = new QWidget();
+    auto* vi = new QVBoxLayout(inserimento);
+    vi->setContentsMargins(0, 0, 0, 0);
+    vi->setSpacing(0);
+    vi->addWidget(area, 1);
+    auto* barra = new QWidget(inserimento);
+    barra->setObjectName(QStringLiteral("barraInserimento"));
+    barra->setFont(pagina->font());
+    barra->setStyleSheet(QStringLiteral("QWidget#barraInserimento { background: white; }"));
+    barra->setAttribute(Qt::WA_StyledBackground);
+    vi->addWidget(barra);
+    auto* bottoni = new QHBoxLayout(barra);
+    bottoni->setContentsMargins(m, c ? 4 : 8, m, c ? 4 : 8);
     bottoni->setSpacing(8);
-    m_elimina = SetDialogs::bottone(QStringLiteral("ELIMINA"), QStringLiteral("#D32F2F"), pagina, c);
+    m_elimina = SetDialogs::bottone(QStringLiteral("ELIMINA"), QStringLiteral("#D32F2F"), barra, c);
     m_elimina->setIcon(IconeDialoghi::cestino(Qt::white));
     m_annullaModifica
-        = SetDialogs::bottone(QStringLiteral("Annulla modifica"), QStringLiteral("#757575"), pagina, c);
-    m_chiudi = SetDialogs::bottone(QStringLiteral("Chiudi"), QStringLiteral("#757575"), pagina, c);
-    m_salva = SetDialogs::bottone(QStringLiteral("SALVA OSSERVAZIONE"), QStringLiteral("#2E7D32"), pagina, c);
+        = SetDialogs::bottone(QStringLiteral("Annulla modifica"), QStringLiteral("#757575"), barra, c);
+    m_chiudi = SetDialogs::bottone(QStringLiteral("Chiudi"), QStringLiteral("#757575"), barra, c);
+    m_salva = SetDialogs::bottone(QStringLiteral("SALVA OSSERVAZIONE"), QStringLiteral("#2E7D32"), barra, c);
     bottoni->addWidget(m_elimina);
     bottoni->addStretch(1);
     bottoni->addWidget(m_annullaModifica);
     bottoni->addWidget(m_chiudi);
     bottoni->addWidget(m_salva);
-    v->addLayout(bottoni);
-    v->addStretch(1);
-    area->setWidget(pagina);
 
     connect(m_squadra, &QComboBox::currentIndexChanged, this, [this] {
         m_azione = 0;
@@ -308,7 +321,7 @@ QWidget* OsservazioneDialog::costruisciTabInserimento()
     connect(m_chiudi, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_salva, &QPushButton::clicked, this, [this] { fireAndForget(salva()); });
     connect(m_elimina, &QPushButton::clicked, this, [this] { fireAndForget(elimina()); });
-    return area;
+    return inserimento;
 }
 
 bool OsservazioneDialog::isNarrow() const
@@ -703,7 +716,8 @@ void OsservazioneDialog::dimensiona()
         + 2 * panelLayout()->spacing() + panelLayout()->contentsMargins().bottom() + 4;
     int contenuto = m_elencoContenuto->sizeHint().height();
     if (m_paginaInserimento)
-        contenuto = std::max(contenuto, m_paginaInserimento->sizeHint().height());
+        contenuto = std::max(contenuto, m_paginaInserimento->sizeHint().height()
+                                            + m_salva->parentWidget()->sizeHint().height());
     m_pagine->setFixedHeight(std::max(100, std::min(contenuto + 4, massimo - fisso)));
     setPanelWidth(w);
 }

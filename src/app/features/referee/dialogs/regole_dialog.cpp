@@ -1,5 +1,6 @@
 #include "features/referee/dialogs/regole_dialog.h"
 
+#include "core/theme/icone.h"
 #include "widgets/dialog_header.h"
 
 #include <QHBoxLayout>
@@ -33,7 +34,7 @@ QString sfondoEsito(EsitoRegola e)
     return QStringLiteral("#E8F5E9");
 }
 
-QWidget* riga(const RigaRegola& r, const QString& dettaglio, QStyle* stile, QWidget* parent)
+QWidget* riga(const RigaRegola& r, const QString& dettaglio, QWidget* parent)
 {
     auto* w = new QFrame(parent);
     w->setObjectName(QStringLiteral("rigaRegola"));
@@ -44,9 +45,8 @@ QWidget* riga(const RigaRegola& r, const QString& dettaglio, QStyle* stile, QWid
     h->setContentsMargins(8, 6, 8, 6);
     auto* icona = new QLabel(w);
     icona->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
-    icona->setPixmap(stile->standardIcon(r.esito == EsitoRegola::rispettata ? QStyle::SP_DialogApplyButton
-                                                                            : QStyle::SP_MessageBoxWarning)
-                         .pixmap(20, 20));
+    Icone::suEtichetta(icona, r.esito == EsitoRegola::rispettata ? QStringLiteral("check_circle") : QStringLiteral("warning"),
+                       20, QColor(coloreEsito(r.esito)));
     icona->setAccessibleName(r.esito == EsitoRegola::rispettata ? QStringLiteral("Rispettata")
                                                                 : QStringLiteral("Non rispettata"));
     h->addWidget(icona);
@@ -100,7 +100,7 @@ RegoleDialog::RegoleDialog(QWidget* context, const QString& titolo, VerificaRego
         QString dettaglio = QStringLiteral("In campo: %1").arg(r.inCampo);
         if (r.senzaData > 0)
             dettaglio += QStringLiteral(" (%1s/d)").arg(r.senzaData);
-        v->addWidget(riga(r, dettaglio, style(), corpo));
+        v->addWidget(riga(r, dettaglio, corpo));
     }
     if (m_verifica.misto) {
         auto* titoloMisto = new QLabel(m_verifica.titoloMisto, corpo);
@@ -108,7 +108,7 @@ RegoleDialog::RegoleDialog(QWidget* context, const QString& titolo, VerificaRego
         titoloMisto->setStyleSheet(QStringLiteral("font-weight: bold; color: #37474F; padding-top: 6px;"));
         v->addWidget(titoloMisto);
         for (const RigaRegola& r : m_verifica.righeMisto)
-            v->addWidget(riga(r, QString(), style(), corpo));
+            v->addWidget(riga(r, QString(), corpo));
     }
     v->addStretch(1);
     scroll->setWidget(corpo);

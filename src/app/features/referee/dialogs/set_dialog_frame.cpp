@@ -278,6 +278,11 @@ QCoro::Task<std::optional<QTime>> scegliOrario(QPointer<QWidget> context, QTime 
     riga->addStretch(1);
     auto* annulla = new QPushButton(QStringLiteral("Annulla"), d->panel());
     auto* ok = new QPushButton(QStringLiteral("OK"), d->panel());
+    // "OK" stays the default while the field has the focus, so Enter there takes the time typed. A
+    // button that is a default only when focused would lose the mark as the focus moves to the
+    // field (the layer is not a window of its own, where Qt would give the mark back).
+    annulla->setAutoDefault(false);
+    ok->setAutoDefault(false);
     ok->setDefault(true);
     riga->addWidget(annulla);
     riga->addWidget(ok);

@@ -20,8 +20,11 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyleOptionButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace StoriaAtleta;
 
@@ -119,6 +122,38 @@ QString nomeTagliato(const QString& nome, int larghezza, const QFontMetrics& fm)
 {
     return fm.elidedText(nome, Qt::ElideRight, larghezza);
 }
+
+// A candidate of the line-up correction: the shirt and the name, the name cut with an ellipsis
+// only where the row itself ends (the two columns share the dialog's width).
+class RigaCandidato : public QPushButton {
+public:
+    RigaCandidato(int maglia, const QString& nome, QWidget* parent)
+        : QPushButton(parent)
+        , m_prefisso(QStringLiteral("%1  ").arg(maglia))
+        , m_nome(nome)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setMinimumWidth(80);
+        setText(m_prefisso + m_nome);
+        setToolTip(m_prefisso + m_nome);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QPushButton::resizeEvent(e);
+        QStyleOptionButton opt;
+        initStyleOption(&opt);
+        const QRect r = style()->subElementRect(QStyle::SE_PushButtonContents, &opt, this);
+        const QFontMetrics fm(font());
+        const int spazio = std::max(0, r.width() - fm.horizontalAdvance(m_prefisso) - 4);
+        setText(m_prefisso + nomeTagliato(m_nome, spazio, fm));
+    }
+
+private:
+    QString m_prefisso;
+    QString m_nome;
+};
 
 } // namespace
 
@@ -443,13 +478,10 @@ QWidget* StoriaAtletaDialog::pannelloModifica(const Contesto& c, QWidget* parent
         t->setStyleSheet(QStringLiteral("font-weight: bold; color: #37474F;"));
         col->addWidget(t);
         for (const Candidato& k : lista) {
-            auto* riga = new QPushButton(w);
+            auto* riga = new RigaCandidato(k.maglia, k.atleta.personaNome, w);
             riga->setObjectName(inCampo ? QStringLiteral("candidatoInCampo") : QStringLiteral("candidatoPanchina"));
             riga->setProperty("maglia", k.maglia);
             riga->setAutoDefault(false);
-            const QString testo = QStringLiteral("%1  %2").arg(k.maglia).arg(
-                nomeTagliato(k.atleta.personaNome, 180, riga->fontMetrics()));
-            riga->setText(testo);
             riga->setAccessibleName(QStringLiteral("%1 %2").arg(k.maglia).arg(k.atleta.personaNome));
             QString sfondo = QStringLiteral("white");
             if (misto && k.atleta.personaSesso == QStringLiteral("F"))

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 SuggerimentoLiberoDialog::SuggerimentoLiberoDialog(QWidget* context, PropostaLibero proposta, bool mostraAnno,
                                                    bool isMisto, const QString& nomeSquadra)
     : SetDialogFrame(context, true)
@@ -77,8 +79,19 @@ SuggerimentoLiberoDialog::SuggerimentoLiberoDialog(QWidget* context, PropostaLib
         m_risultato = SuggerimentoLiberoResult{m_libero, *m_out};
         accept();
     });
-    setPanelWidth(compatto ? 460 : 560);
     aggiorna();
+    // Every row reads whole: the panel widens to its two longest rows (a libero's full name), as
+    // far as the window allows.
+    auto piuLarga = [](const QList<std::pair<int, QPushButton*>>& righe) {
+        int l = 0;
+        for (const auto& [maglia, b] : righe)
+            l = std::max(l, b->sizeHint().width());
+        return l;
+    };
+    const QMargins bordi = panelLayout()->contentsMargins();
+    const int serve = piuLarga(m_righeLibero) + piuLarga(m_righePosizione) + colonne->spacing() + 2 * m
+                      + bordi.left() + bordi.right() + 4;
+    setPanelWidth(std::max(compatto ? 460 : 560, serve));
 }
 
 QPushButton* SuggerimentoLiberoDialog::riga(const QString& testo, const std::optional<QString>& sesso, QWidget* parent)
