@@ -1,7 +1,9 @@
-// The cost of one rally in the match engine, through the production path (the point operation:
-// its rows, its queued item and the state update, then the event loop's turn that the synchroniser's
-// kick takes: the pending count and the start of a pass that sends the item), compared with one
-// bare durable insert+commit on the same file in the same run.
+// The cost of one rally in the match engine, through the production path, compared with one bare
+// durable insert+commit on the same file in the same run. A rally is timed as the scorer lives it:
+// the point operation (its rows, its queued item and the state update) and the event loop's turn up
+// to the repaint of a score board that redraws on every change of the engine, as the screen does.
+// The synchroniser's kick (the pending count and the start of a pass that sends the item) comes
+// after that repaint in the same turn, as in the program; it is reported on its own.
 //
 // The device holds 20 earlier matches played through the engine (their events, line-ups and
 // queued items, all sent), and two real (non-test) matches: one at 0-0 of set 1, one at 14-14 of a
@@ -15,6 +17,7 @@
 // milliseconds, default 10) before every timed operation, the bare commit too. The file runs in WAL
 // mode with synchronous=FULL, as the product does. Printed: medians in microseconds and their
 // ratios to the bare commit, set 5 against set 1, and the pages that a rally's commit writes.
+// The score board is drawn on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "core/database/database_helper.h"
 #include "core/network/sync_service.h"
@@ -28,8 +31,10 @@
 #include "providers/referee_provider/referee_provider.h"
 #include "providers/referee_provider/referee_rules.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QPainter>
+#include <QWidget>
 #include <QSqlDriver>
 #include <QThread>
 #include <QSqlError>
@@ -40,6 +45,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -150,6 +156,44 @@ struct Banco {
     }
 };
 
+// Stands for the match screen: redrawn on every change of the engine, it notes when its paint
+// began and ended on the rally's clock.
+class Tabellone : public QWidget {
+public:
+    Tabellone(RefereeNotifier& motore, const QElapsedTimer& orologio)
+        : m_motore(motore)
+        , m_orologio(orologio)
+    {
+        resize(320, 120);
+        connect(&motore, &RefereeNotifier::changed, this, qOverload<>(&QWidget::update));
+    }
+    qint64 inizioDisegno = -1, fineDisegno = -1;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        inizioDisegno = m_orologio.nsecsElapsed();
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+        const auto s = m_motore.state().currentSet();
+        p.drawText(rect(), Qt::AlignCenter,
+                   s ? QStringLiteral("%1 - %2").arg(s->puntiCasa.value_or(0)).arg(s->puntiOspite.value_or(0))
+                     : QString());
+        fineDisegno = m_orologio.nsecsElapsed();
+    }
+
+private:
+    RefereeNotifier& m_motore;
+    const QElapsedTimer& m_orologio;
+};
+
+qint64 tempoCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
 double mediana(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -160,7 +204,9 @@ double mediana(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     Banco b;
     if (!b.scope->get<DatabaseHelper>().initPlatformDatabase(QStringLiteral("Banco")))
         qFatal("no database");
@@ -250,11 +296,19 @@ int main(int argc, char** argv)
     const int pausaMs = argc > 2 ? std::atoi(argv[2]) : 10;
     struct Serie {
         std::vector<double> bare, p1, s1, p5, s5;
-        std::vector<double> kick; // the part of each timed rally after the point's own commit
+        std::vector<double> kick;  // the synchroniser's kick, after the repaint
+        std::vector<double> paint; // the score board's own drawing, between the rally and the kick
+        std::vector<double> cpu;   // the point operation's time on the processor (the rest is the disk)
     };
     Serie senzaPausa, conPausa;
     std::vector<double> scarto; // the untimed warm-up points
     QElapsedTimer t;
+    t.start();
+    bool kickFatto = false;
+    QObject::connect(&sync, &SyncService::pendingCountChanged, &sync, [&] { kickFatto = true; });
+    Tabellone tabellone(b.engine(), t);
+    tabellone.show();
+    QCoreApplication::processEvents();
     auto punto = [&](qint64 gara, bool cambioPalla, std::vector<double>& out, int pausa) {
         if (b.engine().state().garaId != gara) {
             b.rendiCorrente(gara); // not timed: a switch of match is a load
@@ -269,16 +323,27 @@ int main(int argc, char** argv)
         if (pausa > 0)
             QThread::msleep(static_cast<unsigned long>(pausa));
         const int walPrima = pagineLog;
+        tabellone.inizioDisegno = -1;
+        const qint64 cpuPrima = tempoCpuNs();
         t.start();
         const Esito e = b.engine().registraPunto(co);
-        const qint64 azione = t.nsecsElapsed();
+        const qint64 cpuPunto = tempoCpuNs() - cpuPrima;
         const int walDopo = pagineLog;
-        // The synchroniser's kick, queued by the point: the event loop's next turn runs it.
-        QCoreApplication::processEvents();
+        // The event loop as the program runs it: the repaint that the point asked for, then the
+        // synchroniser's kick (it publishes the pending count).
+        kickFatto = false;
+        while (!kickFatto)
+            QCoreApplication::processEvents();
         const qint64 tutto = t.nsecsElapsed();
-        out.push_back(tutto / 1000.0);
-        if (pausa >= 0 && &out != &scarto)
-            (pausa > 0 ? conPausa : senzaPausa).kick.push_back((tutto - azione) / 1000.0);
+        if (tabellone.inizioDisegno < 0)
+            qFatal("the score board was not repainted");
+        out.push_back(tabellone.inizioDisegno / 1000.0);
+        if (pausa >= 0 && &out != &scarto) {
+            Serie& serie = pausa > 0 ? conPausa : senzaPausa;
+            serie.kick.push_back((tutto - tabellone.fineDisegno) / 1000.0);
+            serie.paint.push_back((tabellone.fineDisegno - tabellone.inizioDisegno) / 1000.0);
+            serie.cpu.push_back(cpuPunto / 1000.0);
+        }
         if (!e.isFatto())
             qFatal("point refused");
         if (walDopo > walPrima)
@@ -324,7 +389,8 @@ int main(int argc, char** argv)
             giro(i, senzaPausa, 0);
         }
     }
-    std::printf("rounds: %d (medians, interleaved); the synchroniser online, its kick timed with the rally\n", giri);
+    std::printf("rounds: %d (medians, interleaved); a rally is timed up to the repaint of the score, the synchroniser "
+                "online\n", giri);
     auto stampa = [&](const char* titolo, const Serie& serie) {
         const double nb = mediana(serie.bare);
         std::printf("%s\n", titolo);
@@ -338,7 +404,10 @@ int main(int argc, char** argv)
         riga("set 5 14-14, side-out", serie.s5);
         std::printf("  set 5 / set 1: plain %.2f, side-out %.2f\n", mediana(serie.p5) / mediana(serie.p1),
                     mediana(serie.s5) / mediana(serie.s1));
-        std::printf("  of a rally, the synchroniser's kick (after the commit): %.1f us\n", mediana(serie.kick));
+        std::printf("  of a rally, the point operation on the processor: %.1f us (the rest waits for the disk)\n",
+                    mediana(serie.cpu));
+        std::printf("  after the rally: the score board's drawing %.1f us, then the synchroniser's kick %.1f us\n",
+                    mediana(serie.paint), mediana(serie.kick));
     };
     stampa("without idle pause:", senzaPausa);
     const QByteArray conTitolo = QByteArray("with ") + QByteArray::number(pausaMs) + " ms idle pause:";

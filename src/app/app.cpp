@@ -101,6 +101,7 @@ void Orvento::deferredStart()
     if (m_started)
         return;
     m_started = true;
+    emit primoFrame();
     // The storage first: a folder or a file that cannot be written is found (and said) now, not
     // at the first action that writes; the files are made private to the user.
     DatabaseHelper& db = m_scope.get<DatabaseHelper>();

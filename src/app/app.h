@@ -40,6 +40,10 @@ public:
 
 signals:
     void ready();
+    // The first frame is on the screen (or the root was not painted in time): the start-up steps
+    // that the first frame does not need run now, before the storage is checked and the session
+    // loaded.
+    void primoFrame();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

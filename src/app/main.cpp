@@ -15,7 +15,9 @@
 #include "platform/platform.h"
 #include "providers/provider_scope.h"
 
+#include <QGuiApplication>
 #include <QLocale>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -48,6 +50,18 @@ std::unique_ptr<QApplication> createApplication(int& argc, char** argv)
 
 namespace {
 
+// A top-level window larger than the screen hides its bottom row of buttons on a 1366x768 laptop
+// (the usual venue machine): the host's size is kept where it fits, else the screen's free area.
+QSize dentroLoSchermo(const HostWindow& host)
+{
+    if (host.view)
+        return host.size;
+    const QScreen* schermo = QGuiApplication::primaryScreen();
+    if (!schermo)
+        return host.size;
+    return host.size.boundedTo(schermo->availableGeometry().size());
+}
+
 // The window that holds the root: on Linux a top-level window with the host's title and size;
 // embedded, the content of the host's view.
 class MainWindow : public QWidget {
@@ -58,10 +72,21 @@ public:
         setObjectName(QStringLiteral("MainWindow"));
         ProviderScope::attach(this, &scope);
         setWindowTitle(host.title);
-        resize(host.size);
+        resize(dentroLoSchermo(host));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new Orvento(scope, this));
+        auto* root = new Orvento(scope, this);
+        layout->addWidget(root);
+        // Two steps of the start that the first frame does not need, run as soon as it is on the
+        // screen and before the root opens a database or sends a request: the SQLite layer (it
+        // loads Qt's driver plug-in; no database is opened here) and the network configuration.
+        // The latter reads the system's certificate list on a worker thread (over 100 ms, and the
+        // TLS plug-in with its libraries): it is not awaited here but by every request, which
+        // starts after it, so no request leaves before the roots and the proxy are in place.
+        connect(root, &Orvento::primoFrame, this, [&scope] {
+            DatabaseHelper::initializePlatform();
+            fireAndForget(scope.get<NetworkConfig>().init());
+        });
     }
 };
 
@@ -85,18 +110,14 @@ QCoro::Task<> avviaServizi(ProviderScope& scope, const HostWindow& host, std::un
         ui->setWakeLock(true);
     }
 
-    // The SQLite layer (no database is opened here), the User-Agent with the version read above,
-    // and the network configuration. The latter reads the system's certificate list on a worker
-    // thread (over 100 ms): it is not awaited here but by every request, so the window comes up
-    // meanwhile and no request leaves before the roots and the proxy are in place.
-    DatabaseHelper::initializePlatform();
+    // The User-Agent with the version read above. The SQLite layer and the network configuration
+    // follow at the root's first frame (see MainWindow).
     // The central server's address given by an installer, kept for the later starts; a wrong one
     // is said on the terminal and in the log, and the start goes on with the address held before.
     if (const Esito server = ServerCentrale::applicaArgomenti(scope, QCoreApplication::arguments());
         server.haMessaggio())
         qWarning().noquote() << server.testo();
     scope.get<ApiClient>().initUserAgent();
-    fireAndForget(scope.get<NetworkConfig>().init());
 
     // The root of the UI, in the state container: light theme, Italian locale.
     AppTheme::apply(*qApp, AppTheme::lightTheme());

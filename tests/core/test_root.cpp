@@ -7,6 +7,7 @@
 #include "main.h"
 #include "core/constants/app_constants.h"
 #include "core/database/database_helper.h"
+#include "core/network/network_config.h"
 #include "features/auth/platform_selection_screen.h"
 #include "features/home/home_screen.h"
 #include "features/splash/splash_screen.h"
@@ -21,6 +22,7 @@
 #include <QMouseEvent>
 #include <QProcessEnvironment>
 #include <QSqlQuery>
+#include <QScreen>
 #include <QtTest>
 
 namespace {
@@ -134,11 +136,15 @@ private Q_SLOTS:
                  (QStringList{"immersive", "bars", "landscape", "wake:on"}));
         QVERIFY(scope->get<ApiClient>().userAgent().startsWith(QStringLiteral("OrventoDastrel/4.2.7+26 (Windows; ")));
         QCOMPARE(window->windowTitle(), QStringLiteral("orvento"));
-        QCOMPARE(window->size(), QSize(1024, 700));
+        // The host's size, within the screen (the offscreen screen is smaller than 1024 wide).
+        QCOMPARE(window->size(), host.size.boundedTo(window->screen()->availableGeometry().size()));
         QVERIFY(window->isVisible());
         auto* root = window->findChild<Orvento*>();
         QVERIFY(root);
         QCOMPARE(ProviderScope::of(root), scope.scope.get());
+        // The network configuration starts with the root's first frame, before the session's
+        // first request.
+        QTRY_VERIFY(scope->get<NetworkConfig>().isInitialising() || scope->get<NetworkConfig>().isReady());
         QTRY_VERIFY(root->isReady());
         screenshot(window.get(), QStringLiteral("startup.png"));
         // No database is opened by the start-up itself: the root's deferred step opens them.

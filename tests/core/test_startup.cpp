@@ -15,19 +15,55 @@ QString binaryDir()
     return qEnvironmentVariable("ORVENTO_BINARY_DIR");
 }
 
+// The names of the shared objects in a memory map (the text of /proc/<pid>/maps).
+QStringList librerie(const QByteArray& maps)
+{
+    QSet<QString> out;
+    for (const QByteArray& riga : maps.split('\n')) {
+        const qsizetype slash = riga.indexOf('/');
+        if (slash >= 0 && riga.contains(".so"))
+            out.insert(QFileInfo(QString::fromLocal8Bit(riga.mid(slash))).fileName());
+    }
+    return out.values();
+}
+
 // The shared objects mapped into a running process.
 QStringList librerieCaricate(qint64 pid)
 {
     QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
     if (!maps.open(QIODevice::ReadOnly))
         return {};
-    QSet<QString> out;
-    for (const QByteArray& riga : maps.readAll().split('\n')) {
-        const qsizetype slash = riga.indexOf('/');
-        if (slash >= 0 && riga.contains(".so"))
-            out.insert(QFileInfo(QString::fromLocal8Bit(riga.mid(slash))).fileName());
+    return librerie(maps.readAll());
+}
+
+// The real program, started offscreen with its own APPDATA (and the extra environment given).
+void avvia(QProcess& process, const QTemporaryDir& appData, const QProcessEnvironment& extra = {})
+{
+    const QString program = QDir(binaryDir()).filePath(QStringLiteral("bin/orvento"));
+    QVERIFY(QFileInfo::exists(program));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("APPDATA"), appData.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(extra);
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, {});
+    QVERIFY(process.waitForStarted(5000));
+}
+
+QString testoLog(const QTemporaryDir& appData)
+{
+    QFile f(QDir(appData.path()).filePath(QStringLiteral("Orvento/logs/referto.log")));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+void ferma(QProcess& process)
+{
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
     }
-    return out.values();
 }
 
 } // namespace
@@ -38,25 +74,11 @@ private Q_SLOTS:
     void programStartsAndLogs()
     {
         QVERIFY2(!binaryDir().isEmpty(), "ORVENTO_BINARY_DIR is not set");
-        const QString program = QDir(binaryDir()).filePath(QStringLiteral("bin/orvento"));
-        QVERIFY(QFileInfo::exists(program));
-
         QTemporaryDir appData;
         QVERIFY(appData.isValid());
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("APPDATA"), appData.path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(program, {});
-        QVERIFY(process.waitForStarted(5000));
-
-        const QString log = QDir(appData.path()).filePath(QStringLiteral("Orvento/logs/referto.log"));
-        auto logText = [&] {
-            QFile f(log);
-            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-        };
+        avvia(process, appData);
+        auto logText = [&] { return testoLog(appData); };
         QTRY_VERIFY_WITH_TIMEOUT(logText().contains(QStringLiteral("===== AVVIO APP ")), 5000);
         // It lives on (the splash alone lasts 3 seconds).
         QVERIFY(!process.waitForFinished(2000));
@@ -73,12 +95,43 @@ private Q_SLOTS:
             for (const char* tardiva : {"libpoppler", "liblettore_pdf", "libnss3", "libopenjp2", "libmicrohttpd", "libgnutls"})
                 QVERIFY2(!l.startsWith(QLatin1String(tardiva)), qPrintable(l));
         }
+        ferma(process);
+    }
 
-        process.terminate();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(5000);
+    // The first frame waits for nothing that it does not show: the SQLite driver plug-in, the
+    // network configuration (the TLS plug-in with libssl, and the system's roots) and libcrypto
+    // come after it. Those steps still run at once: the driver is loaded and the configuration
+    // written to the log while the splash is up.
+    void firstFrameComesBeforeTheDeferredSteps()
+    {
+        QTemporaryDir appData;
+        QVERIFY(appData.isValid());
+        const QString mappa = QDir(appData.path()).filePath(QStringLiteral("mappa-primo-frame"));
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("LD_PRELOAD"),
+                     QDir(binaryDir()).filePath(QStringLiteral("tests/libtest_first_frame_probe.so")));
+        extra.insert(QStringLiteral("ORVENTO_TEST_FIRST_FRAME_MAPS"), mappa);
+        // In the sanitized build the probe comes before the sanitizer's runtime.
+        const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
+        extra.insert(QStringLiteral("ASAN_OPTIONS"),
+                     (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("verify_asan_link_order=0"));
+        QProcess process;
+        avvia(process, appData, extra);
+
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(mappa), 10000);
+        QFile f(mappa);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList alPrimoFrame = librerie(f.readAll());
+        QVERIFY2(alPrimoFrame.contains(QStringLiteral("libapp.so")), qPrintable(alPrimoFrame.join(u' ')));
+        for (const QString& l : alPrimoFrame) {
+            for (const char* dopo : {"libqsqlite", "libqopensslbackend", "libssl", "libcrypto"})
+                QVERIFY2(!l.startsWith(QLatin1String(dopo)), qPrintable(l));
         }
+
+        QTRY_VERIFY_WITH_TIMEOUT(testoLog(appData).contains(QStringLiteral("[NET] ")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(librerieCaricate(process.processId()).contains(QStringLiteral("libqsqlite.so")), 10000);
+        QCOMPARE(process.state(), QProcess::Running);
+        ferma(process);
     }
 
     // The library's dynamic symbol table: every C entry point that the interface header declares,

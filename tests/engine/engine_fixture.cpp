@@ -39,6 +39,13 @@ bool EngineFixture::crea(const QVariantMap& colonneGara)
     // A real file, without waiting for the disk on every commit: the tests check rows, not
     // durability, and stay fast.
     sql(QStringLiteral("PRAGMA synchronous = OFF"));
+    // The match with its results and rosters in one transaction: a process killed while the match
+    // is being stored leaves either no match or the whole match, never a match row without the
+    // results that end it.
+    if (!db().transaction()) {
+        qWarning() << db().lastError().text();
+        return false;
+    }
     QVariantMap colonne = colonneBase();
     for (auto it = colonneGara.cbegin(); it != colonneGara.cend(); ++it)
         colonne.insert(it.key(), it.value());
@@ -69,8 +76,9 @@ bool EngineFixture::crea(const QVariantMap& colonneGara)
                            i == 10 ? 1 : 0, (i == 11 && casa) ? 1 : 0});
         }
     }
-    if (!errore.isEmpty()) {
-        qWarning() << errore;
+    if (!errore.isEmpty() || !db().commit()) {
+        qWarning() << errore << db().lastError().text();
+        db().rollback();
         return false;
     }
     rendiCorrente();

@@ -1,7 +1,10 @@
 // Crash safety of the match engine: a child process plays a scripted match and is killed
 // (SIGKILL) at many points, at exact statements and at random moments. After every kill the file
 // must be intact, every event row must have its queue item, in order, the queue's chain must be
-// unbroken, and the next child must load the match and go on playing from where it stopped.
+// unbroken, and the next child must load the match and go on playing from where it stopped. A
+// second child kills itself at every set end of a match, between the last point and the set-end
+// confirmation or inside the confirmation, and the reopened match must end its sets and itself
+// exactly as an uninterrupted one does.
 
 #include "engine_fixture.h"
 
@@ -17,9 +20,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <strings.h>
 
 namespace {
 
@@ -29,13 +34,21 @@ const QString kConnessioneControllo = QStringLiteral("controllo_crash");
 
 long long g_statementi = 0;
 long long g_uccidiAl = -1;
+bool g_uccidiAlCommit = false;
 
-int contaStatementi(unsigned, void*, void*, void*)
+// The kill points: the statement counted `g_uccidiAl`, or the next COMMIT once armed (the moment
+// every row of an action is written and none of it is durable yet).
+int contaStatementi(unsigned, void*, void*, void* testo)
 {
     if (++g_statementi == g_uccidiAl)
         std::raise(SIGKILL);
+    if (g_uccidiAlCommit && testo && strncasecmp(static_cast<const char*>(testo), "COMMIT", 6) == 0)
+        std::raise(SIGKILL);
     return 0;
 }
+
+// The best-of-five match of the fixture has no set after the fifth (a golden set aside).
+constexpr int kUltimoSet = 5;
 
 template <typename T>
 void fai(T&&)
@@ -116,6 +129,11 @@ int figlio(const QString& cartella, quint32 seme, long long uccidiAl, int passiM
     auto conn = f.scope->get<DatabaseHelper>().initPlatformDatabase(QStringLiteral("Prova Motore"));
     if (!conn)
         return 2;
+    // Statements are counted from here: an exact kill may also fall while the match is stored.
+    QVariant handle = f.db().driver()->handle();
+    sqlite3* h = *static_cast<sqlite3* const*>(handle.data());
+    g_uccidiAl = uccidiAl;
+    sqlite3_trace_v2(h, SQLITE_TRACE_STMT, contaStatementi, nullptr);
     if (intero(f, QStringLiteral("SELECT COUNT(*) FROM tblGara WHERE GaraId = ?"), {EngineFixture::kGaraId}) == 0) {
         if (!f.crea())
             return 2;
@@ -124,10 +142,6 @@ int figlio(const QString& cartella, quint32 seme, long long uccidiAl, int passiM
     // Every event gets its own time: one second after the newest stored item.
     f.clock->set(QDateTime(QDate(2026, 3, 7), QTime(18, 0))
                         .addSecs(intero(f, QStringLiteral("SELECT COUNT(*) FROM tblSincro")) + 1));
-    QVariant handle = f.db().driver()->handle();
-    sqlite3* h = *static_cast<sqlite3* const*>(handle.data());
-    g_uccidiAl = uccidiAl;
-    sqlite3_trace_v2(h, SQLITE_TRACE_STMT, contaStatementi, nullptr);
 
     RefereeNotifier& e = f.engine();
     e.loadGaraData(EngineFixture::kGaraId);
@@ -137,11 +151,119 @@ int figlio(const QString& cartella, quint32 seme, long long uccidiAl, int passiM
     }
     QRandomGenerator rnd(seme);
     for (int i = 0; i < passiMassimi; ++i) {
+        if (e.state().currentSetNumber > kUltimoSet) {
+            // A match that should have ended: stop at once rather than play sets that cannot exist.
+            std::fprintf(stderr, "set %d oltre l'ultimo possibile\n", e.state().currentSetNumber);
+            return 4;
+        }
         f.clock->advanceMs(1000);
         if (!passo(f, rnd))
             return 0;
     }
     return 0;
+}
+
+// A pending set end as a text: the child prints the one it saw, the parent compares the reopened one.
+QString descriviFine(const std::optional<FineSetInfo>& fine)
+{
+    if (!fine)
+        return QStringLiteral("nessuna fine set");
+    return QStringLiteral("set %1 gara terminata %2 punti %3-%4 sanzionata %5 riporto %6-%7")
+        .arg(fine->numeroSet)
+        .arg(fine->garaTerminata ? 1 : 0)
+        .arg(fine->puntiCasa)
+        .arg(fine->puntiOspite)
+        .arg(fine->squadraSanzionataCO.value_or(QStringLiteral("-")))
+        .arg(fine->puntiNextSetCasa)
+        .arg(fine->puntiNextSetOspite);
+}
+
+// Plays the current set of the stored match (line-ups, sides, first server, start) until side
+// `vincitore` wins it, prints the pending set end, and dies: right after the last point
+// (`modo` "punto"), or inside the set-end confirmation at its COMMIT ("conferma"). The set's last
+// point is a rally (`ultimo` "punto") or a penalty against the loser ("penalita"); with "riporto"
+// the loser is also penalised while the end is pending, a point carried to the next set.
+int figlioFineSet(
+    const QString& cartella, const QString& vincitore, const QString& modo, const QString& ultimo)
+{
+    EngineFixture f;
+    f.platform->fakeFolders->root = cartella;
+    if (!f.scope->get<DatabaseHelper>().initPlatformDatabase(QStringLiteral("Prova Motore")))
+        return 2;
+    if (intero(f, QStringLiteral("SELECT COUNT(*) FROM tblGara WHERE GaraId = ?"), { EngineFixture::kGaraId })
+            == 0
+        && !f.crea())
+        return 2;
+    f.rendiCorrente();
+    f.clock->set(QDateTime(QDate(2026, 3, 7), QTime(18, 0))
+                     .addSecs(intero(f, QStringLiteral("SELECT COUNT(*) FROM tblSincro")) + 1));
+    QVariant handle = f.db().driver()->handle();
+    sqlite3_trace_v2(
+        *static_cast<sqlite3* const*>(handle.data()), SQLITE_TRACE_STMT, contaStatementi, nullptr);
+
+    RefereeNotifier& e = f.engine();
+    e.loadGaraData(EngineFixture::kGaraId);
+    const auto fallito = [&](const char* cosa) {
+        std::fprintf(stderr, "%s: %s\n", cosa, qPrintable(e.state().errorMessage.value_or(QString())));
+        return 3;
+    };
+    const auto set = e.state().currentSet();
+    if (!set || e.state().fineSetPending || set->stato != 0)
+        return fallito("stato iniziale");
+    const int n = e.state().currentSetNumber;
+    const auto azione = [&](const Esito& esito) {
+        f.clock->advanceMs(1000);
+        return esito.isFatto();
+    };
+    for (int posizione = 1; posizione <= 6; ++posizione) {
+        if (!azione(e.insFormazione(QStringLiteral("A"), posizione, posizione))
+            || !azione(e.insFormazione(QStringLiteral("B"), 20 + posizione, posizione)))
+            return fallito("formazione");
+    }
+    // A set after a coin toss (the deciding set, a golden set) has no sides and no server yet.
+    if (set->squadraSxAB.isEmpty() && !azione(e.assegnaCampo(QStringLiteral("B"))))
+        return fallito("campo");
+    if (set->possessoPallaAB.isEmpty() && !azione(e.setPossessoPalla(QStringLiteral("A"))))
+        return fallito("servizio");
+    if (!azione(e.iniziaSet(f.clock->now())))
+        return fallito("inizio");
+    const bool casa = vincitore == QLatin1String("C");
+    const QString perdente = casa ? QStringLiteral("O") : QStringLiteral("C");
+    const auto penalita = [&] {
+        return azione(e.registraSanzione(true, std::nullopt, perdente, QStringLiteral("RG"), std::nullopt));
+    };
+    const Gara gara = f.gara();
+    for (int rally = 1; !e.state().fineSetPending; ++rally) {
+        const QString chi = rally % 3 == 0 ? perdente : vincitore;
+        const SetGara ora = *e.state().currentSet();
+        const bool chiude = chi == vincitore
+            && RefereeRules::isSetEndingPoint(gara, ora,
+                static_cast<int>(ora.puntiCasa.value_or(0)) + (casa ? 1 : 0),
+                static_cast<int>(ora.puntiOspite.value_or(0)) + (casa ? 0 : 1));
+        const bool fatto
+            = chiude && ultimo == QLatin1String("penalita") ? penalita() : azione(e.registraPunto(chi));
+        if (rally > 200 || !fatto)
+            return fallito("punto");
+    }
+    if (ultimo == QLatin1String("riporto") && (!penalita() || !e.state().fineSetPending))
+        return fallito("riporto");
+    std::printf("%s\n", qPrintable(descriviFine(e.state().fineSetPending)));
+    std::fflush(stdout);
+    if (modo == QLatin1String("punto"))
+        std::raise(SIGKILL);
+    g_uccidiAlCommit = true;
+    (void)e.confermaFineSet(QStringLiteral("19:%1").arg(10 + n, 2, 10, QLatin1Char('0')));
+    std::fprintf(stderr, "la conferma del set %d non ha raggiunto il COMMIT\n", n);
+    return 5;
+}
+
+QString percorsoFile(const QString& cartella)
+{
+    EngineFixture f;
+    f.platform->fakeFolders->root = cartella;
+    const auto p = f.scope->get<DatabaseHelper>().getDatabasePath(
+        DatabaseHelper::dbNameFromPlatform(QStringLiteral("Prova Motore")));
+    return p.ok() ? *p : QString();
 }
 
 } // namespace
@@ -175,13 +297,14 @@ class TestCrashMotore : public QObject {
     }
 
     // Checks the stored file after a kill; an empty text when everything holds.
-    QString controlla()
+    QString controlla() { return controlla(m_percorso); }
+    static QString controlla(const QString& percorso)
     {
         // Killed before the file was created: nothing to check.
-        if (!QFile::exists(m_percorso))
+        if (!QFile::exists(percorso))
             return {};
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnessioneControllo);
-        db.setDatabaseName(m_percorso);
+        db.setDatabaseName(percorso);
         QString errore;
         [&] {
             if (!db.open()) {
@@ -234,9 +357,12 @@ class TestCrashMotore : public QObject {
                         + RefereeRules::formatDataOraSyncFromString(q.value(1).toString()) + QLatin1Char('\'')
                         + QLatin1Char('|') + QLatin1Char('\'') + q.value(2).toString() + QLatin1Char('\'');
             }
-            if (righe != vivi)
+            if (righe != vivi) {
                 errore = QStringLiteral("eventi e coda diversi:\n eventi: %1\n coda:   %2")
                              .arg(righe.join(QLatin1Char(' ')), vivi.join(QLatin1Char(' ')));
+                return;
+            }
+            errore = controllaPartita(q);
         }();
         db.close();
         db = QSqlDatabase();
@@ -244,15 +370,64 @@ class TestCrashMotore : public QObject {
         return errore;
     }
 
+    // The match as a whole: stored with all its results and rosters, no set beyond the last
+    // possible one, the sets won on the match row as the set rows tell them, and ended exactly
+    // when a team has won three sets and no golden set is left to play (the set end and the match
+    // end commit together).
+    static QString controllaPartita(QSqlQuery& q)
+    {
+        const auto valore = [&q](const QString& sql) {
+            return q.exec(sql.arg(EngineFixture::kGaraId)) && q.next() ? q.value(0).toInt() : -1;
+        };
+        // Killed before the schema or the match was stored: nothing to check yet.
+        if (valore(QStringLiteral("SELECT COUNT(*) FROM tblGara WHERE GaraId = %1")) <= 0)
+            return {};
+        const int risultati
+            = valore(QStringLiteral("SELECT COUNT(*) FROM tblTipoRisultato WHERE TipoRisultatoRifGara = %1"));
+        const int atleti = valore(QStringLiteral("SELECT COUNT(*) FROM tblAtleta WHERE AtletaRifGara = %1"));
+        if (risultati != 6 || atleti != 24)
+            return QStringLiteral("partita salvata a metà: %1 risultati, %2 atleti")
+                .arg(risultati)
+                .arg(atleti);
+        const int ultimo = valore(
+            QStringLiteral("SELECT COALESCE(MAX(SetNumero), 0) FROM tblSet WHERE SetRifGara = %1 AND "
+                           "COALESCE(SetGoldenSet, 0) = 0"));
+        if (ultimo > kUltimoSet)
+            return QStringLiteral("set %1 oltre l'ultimo possibile").arg(ultimo);
+        const QString vinti
+            = QStringLiteral("SELECT COUNT(*) FROM tblSet WHERE SetRifGara = %1 AND SetTerminato = 1 AND "
+                             "COALESCE(SetGoldenSet, 0) = 0 AND %2");
+        const int casa
+            = valore(vinti.arg(QStringLiteral("%1"), QStringLiteral("SetPuntiCasa > SetPuntiOspite")));
+        const int ospite
+            = valore(vinti.arg(QStringLiteral("%1"), QStringLiteral("SetPuntiOspite > SetPuntiCasa")));
+        if (!q.exec(QStringLiteral(
+                "SELECT GaraStato, GaraPuntiCasa, GaraPuntiOspite FROM tblGara WHERE GaraId = %1")
+                        .arg(EngineFixture::kGaraId))
+            || !q.next())
+            return QStringLiteral("riga della partita illeggibile");
+        const int stato = q.value(0).toInt();
+        if (q.value(1).toInt() != casa || q.value(2).toInt() != ospite)
+            return QStringLiteral("set vinti %1-%2 nella partita, %3-%4 nei set")
+                .arg(q.value(1).toInt())
+                .arg(q.value(2).toInt())
+                .arg(casa)
+                .arg(ospite);
+        const bool spareggioDaGiocare
+            = valore(QStringLiteral("SELECT COUNT(*) FROM tblSet WHERE SetRifGara = %1 AND "
+                                    "SetGoldenSet = 1 AND SetTerminato = 0"))
+            != 0;
+        if ((stato == 2) != (std::max(casa, ospite) == 3 && !spareggioDaGiocare))
+            return QStringLiteral("partita in stato %1 con set vinti %2-%3").arg(stato).arg(casa).arg(ospite);
+        return {};
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_cartella.isValid());
-        EngineFixture f;
-        f.platform->fakeFolders->root = m_cartella.path();
-        const auto p = f.scope->get<DatabaseHelper>().getDatabasePath(DatabaseHelper::dbNameFromPlatform(QStringLiteral("Prova Motore")));
-        QVERIFY(p.ok());
-        m_percorso = *p;
+        m_percorso = percorsoFile(m_cartella.path());
+        QVERIFY(!m_percorso.isEmpty());
     }
 
     void killedAtExactStatementsAndAtRandomMoments()
@@ -306,6 +481,120 @@ private Q_SLOTS:
         }
         qInfo() << "uccisi" << uccisi << "partite finite" << partiteFinite;
     }
+
+    // Every set end of a match, the deciding set's and a golden set's included: the child dies
+    // after the set's last point or inside the confirmation; the reopened match offers the same
+    // set end the child saw, and confirming it ends the set, and the match when its result is
+    // reached, as without the kill.
+    void setEndsAfterAKill_data()
+    {
+        QTest::addColumn<QString>("vincitori"); // the winner of each set, in order: C or O
+        QTest::addColumn<QString>("spareggio"); // the winner of a golden set after the match, if any
+        QTest::addColumn<QString>("modo"); // killed after the last point, or inside the confirmation
+        QTest::addColumn<QString>("ultimo"); // how each set's last point comes
+        QTest::newRow("3-0, ucciso dopo il punto")
+            << QStringLiteral("CCC") << QString() << QStringLiteral("punto") << QStringLiteral("punto");
+        QTest::newRow("2-3 e spareggio, ucciso dopo la penalità che chiude il set") << QStringLiteral(
+            "OCOCO") << QStringLiteral("C") << QStringLiteral("punto") << QStringLiteral("penalita");
+        QTest::newRow("3-2 e spareggio, ucciso nella conferma")
+            << QStringLiteral("COCOC") << QStringLiteral("O") << QStringLiteral("conferma")
+            << QStringLiteral("punto");
+        QTest::newRow("3-1 con punto riportato, ucciso dopo la penalità")
+            << QStringLiteral("CCOC") << QString() << QStringLiteral("punto") << QStringLiteral("riporto");
+        QTest::newRow("1-3 con punto riportato, ucciso nella conferma")
+            << QStringLiteral("OCOO") << QString() << QStringLiteral("conferma") << QStringLiteral("riporto");
+    }
+
+    void setEndsAfterAKill()
+    {
+        QFETCH(QString, vincitori);
+        QFETCH(QString, spareggio);
+        QFETCH(QString, modo);
+        QFETCH(QString, ultimo);
+        QTemporaryDir cartella;
+        QVERIFY(cartella.isValid());
+        const QString percorso = percorsoFile(cartella.path());
+        int casa = 0;
+        int ospite = 0;
+        const QString sequenza = vincitori + spareggio;
+        for (int i = 0; i < sequenza.size(); ++i) {
+            const int numero = i + 1;
+            const bool golden = i >= vincitori.size();
+            const QString vincitore = sequenza.mid(i, 1);
+            QProcess p;
+            p.setProcessChannelMode(QProcess::SeparateChannels);
+            p.setReadChannel(QProcess::StandardOutput);
+            p.start(QCoreApplication::applicationFilePath(),
+                { QStringLiteral("--fine-set"), cartella.path(), vincitore, modo, ultimo });
+            QVERIFY(p.waitForFinished(120000));
+            const QString visto = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+            QVERIFY2(p.exitStatus() == QProcess::CrashExit,
+                qPrintable(QStringLiteral("set %1: uscita %2 %3")
+                               .arg(numero)
+                               .arg(p.exitCode())
+                               .arg(QString::fromLocal8Bit(p.readAllStandardError()))));
+            QCOMPARE(controlla(percorso), QString());
+
+            if (!golden)
+                (vincitore == QLatin1String("C") ? casa : ospite) += 1;
+            const bool finita = golden || casa == 3 || ospite == 3;
+            EngineFixture f;
+            f.platform->fakeFolders->root = cartella.path();
+            QVERIFY(f.scope->get<DatabaseHelper>().initPlatformDatabase(QStringLiteral("Prova Motore")).ok());
+            f.rendiCorrente();
+            RefereeNotifier& e = f.engine();
+            e.loadGaraData(EngineFixture::kGaraId);
+            QCOMPARE(e.state().currentSetNumber, numero);
+            // The same pending set end as before the kill; nothing of its confirmation is stored.
+            QCOMPARE(descriviFine(e.state().fineSetPending), visto);
+            const FineSetInfo fine = *e.state().fineSetPending;
+            QCOMPARE(fine.garaTerminata, finita);
+            QCOMPARE(fine.squadraSanzionataCO.has_value(), ultimo != QLatin1String("punto"));
+            QCOMPARE(
+                fine.puntiNextSetCasa + fine.puntiNextSetOspite, ultimo == QLatin1String("riporto") ? 1 : 0);
+            QCOMPARE(e.state().currentSet()->stato, 1);
+            QCOMPARE(f.gara().stato, 1);
+            QCOMPARE(f.eventi(numero).last().azioneTipo,
+                ultimo == QLatin1String("punto") ? QStringLiteral("PT") : QStringLiteral("RG"));
+
+            // The scorer confirms later than every event the children wrote.
+            f.clock->set(QDateTime(QDate(2026, 3, 7), QTime(21, 0)));
+            QCOMPARE(e.confermaFineSet(QStringLiteral("19:%1").arg(10 + numero)), Esito::fatto());
+            QCOMPARE(controlla(percorso), QString());
+            const Gara g = f.gara();
+            QCOMPARE(f.eventi(numero).last().azioneTipo, QStringLiteral("SE"));
+            QCOMPARE(g.stato, finita ? 2 : 1);
+            QCOMPARE(g.dataOraFine.value_or(QString()),
+                finita ? QStringLiteral("2026-03-07 19:%1:00").arg(10 + numero) : QString());
+            QCOMPARE(g.puntiCasa, casa);
+            QCOMPARE(g.puntiOspite, ospite);
+            if (golden) {
+                QCOMPARE(g.goldenSetCasa.value_or(0), e.state().currentSet()->puntiCasa.value_or(-1));
+                QCOMPARE(g.goldenSetOspite.value_or(0), e.state().currentSet()->puntiOspite.value_or(-1));
+                QCOMPARE(g.goldenSetCasa.value_or(0) > g.goldenSetOspite.value_or(0),
+                    vincitore == QLatin1String("C"));
+            }
+            // The next set waits for its line-ups unless the match is over, with the carried points.
+            const auto prossimo
+                = f.righe(QStringLiteral("SELECT SetStato, SetPuntiCasa, SetPuntiOspite FROM tblSet WHERE "
+                                         "SetRifGara = ? AND SetNumero = ?"),
+                    { EngineFixture::kGaraId, numero + 1 });
+            QCOMPARE(prossimo.size(), finita ? 0 : 1);
+            if (!finita) {
+                QCOMPARE(prossimo.first().value(QStringLiteral("SetStato")).toInt(), 0);
+                QCOMPARE(
+                    prossimo.first().value(QStringLiteral("SetPuntiCasa")).toInt(), fine.puntiNextSetCasa);
+                QCOMPARE(prossimo.first().value(QStringLiteral("SetPuntiOspite")).toInt(),
+                    fine.puntiNextSetOspite);
+            }
+            if (finita && !golden && !spareggio.isEmpty()) {
+                const auto n = e.creaGoldenSet(g);
+                QVERIFY(n.isFatto());
+                QCOMPARE(*n, numero + 1);
+            }
+        }
+        QCOMPARE(std::max(casa, ospite), 3);
+    }
 };
 
 int main(int argc, char** argv)
@@ -314,6 +603,11 @@ int main(int argc, char** argv)
         QCoreApplication app(argc, argv);
         return figlio(QString::fromLocal8Bit(argv[2]), static_cast<quint32>(std::strtoul(argv[3], nullptr, 10)),
                       std::strtoll(argv[4], nullptr, 10), std::atoi(argv[5]));
+    }
+    if (argc == 6 && qstrcmp(argv[1], "--fine-set") == 0) {
+        QCoreApplication app(argc, argv);
+        return figlioFineSet(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+            QString::fromLocal8Bit(argv[4]), QString::fromLocal8Bit(argv[5]));
     }
     QCoreApplication app(argc, argv);
     TestCrashMotore t;

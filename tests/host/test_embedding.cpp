@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QtTest>
 
@@ -48,6 +50,36 @@ private slots:
         orvento_app_shutdown();
         QVERIFY(!QCoreApplication::instance());
         QVERIFY(orvento_app_view() == nullptr);
+    }
+
+    // Without a host window the library opens its own: a size asked larger than the screen must not
+    // push the bottom row of buttons off a small laptop screen.
+    void ownWindowFitsTheScreen()
+    {
+        static char nome[] = "orvento";
+        static char* argv[] = {nome, nullptr};
+        QCOMPARE(orvento_app_create(1, argv, nullptr, "orvento", 4000, 3000), 0);
+        QSize finestra;
+        QSize schermo;
+        auto* attesa = new QTimer(qApp);
+        QObject::connect(attesa, &QTimer::timeout, qApp, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->objectName() == QLatin1String("MainWindow") && w->isVisible()) {
+                    finestra = w->size();
+                    schermo = w->screen()->availableGeometry().size();
+                    QCoreApplication::quit();
+                }
+            }
+        });
+        attesa->start(20);
+        QTimer::singleShot(20000, qApp, &QCoreApplication::quit);
+        orvento_app_run();
+        orvento_app_shutdown();
+        QVERIFY2(finestra.isValid(), "the window never showed");
+        QVERIFY2(finestra.width() <= schermo.width() && finestra.height() <= schermo.height(),
+                 qPrintable(QStringLiteral("window %1x%2 on a screen of %3x%4")
+                                .arg(finestra.width()).arg(finestra.height())
+                                .arg(schermo.width()).arg(schermo.height())));
     }
 };
 

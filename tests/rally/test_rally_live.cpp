@@ -3,12 +3,16 @@
 // dialog records the time-out through the engine at its confirmation.
 #include "engine_fixture.h"
 
+#include "core/network/sync_service.h"
 #include "core/utils/fire_and_forget.h"
+#include "fake_connectivity.h"
+#include "fake_server.h"
 #include "features/referee/dialogs/modifica_punteggio_dialog.h"
 #include "features/referee/dialogs/timeout_dialog.h"
 #include "features/referee/referee_presenter.h"
 #include "features/referee/referee_screen.h"
 #include "features/referee/referee_widgets.h"
+#include "providers/connectivity_provider.h"
 #include "providers/config_provider.h"
 #include "router/app_router.h"
 #include "widgets/dialog_header.h"
@@ -48,9 +52,12 @@ class TestRallyLive : public QObject {
         EngineFixture f;
         std::unique_ptr<RefereeScreen> schermo;
 
-        Banco()
+        explicit Banco(const QVariantMap& colonneGara = {})
         {
-            if (!f.crea())
+            // A network that answers, without asking the machine's.
+            f.scope->provide(new ConnectivityProvider(*f.scope, std::make_shared<FakeConnectivityMonitor>(),
+                                                      std::make_shared<FakeHostResolver>()));
+            if (!f.crea(colonneGara))
                 qFatal("match not created");
             f.formazioni(1);
             f.scope->get<ConfigNotifier>().build();
@@ -183,6 +190,51 @@ private Q_SLOTS:
         // The screen takes the next point as usual.
         QTest::mouseClick(b.schermo->centro()->puntoSx(), Qt::LeftButton);
         QCOMPARE(b.punteggio(), qMakePair(punti.first + 1, punti.second));
+    }
+
+    // The scorer sees the point first: the score box repaints with the new score before the
+    // synchroniser reads its queue and sends the point's item, which still leaves at once (the
+    // next retry is minutes away).
+    void puntoDipintoPrimaDellInvio()
+    {
+        Banco b({{QStringLiteral("GaraCodiceSbloccoReferto"), QStringLiteral("731904")}}); // a real match
+        FakeServer portale;
+        portale.on(QStringLiteral("/Orvento/Sync.asp"), [](const FakeRequest& r) {
+            return FakeResponse::json(QByteArray(R"({"SincroId":")") + r.queryValue(QStringLiteral("SincroId")).toUtf8()
+                                      + "\"}");
+        });
+        SyncService& sync = b.f.scope->get<SyncService>();
+        sync.setDominioPiattaforma(portale.baseUrl());
+        sync.setUtenteId(7);
+        QTRY_VERIFY(!sync.isProcessing() && sync.pendingCount() == 0);
+        const int inviati = portale.count(QStringLiteral("/Orvento/Sync.asp"));
+
+        ScoreBox* box = b.schermo->centro()->punteggio()->boxSx();
+        const int prima = box->punteggio();
+        QStringList ordine;
+        struct Pittura : QObject {
+            ScoreBox* box;
+            QStringList* ordine;
+            bool eventFilter(QObject* o, QEvent* e) override
+            {
+                if (o == box && e->type() == QEvent::Paint)
+                    *ordine << QStringLiteral("disegno %1").arg(box->punteggio());
+                return false;
+            }
+        } pittura;
+        pittura.box = box;
+        pittura.ordine = &ordine;
+        box->installEventFilter(&pittura);
+        connect(&sync, &SyncService::pendingCountChanged, this, [&](int n) { ordine << QStringLiteral("coda %1").arg(n); });
+
+        QTest::mouseClick(b.schermo->centro()->puntoSx(), Qt::LeftButton);
+        QTRY_VERIFY2(ordine.contains(QStringLiteral("coda 1")), qPrintable(ordine.join(u',')));
+        box->removeEventFilter(&pittura);
+        QVERIFY2(ordine.indexOf(QStringLiteral("disegno %1").arg(prima + 1)) >= 0, qPrintable(ordine.join(u',')));
+        QVERIFY2(ordine.indexOf(QStringLiteral("disegno %1").arg(prima + 1)) < ordine.indexOf(QStringLiteral("coda 1")),
+                 qPrintable(ordine.join(u',')));
+        QTRY_COMPARE_WITH_TIMEOUT(portale.count(QStringLiteral("/Orvento/Sync.asp")), inviati + 1, 5000);
+        QTRY_COMPARE(sync.pendingCount(), 0);
     }
 
     void timeoutRegistrato()

@@ -12,6 +12,8 @@
 #include "core/sources.h"
 #include "models/sincro.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -215,6 +217,10 @@ void SyncService::_startPass()
 {
     if (m_disposed)
         return;
+    // A pass started by something else while an action's kick is still on its way publishes the
+    // count with that action's items, not the one read before them.
+    if (m_kickQueued)
+        _refreshPendingCount();
     // Nobody waits for a pass; the task frees itself when it ends.
     fireAndForget(processQueue());
 }
@@ -656,6 +662,17 @@ DbStatus SyncService::_queueQuery(const SyncGaraRef& gara, const QString& cosa, 
                                                    pairs, *chain, m_scope.clock().nowMs()));
 }
 
+namespace {
+// The kick that follows an action's items goes behind the repaint of what the action changed, so
+// the scorer sees the point before the pending count is read and a pass is started. It is posted
+// below Qt::LowEventPriority, the priority of a window's repaint request, and makes two hops: a
+// repaint that the action asked for directly is already queued and goes first; one asked for by
+// the layouts that the action changed is queued while the first hop's turn runs, and the second
+// hop is queued behind it.
+const QEvent::Type kEventoKick = static_cast<QEvent::Type>(QEvent::registerEventType());
+constexpr int kPrioritaKick = Qt::LowEventPriority - 1;
+} // namespace
+
 void SyncService::_afterQueued(const SyncGaraRef& gara, bool checkBlocked)
 {
     const bool start = !(gara.isTest() || m_isOffline || (checkBlocked && m_gareBloccate.contains(gara.garaId)));
@@ -665,19 +682,33 @@ void SyncService::_afterQueued(const SyncGaraRef& gara, bool checkBlocked)
     m_kickQueued = true;
     // The caller may still be inside the transaction that holds this item together with its action:
     // the count is published and the pass started from the event loop, once that transaction has
-    // been committed (or rolled back). The items of one action make one kick.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_kickQueued = false;
-            const bool kick = std::exchange(m_kickStart, false);
-            if (m_disposed)
-                return;
-            _refreshPendingCount();
-            if (kick && !m_isOffline)
-                _startPass();
-        },
-        Qt::QueuedConnection);
+    // been committed (or rolled back) and the screen repainted. The items of the actions made
+    // meanwhile make one kick.
+    m_kickRinviato = false;
+    QCoreApplication::postEvent(this, new QEvent(kEventoKick), kPrioritaKick);
+}
+
+bool SyncService::event(QEvent* e)
+{
+    if (e->type() == kEventoKick) {
+        if (!std::exchange(m_kickRinviato, true))
+            QCoreApplication::postEvent(this, new QEvent(kEventoKick), kPrioritaKick);
+        else
+            _kick();
+        return true;
+    }
+    return QObject::event(e);
+}
+
+void SyncService::_kick()
+{
+    m_kickQueued = false;
+    const bool kick = std::exchange(m_kickStart, false);
+    if (m_disposed)
+        return;
+    _refreshPendingCount();
+    if (kick && !m_isOffline)
+        _startPass();
 }
 
 DbStatus SyncService::addSync(const QString& cosa, const SyncGaraRef& gara, const SyncPairs& pairs,

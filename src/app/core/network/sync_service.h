@@ -11,7 +11,7 @@
 // operation stores its row(s) of tblSincro (the link to the previous item read inside that same
 // transaction) and returns its failure, on which the caller rolls back and fails the action. The
 // pending count is published and the pass started from the event loop, after the caller's
-// transaction has ended.
+// transaction has ended and after the screen has repainted what the action changed.
 //
 // A pass sends through the process's one HTTP client (connections kept alive), keeps the item in
 // progress in memory, and marks each item done as soon as its echo arrives, in a short commit of
@@ -215,6 +215,9 @@ signals:
     // versioneMessageStream: the server's version text, at most once per process.
     void versioneMessage(const QString& message);
 
+protected:
+    bool event(QEvent* e) override;
+
 private:
     // A failure of one item on the server's side (status, answer not JSON, identifier not echoed).
     struct ErroreServer {
@@ -243,6 +246,7 @@ private:
     void _scheduleRetry(qint64 nominalMs);
     bool _isCurrentGaraTest();
     void _afterQueued(const SyncGaraRef& gara, bool checkBlocked = false);
+    void _kick();
     DbResult<SyncChain> _chainOf(const SyncGaraRef& gara);
     DbStatus _store(const SyncGaraRef& gara, const QString& dati);
     DbStatus _queueQuery(const SyncGaraRef& gara, const QString& cosa, const SyncPairs& pairs);
@@ -276,6 +280,7 @@ private:
     int m_pausaConteggio = 0;
     bool m_kickQueued = false;
     bool m_kickStart = false;
+    bool m_kickRinviato = false; // the kick has made its first hop
     std::optional<std::pair<qint64, bool>> m_garaTest; // the current match and whether it is a test match
     std::optional<qint64> m_inElaborazione;
     Indirizzo m_indirizzo; // built again only when the platform, the user or the version changes

@@ -60,9 +60,14 @@ SplashScreen::SplashScreen(ProviderScope& scope, std::function<void()> onDone, Q
 
     auto* logo = new QLabel(stack);
     logo->setObjectName(QStringLiteral("splashLogo"));
-    const QPixmap source = QPixmap::fromImage(decodificaPng(QStringLiteral(":/assets/images/logo_dastrel.png")));
+    // On an ordinary screen the logo comes from a copy stored at the size it is drawn (made once
+    // by Qt's smooth scaling of the large one, and stored without PNG row filters): decoding the
+    // large one and scaling it took over a millisecond of the first frame. Denser screens scale
+    // the large one.
+    const qreal dpr = devicePixelRatioF();
+    const QPixmap source = QPixmap::fromImage(decodificaPng(dpr <= 1.0 ? QStringLiteral(":/assets/images/logo_dastrel_200.png")
+                                                                       : QStringLiteral(":/assets/images/logo_dastrel.png")));
     if (!source.isNull()) {
-        const qreal dpr = devicePixelRatioF();
         QPixmap pm = source.scaledToWidth(qRound(kLogoWidth * dpr), Qt::SmoothTransformation);
         pm.setDevicePixelRatio(dpr);
         logo->setPixmap(pm);
