@@ -294,14 +294,15 @@ int main(int argc, char** argv)
     const double api = apiOnly(p, addresses);
     const double reads = queueOnly(p);
     QList<qint64> ids;
-    for (const Sincro& item : *p.db->getAllSincronizzazioniForGara(2))
+    const auto daSegnare = p.db->getAllSincronizzazioniForGara(2); // kept: iterated below
+    for (const Sincro& item : *daSegnare)
         ids << *item.id;
     QElapsedTimer flush;
     flush.start();
     for (const qint64 id : std::as_const(ids))
         (void)p.db->segnaEcoRicevuta(id, 2);
-    std::printf("parts: application HTTP client alone %.1f ms, queue reads alone %.1f ms, completions written one by "
-                "one %.1f ms\n",
+    std::printf("parts: application HTTP client alone %.1f ms, queue reads alone %.1f ms, echoes marked one by one "
+                "(noted in the journal) %.1f ms\n",
                 api, reads, double(flush.nsecsElapsed()) / 1e6);
     const double sm = median(syncMs), bm = median(bareMs);
     QList<double> ratios; // each round's pair, run back to back

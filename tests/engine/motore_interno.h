@@ -44,12 +44,18 @@ inline QString dataOraToOrario(const std::optional<QString>& dataOra)
 
 } // namespace MotoreInterno
 
-// Readable outcomes in the test log.
+// Readable outcomes in the test log: descrizioneEsito for a message (QVERIFY2), toString for
+// QCOMPARE, which frees what it is given.
+inline QByteArray descrizioneEsito(const Esito& e)
+{
+    const char* tipo = e.isFatto() ? "fatto" : e.isRifiutato() ? "rifiutato" : "fallito";
+    return QStringLiteral("%1(%2)").arg(QLatin1String(tipo), e.testo()).toUtf8();
+}
+
 namespace QTest {
 template <>
 inline char* toString(const Esito& e)
 {
-    const char* tipo = e.isFatto() ? "fatto" : e.isRifiutato() ? "rifiutato" : "fallito";
-    return qstrdup(QStringLiteral("%1(%2)").arg(QLatin1String(tipo), e.testo()).toUtf8().constData());
+    return qstrdup(descrizioneEsito(e).constData());
 }
 } // namespace QTest

@@ -134,13 +134,13 @@ private Q_SLOTS:
         const QString statoPrima = statoMotore(f.engine().state());
 
         const Esito rifiutata = c.rifiutata(f);
-        QVERIFY2(rifiutata.isRifiutato(), qPrintable(QTest::toString(rifiutata)));
+        QVERIFY2(rifiutata.isRifiutato(), descrizioneEsito(rifiutata).constData());
         QCOMPARE(tutto(f), prima);
 
         // A read-only file: the operation fails, says so in Italian, and writes nothing.
         QCOMPARE(f.sql(QStringLiteral("PRAGMA query_only = ON")), QString());
         const Esito fallita = c.riuscirebbe(f);
-        QVERIFY2(fallita.isFallito(), qPrintable(QTest::toString(fallita)));
+        QVERIFY2(fallita.isFallito(), descrizioneEsito(fallita).constData());
         QVERIFY(!fallita.testo().isEmpty());
         for (const char* driver : {"readonly", "attempt", "SQL", "database"})
             QVERIFY2(!fallita.testo().contains(QLatin1String(driver)), qPrintable(fallita.testo()));
@@ -235,7 +235,7 @@ private Q_SLOTS:
         case 12: esito = e.confermaFineSet(QStringLiteral("18.30")); break;
         case 13: esito = e.confermaFineSet(QStringLiteral("18:30:00")); break;
         }
-        QVERIFY2(esito.isRifiutato(), qPrintable(QTest::toString(esito)));
+        QVERIFY2(esito.isRifiutato(), descrizioneEsito(esito).constData());
         QCOMPARE(tutto(f), prima);
         if (caso >= 10) {
             QVERIFY(e.state().fineSetPending);

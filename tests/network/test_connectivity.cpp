@@ -174,6 +174,24 @@ private Q_SLOTS:
         QVERIFY(f.resolver->lookups.contains(QStringLiteral("portale.it")));
         QCOMPARE(*p->state(), (NetworkState{NetworkType::ethernet, true}));
     }
+
+    // The provider goes while its internet test waits for a look-up that never answers: the
+    // waiting chain ends with it instead of staying suspended (the sanitized run's leak check
+    // reports a chain left behind).
+    void goingAwayWhileALookupHangs()
+    {
+        Fixture f(1.0); // the time limit (5 s) does not end the wait during the test
+        f.resolver->hanging = {ConnectivityProvider::kDefaultPublicHost};
+        auto* p = f.make();
+        QSignalSpy changed(p, &ConnectivityProvider::changed);
+        QTRY_COMPARE(f.resolver->lookups.size(), 1);
+        QTest::qWait(20);
+        QVERIFY(p->isLoading());
+        QVERIFY(changed.isEmpty());
+        QPointer<ConnectivityProvider> watch(p);
+        f.s.scope.reset();
+        QVERIFY(!watch);
+    }
 };
 
 QTEST_MAIN(TestConnectivity)

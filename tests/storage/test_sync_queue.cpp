@@ -54,6 +54,7 @@ private slots:
     void nextItemsAsTheDrainSendsThem();
     void staleItemsAreReleased();
     void countsAndLists();
+    void walkOfAMatchIsItsListNewestFirst();
     void previousItemByUnlockCode();
     void wildcardsInUnlockCodeDoNotChain();
     void missingIdsChangeNothing();
@@ -267,6 +268,60 @@ void TestSyncQueue::countsAndLists()
     for (const Sincro& s : *all)
         ids << *s.id;
     QCOMPARE(ids, (QList<qint64>{c, b, a}));
+}
+
+// The walk that indexes a long queue gives a match's items as the whole list does, also when
+// other matches' items lie among them and at both ends.
+void TestSyncQueue::walkOfAMatchIsItsListNewestFirst()
+{
+    QueueFixture f;
+    QList<qint64> ids;
+    for (int i = 0; i < 12; ++i) {
+        const qint64 gara = i % 3 == 0 ? 2 : 1;
+        ids << *f.helper.addSincronizzazione(gara, QStringLiteral("csr=&cosa=Voce%1&n=%1").arg(i));
+    }
+    QVERIFY(f.helper.setSincroCompletate({ids[1], ids[2], ids[3]}).ok());
+    QVERIFY(f.helper.setSincroErrore(ids[4], QStringLiteral("HTTP 500"), 2).ok());
+    QVERIFY(f.helper.setSincroErrore(ids[5], QString(), 2).ok());
+    for (const qint64 gara : {1, 2, 3}) {
+        QStringList attese, viste;
+        const auto tutte = f.helper.getAllSincronizzazioniForGara(gara);
+        QVERIFY(tutte.ok());
+        for (const Sincro& s : *tutte)
+            attese << QString::number(*s.id) + QLatin1Char(' ') + s.dati.value_or(QString()) + QLatin1Char(' ')
+                          + QString::number(s.completata) + QLatin1Char(' ')
+                          + QString::number(s.error.has_value() && !s.error->isEmpty());
+        const DbStatus st = f.helper.scorriSincronizzazioniForGara(
+            gara, [&](qint64 id, QByteArrayView dati, bool completata, bool errore) {
+                viste << QString::number(id) + QLatin1Char(' ') + QString::fromUtf8(dati) + QLatin1Char(' ')
+                             + QString::number(completata) + QLatin1Char(' ') + QString::number(errore);
+            });
+        QVERIFY2(st.ok(), qPrintable(st.errorMessage()));
+        QCOMPARE(viste, attese);
+        QCOMPARE(viste.isEmpty(), gara == 3);
+
+        // In slices of three, each going on from the last item walked, the same walk.
+        QStringList aFette;
+        std::optional<qint64> primaDi;
+        for (int fette = 0; fette < 10; ++fette) {
+            int letti = 0;
+            QVERIFY(f.helper
+                        .scorriSincronizzazioniForGara(
+                            gara,
+                            [&](qint64 id, QByteArrayView dati, bool completata, bool errore) {
+                                ++letti;
+                                primaDi = id;
+                                aFette << QString::number(id) + QLatin1Char(' ') + QString::fromUtf8(dati) + QLatin1Char(' ')
+                                              + QString::number(completata) + QLatin1Char(' ') + QString::number(errore);
+                            },
+                            primaDi, 3)
+                        .ok());
+            QVERIFY(letti <= 3);
+            if (letti < 3)
+                break;
+        }
+        QCOMPARE(aFette, attese);
+    }
 }
 
 void TestSyncQueue::previousItemByUnlockCode()

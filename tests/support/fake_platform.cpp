@@ -1,5 +1,6 @@
 #include "fake_platform.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 FakeUserFolders::FakeUserFolders(const QString& r)
@@ -41,4 +42,11 @@ TestScope::TestScope(double scale)
 {
     clock->setDurationScale(scale);
     scope = std::make_unique<ProviderScope>(platform, clock);
+}
+
+TestScope::~TestScope()
+{
+    scope.reset();
+    if (QCoreApplication::instance())
+        QCoreApplication::sendPostedEvents();
 }

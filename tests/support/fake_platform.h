@@ -54,6 +54,11 @@ public:
 // A fresh state container on fakes and a clock whose durations are scaled down (1 s -> `scale` s).
 struct TestScope {
     explicit TestScope(double scale = 0.01);
+    TestScope(TestScope&&) = default;
+    // Destroys the scope, then lets the event loop deliver what its going left queued (the waits
+    // of flows and services resume, find their owners gone and end), as the application's loop
+    // would: without it a test's last wait would stay suspended past the end of the process.
+    ~TestScope();
     std::shared_ptr<FakePlatform> platform;
     std::shared_ptr<Clock> clock;
     std::unique_ptr<ProviderScope> scope;

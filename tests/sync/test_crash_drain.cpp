@@ -3,8 +3,13 @@
 // out, again and again, then left to finish. The portal counts every identifier it receives: an
 // item whose echo reached the child before the kill must never come again. Only the one request
 // that was travelling when a child died may be sent a second time.
+//
+// The echoes are noted in a journal beside the database and folded into it once per batch: most
+// kills leave notes in the journal that are not in the file yet (looked at after each kill), which
+// the next child folds when it opens the file, before it sends anything.
 
 #include "core/database/database_helper.h"
+#include "core/database/registro_echi.h"
 #include "core/network/sync_service.h"
 #include "fake_connectivity.h"
 #include "fake_platform.h"
@@ -13,6 +18,7 @@
 #include "providers/connectivity_provider.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -63,6 +69,34 @@ class TestCrashDrain : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_cartella;
+    QString m_dbPath;
+
+    // The journal's notes whose items are still pending in the file, read as a dead child left
+    // them (a read-only connection of its own: nothing is folded or checkpointed).
+    int noteNonVersate()
+    {
+        QFile registro(RegistroEchi::percorsoDi(m_dbPath));
+        if (!registro.open(QIODevice::ReadOnly))
+            return 0;
+        const RegistroEchi::Contenuto note = RegistroEchi::leggi(registro.readAll());
+        int pendenti = 0;
+        {
+            QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("dopo-uccisione"));
+            c.setDatabaseName(m_dbPath);
+            c.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            if (c.open()) {
+                QSqlQuery q(c);
+                q.prepare(QStringLiteral("SELECT SincroCompletata FROM tblSincro WHERE SincroId = ?"));
+                for (const RegistroEchi::Voce& v : note.voci) {
+                    q.addBindValue(v.sincroId);
+                    if (q.exec() && q.next() && q.value(0).toInt() == 0)
+                        ++pendenti;
+                }
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("dopo-uccisione"));
+        return pendenti;
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -73,6 +107,7 @@ private Q_SLOTS:
         ts.platform->fakeFolders->root = m_cartella.path();
         DatabaseHelper& db = ts->get<DatabaseHelper>();
         QVERIFY(db.initPlatformDatabase(kPiattaforma).ok());
+        m_dbPath = *db.getDatabasePath(DatabaseHelper::dbNameFromPlatform(kPiattaforma));
         QSqlQuery q(*db.database());
         QVERIFY(q.exec(QStringLiteral("INSERT INTO tblGara (GaraId, GaraRifStatoReferto, GaraStato, GaraSquadraCasaAB, "
                                       "GaraCodiceSbloccoReferto) VALUES (1, 1, 0, 'A', 'K')")));
@@ -102,6 +137,7 @@ private Q_SLOTS:
         int daRicevere = -1; // requests until the kill; -1: no kill
         bool dopoEco = false;
         int ritardoMs = 0;
+        int conNote = 0; // kills that left echoes noted in the journal but not yet in the file
         portale.on(QStringLiteral("/Orvento/Sync.asp"), [&](const FakeRequest& r) {
             const QString id = r.queryValue(QStringLiteral("SincroId"));
             ultimo = id.toLongLong();
@@ -137,6 +173,8 @@ private Q_SLOTS:
             if (p.exitStatus() == QProcess::CrashExit) {
                 if (ultimo > 0)
                     ++inViaggio[ultimo];
+                if (noteNonVersate() > 0)
+                    ++conNote;
                 return QStringLiteral("ucciso");
             }
             return QStringLiteral("uscita %1").arg(p.exitCode());
@@ -151,6 +189,8 @@ private Q_SLOTS:
                 QVERIFY2(uscita == QLatin1String("uscita 0"), qPrintable(uscita));
         }
         QVERIFY2(uccisi >= 15, qPrintable(QString::number(uccisi)));
+        // Most kills came between a note and its fold: the next child had them to fold.
+        QVERIFY2(conNote >= uccisi / 2, qPrintable(QStringLiteral("%1 di %2").arg(conNote).arg(uccisi)));
         QCOMPARE(esegui(false), QStringLiteral("uscita 0"));
 
         // Every item reached the portal; none came twice unless it was travelling at a kill.
@@ -175,7 +215,8 @@ private Q_SLOTS:
         QVERIFY(q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("ok"));
         QCOMPARE(*db.countSincronizzazioniPendenti(kGara), qint64(0));
-        qInfo() << "uccisi" << uccisi << "invii ripetuti" << doppi;
+        QVERIFY(db.prendiAvvisi().isEmpty());
+        qInfo() << "uccisi" << uccisi << "con note da versare" << conNote << "invii ripetuti" << doppi;
     }
 };
 

@@ -103,6 +103,7 @@ private Q_SLOTS:
         QTest::newRow("the last one wins") << "cosa=InsSet&a=1&cosa=PossessoPalla";
         QTest::newRow("only before the form body") << "csr=K&cosa=Firma|POST|cosa=InsSet&v=1";
         QTest::newRow("a longer key") << "xcosa=InsSet&cosax=InsSet";
+        QTest::newRow("inside another value") << "a=cosa=InsSet&b=x&cosa=&cosa=Firma&c=cosa=InsSet";
         QTest::newRow("no value") << "cosa=&a=1";
         QTest::newRow("empty") << "";
         QTest::newRow("quoted") << "cosa='InsSet'";
@@ -173,6 +174,66 @@ private Q_SLOTS:
         QCOMPARE(letture, pagine);
         // The colours of the deletion run are really there to compare.
         QVERIFY(std::any_of(attese.begin(), attese.end(), [](const SincroRowData& r) { return r.colore == QColor(0xAA, 0xAA, 0x00); }));
+    }
+
+    // A long queue indexed in slices, one per turn of the event loop, each added at the end of the
+    // rows: the index is the one a single walk gives (deletion runs and set insertions cross the
+    // slices), and a new load drops the slices still due to the old one.
+    void indexInSlicesIsTheWholeIndex()
+    {
+        QList<Sincro> coda;
+        for (qint64 id = 9000; id > 0; --id) {
+            const QString cosa = id % 11 == 0 ? QStringLiteral("InsSet")
+                                 : id % 500 < 40 ? QStringLiteral("EliminaScout")
+                                                 : QStringLiteral("SalvaScout&ScoutAzioneTipo=%27PT%27");
+            coda.append(item(id, QStringLiteral("csr=K&cosa=") + cosa, id % 3 ? std::optional<QString>() : QStringLiteral("1")));
+        }
+        IndiceCoda intero;
+        for (const Sincro& s : coda)
+            intero.aggiungi(*s.id, s.dati->toUtf8(), s.dataOraFineElaborazione.has_value(), *s.id % 7 == 0);
+        int fette = 0;
+        const CodaSincroModello::Indicizzatore indicizza = [&](std::optional<qint64> primaDi, int quante,
+                                                                IndiceCoda& indice) -> DbResult<int> {
+            ++fette;
+            int letti = 0;
+            for (const Sincro& s : coda) {
+                if (letti == quante)
+                    break;
+                if (primaDi && *s.id >= *primaDi)
+                    continue;
+                ++letti;
+                indice.aggiungi(*s.id, s.dati->toUtf8(), s.dataOraFineElaborazione.has_value(), *s.id % 7 == 0);
+            }
+            return letti;
+        };
+        const auto lettore = [](qint64, qint64) -> DbResult<QList<Sincro>> { return QList<Sincro>(); };
+
+        CodaSincroModello modello;
+        QSignalSpy aggiunte(&modello, &QAbstractItemModel::rowsInserted);
+        // A load whose slices are never walked: replaced at once.
+        IndiceCoda vecchio;
+        QVERIFY(indicizza(std::nullopt, CodaSincroModello::kFetta, vecchio).ok());
+        modello.carica(vecchio, lettore, QStringLiteral("B"), QStringLiteral("K"), indicizza);
+        IndiceCoda prima;
+        QVERIFY(indicizza(std::nullopt, CodaSincroModello::kFetta, prima).ok());
+        modello.carica(prima, lettore, QStringLiteral("B"), QStringLiteral("K"), indicizza);
+        QVERIFY(!modello.indiceCompleto());
+        QVERIFY(modello.rowCount() < int(intero.voci.size()));
+        QTRY_VERIFY(modello.indiceCompleto());
+        QVERIFY(aggiunte.size() >= 2);
+
+        const IndiceCoda& a = modello.indice();
+        QCOMPARE(modello.rowCount(), int(intero.voci.size()));
+        QCOMPARE(a.completate, intero.completate);
+        QCOMPARE(a.errori, intero.errori);
+        for (qsizetype i = 0; i < intero.voci.size(); ++i) {
+            QCOMPARE(a.voci[i].sincroId, intero.voci[i].sincroId);
+            QCOMPARE(a.voci[i].eliminazioniPrima, intero.voci[i].eliminazioniPrima);
+            QCOMPARE(a.voci[i].completata, intero.voci[i].completata);
+            QCOMPARE(a.voci[i].errore, intero.voci[i].errore);
+        }
+        // Slices that double: a handful for the whole queue, the last one coming short.
+        QVERIFY2(fette <= 2 + 6, qPrintable(QString::number(fette)));
     }
 
     void deletionCounter()

@@ -7,7 +7,9 @@
 #include <QPointer>
 #include <QUrl>
 
-#include <qcoro/qcorosignal.h>
+#include <coroutine>
+#include <utility>
+
 
 const QString ConnectivityProvider::kDefaultPublicHost = QStringLiteral("www.google.com");
 
@@ -15,9 +17,13 @@ namespace {
 
 const ProviderScope::Serve<ConnectivitySource, ConnectivityProvider> serveConnectivity;
 
+} // namespace
+
 // The first answer of several look-ups: true at the first success, false once all have failed.
-class LookupRace : public QObject {
-    Q_OBJECT
+// The coroutine that awaits it resumes from the event loop once the race is decided, or at once,
+// with no answer, when the provider goes (abandon): a look-up still pending then must not keep its
+// coroutine suspended for ever.
+class ConnectivityProvider::LookupRace : public QObject {
 public:
     explicit LookupRace(int pending)
         : m_pending(pending)
@@ -32,18 +38,38 @@ public:
         if (success || --m_pending <= 0) {
             decided = true;
             result = success;
-            emit finished(success);
+            QMetaObject::invokeMethod(this, [this] { resume(); }, Qt::QueuedConnection);
         }
     }
+    void abandon()
+    {
+        m_abandoned = true;
+        resume();
+    }
 
-signals:
-    void finished(bool success);
+    // The answer, or none when the race was abandoned.
+    struct Awaiter {
+        LookupRace& race;
+        bool await_ready() const noexcept { return race.decided || race.m_abandoned; }
+        void await_suspend(std::coroutine_handle<> waiting) noexcept { race.m_waiting = waiting; }
+        std::optional<bool> await_resume() const noexcept
+        {
+            return race.m_abandoned ? std::nullopt : std::optional<bool>(race.result);
+        }
+    };
+    Awaiter operator co_await() { return Awaiter{*this}; }
 
 private:
-    int m_pending;
-};
+    void resume()
+    {
+        if (const std::coroutine_handle<> waiting = std::exchange(m_waiting, {}))
+            waiting.resume();
+    }
 
-} // namespace
+    int m_pending;
+    bool m_abandoned = false;
+    std::coroutine_handle<> m_waiting;
+};
 
 ConnectivityProvider::ConnectivityProvider(ProviderScope& scope, std::shared_ptr<ConnectivityMonitor> monitor,
                                            std::shared_ptr<HostResolver> resolver)
@@ -59,7 +85,12 @@ ConnectivityProvider::ConnectivityProvider(ProviderScope& scope, std::shared_ptr
             [this](const QStringList& kinds) { enqueue({kinds, false}); });
 }
 
-ConnectivityProvider::~ConnectivityProvider() = default;
+ConnectivityProvider::~ConnectivityProvider()
+{
+    // A chain waiting for a look-up ends here instead of staying suspended for ever.
+    if (m_race)
+        m_race->abandon();
+}
 
 NetworkState ConnectivityProvider::mapKinds(const QStringList& kinds, bool hasInternet)
 {
@@ -114,16 +145,17 @@ QCoro::Task<void> ConnectivityProvider::runChain()
         if (!kinds) {
             kinds = m_monitor->check();
             if (!kinds) {
-                const bool internet = co_await testInternet();
-                if (!self)
+                // No answer: the provider is being destroyed.
+                const std::optional<bool> internet = co_await testInternet();
+                if (!internet || !self)
                     co_return;
-                kinds = internet ? QStringList{QStringLiteral("ethernet")} : QStringList{QStringLiteral("none")};
+                kinds = *internet ? QStringList{QStringLiteral("ethernet")} : QStringList{QStringLiteral("none")};
             }
         }
-        const bool internet = co_await testInternet();
-        if (!self)
+        const std::optional<bool> internet = co_await testInternet();
+        if (!internet || !self)
             co_return;
-        const NetworkState next = mapKinds(*kinds, internet);
+        const NetworkState next = mapKinds(*kinds, *internet);
         const bool publish = !m_state || !job.soloSeCambiato || *m_state != next;
         if (publish)
             m_state = next;
@@ -137,26 +169,36 @@ QCoro::Task<void> ConnectivityProvider::runChain()
     m_running = false;
 }
 
-QCoro::Task<bool> ConnectivityProvider::testInternet()
+QCoro::Task<std::optional<bool>> ConnectivityProvider::testInternet()
 {
     const QStringList names = namesToResolve();
-    auto race = std::make_shared<LookupRace>(static_cast<int>(names.size()));
+    // The race and its time limits live as long as this wait; a look-up that answers later finds
+    // it gone and is ignored.
+    const auto race = std::make_unique<LookupRace>(static_cast<int>(names.size()));
+    const QPointer<LookupRace> weak(race.get());
     const int timeoutMs = m_scope.clock().ms(kLookupTimeoutMs);
+    // The kind QTimer::singleShot would choose for this interval.
+    const Qt::TimerType timerType = timeoutMs >= 2000 ? Qt::CoarseTimer : Qt::PreciseTimer;
     for (const QString& name : names) {
         // Each look-up ends once: by its answer or by its time limit, whichever comes first.
         auto ended = std::make_shared<bool>(false);
-        auto end = [race, ended](bool success) {
-            if (*ended)
+        auto end = [weak, ended](bool success) {
+            if (*ended || !weak)
                 return;
             *ended = true;
-            race->oneEnded(success);
+            weak->oneEnded(success);
         };
-        QTimer::singleShot(timeoutMs, race.get(), [end] { end(false); });
+        auto* limit = new QTimer(race.get());
+        limit->setSingleShot(true);
+        limit->setTimerType(timerType);
+        connect(limit, &QTimer::timeout, race.get(), [end] { end(false); });
+        limit->start(timeoutMs);
         m_resolver->lookup(name, this, end);
     }
-    if (!race->decided)
-        co_await qCoro(race.get(), &LookupRace::finished);
-    co_return race->result;
+    m_race = race.get();
+    const std::optional<bool> internet = co_await *race;
+    m_race = nullptr;
+    co_return internet;
 }
 
 void ConnectivityProvider::scheduleCheck()
@@ -165,4 +207,3 @@ void ConnectivityProvider::scheduleCheck()
     m_recheck.start(m_scope.clock().ms(online ? kOnlineRecheckMs : kOfflineRecheckMs));
 }
 
-#include "connectivity_provider.moc"

@@ -64,13 +64,15 @@ public:
     QStringList namesToResolve() const;
 
 private:
+    class LookupRace;
     struct Job {
         std::optional<QStringList> kinds;
         bool soloSeCambiato = false;
     };
     void enqueue(Job job);
     QCoro::Task<void> runChain();
-    QCoro::Task<bool> testInternet();
+    // Whether a name resolves; none when the provider went away while it waited.
+    QCoro::Task<std::optional<bool>> testInternet();
     void scheduleCheck();
 
     ProviderScope& m_scope;
@@ -80,6 +82,7 @@ private:
     std::deque<Job> m_queue;
     bool m_running = false;
     QTimer m_recheck;
+    LookupRace* m_race = nullptr; // the internet test being awaited, if any
     QString m_dominio;
     QString m_publicHost;
 };

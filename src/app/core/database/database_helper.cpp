@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -472,7 +473,7 @@ std::optional<QString> DatabaseHelper::mettiDaParte(const QString& path)
     if (!QFile::rename(path, aside))
         return std::nullopt;
     // The journal files belong to the damaged file: they go with it.
-    for (const char* suffix : {"-wal", "-shm", "-journal"})
+    for (const char* suffix : {"-wal", "-shm", "-journal", "-echi"})
         if (QFileInfo::exists(path + QLatin1String(suffix)))
             QFile::rename(path + QLatin1String(suffix), aside + QLatin1String(suffix));
     return aside;
@@ -733,11 +734,64 @@ DbResult<QSqlDatabase> DatabaseHelper::initPlatformDatabase(const QString& nomeP
     forgetQueue();
     QSqlDatabase db = QSqlDatabase::database(m_platformConnection, false);
     watchRollbacks(db, true);
+    apriRegistroEchi(file.path);
     return db;
+}
+
+void DatabaseHelper::apriRegistroEchi(const QString& dbPath)
+{
+    auto registro = std::make_unique<RegistroEchi>(dbPath);
+    const QString nome = QDir::toNativeSeparators(registro->percorso());
+    const RegistroEchi::Apertura apertura = registro->apri();
+    switch (apertura) {
+    case RegistroEchi::Apertura::inUso:
+        // Another opening of the same file owns it (and folds it): here each mark is its own commit.
+        m_scope.get<AppLog>().log(QStringLiteral("Registro conferme %1 %2: conferme scritte direttamente nel "
+                                                 "database")
+                                      .arg(nome, registro->errore()),
+                                  kTag);
+        return;
+    case RegistroEchi::Apertura::illeggibile:
+        avvisa(QStringLiteral("registro-illeggibile:") + registro->percorso(),
+               QStringLiteral("Il registro delle conferme del portale %1 non è leggibile: non è stato modificato. Le "
+                              "sincronizzazioni già confermate che vi sono annotate potrebbero essere inviate di "
+                              "nuovo al portale. Controllare i permessi del file.")
+                   .arg(nome),
+               registro->errore());
+        return;
+    case RegistroEchi::Apertura::nonScrivibile:
+        avvisa(QStringLiteral("registro-non-scrivibile:") + registro->percorso(),
+               QStringLiteral("Il registro delle conferme del portale %1 non è scrivibile: le conferme che vi sono "
+                              "annotate vengono registrate nel database ma il file non può essere svuotato, e le nuove "
+                              "sono scritte direttamente nel database. Controllare i permessi del file.")
+                   .arg(nome),
+               registro->errore());
+        break;
+    case RegistroEchi::Apertura::aperto:
+        break;
+    }
+    m_registro = std::move(registro);
+    m_echi = m_registro->letto().voci;
+    if (m_echi.isEmpty()) {
+        if (m_registro->letto().illeggibili > 0)
+            ricominciaRegistro();
+        return;
+    }
+    // Left by a process that died: in the file before any pass can read what to send.
+    m_scope.get<AppLog>().log(QStringLiteral("Registro conferme %1: %2 conferme di una sessione precedente")
+                                  .arg(nome)
+                                  .arg(m_echi.size()),
+                              kTag);
+    versaEchiSePossibile();
 }
 
 void DatabaseHelper::closePlatformDatabase()
 {
+    // The journal's marks go into the file while it is open; if they cannot, the journal keeps
+    // them for the next opening.
+    versaEchiSePossibile();
+    m_echi.clear();
+    m_registro.reset();
     m_preparati.clear(); // before the connection goes
     m_diretti.svuota();
     if (m_platformFile)
@@ -977,6 +1031,8 @@ DbResult<QSqlQuery> DatabaseHelper::runPlatform(const QString& sql, const QVaria
     auto db = database();
     if (!db)
         return db.error();
+    // Whatever the statement reads, an echoed item is no longer pending in it.
+    versaEchiSePossibile();
     return run(*db, sql, values, forwardOnly);
 }
 
@@ -1150,6 +1206,7 @@ DbStatus DatabaseHelper::transaction(const std::function<DbStatus()>& steps)
     auto db = database();
     if (!db)
         return db.error();
+    versaEchiSePossibile();
     return inTransaction(*db, steps);
 }
 
@@ -1174,6 +1231,7 @@ DbStatus DatabaseHelper::atomicamente(const std::function<DbStatus()>& steps)
         return db.error();
     if (transazioneAperta())
         return steps();
+    versaEchiSePossibile();
     return inTransaction(*db, steps);
 }
 
@@ -1220,6 +1278,8 @@ DbResult<std::optional<qint64>> DatabaseHelper::getUltimoSincroId(qint64 garaId,
 
 DbResult<std::optional<Sincro>> DatabaseHelper::getProssimaSincronizzazione(qint64 garaId, qint64 dopoSincroId)
 {
+    if (const auto st = versaEchi(); !st.ok())
+        return st.error();
     static const QString sql = QStringLiteral("SELECT " ORVENTO_COLONNE_SINCRO " FROM tblSincro WHERE SincroRifGara = ? "
                                               "AND SincroCompletata = 0 AND SincroId > ? ORDER BY SincroId ASC LIMIT 1");
     const auto righe = leggiDirettoPerPosizione(sql, {garaId, dopoSincroId});
@@ -1235,6 +1295,14 @@ DbResult<std::optional<Sincro>> DatabaseHelper::getProssimaSincronizzazione(qint
 
 DbResult<QList<Sincro>> DatabaseHelper::getProssimeSincronizzazioni(qint64 garaId, qint64 dopoSincroId, int quante)
 {
+    // The drain reads ahead past the items it has echoed: their marks may wait for a batch.
+    const bool tutteIndietro = std::none_of(m_echi.cbegin(), m_echi.cend(), [&](const RegistroEchi::Voce& v) {
+        return v.garaId == garaId && v.sincroId > dopoSincroId;
+    });
+    if (!tutteIndietro || m_echi.size() >= kEchiPerVersamento) {
+        if (const auto st = versaEchi(); !st.ok())
+            return st.error();
+    }
     static const QString sql = QStringLiteral("SELECT SincroId, SincroRifGara, SincroDati, SincroTentativo FROM tblSincro "
                                               "WHERE SincroRifGara = ? AND SincroCompletata = 0 AND SincroId > ? "
                                               "ORDER BY SincroId ASC LIMIT ?");
@@ -1294,12 +1362,32 @@ DbStatus DatabaseHelper::setSincroCompletate(const QList<qint64>& sincroIds, std
         return opened.error();
     if (sincroIds.isEmpty())
         return {};
+    if (const auto st = versaEchi(); !st.ok())
+        return st;
+    // One transaction, so that the counts follow only a completion that was written.
+    QHash<qint64, qint64> completate;
+    const DbStatus scritto = atomicamente([&]() -> DbStatus {
+        auto r = completaTratti(sincroIds, garaId);
+        if (!r)
+            return r.error();
+        completate = std::move(*r);
+        return {};
+    });
+    if (!scritto.ok())
+        return scritto;
+    for (auto it = completate.cbegin(); it != completate.cend(); ++it) {
+        if (auto count = m_pendenti.find(it.key()); count != m_pendenti.end())
+            count.value() = std::max<qint64>(0, count.value() - it.value());
+    }
+    return {};
+}
+
+DbResult<QHash<qint64, qint64>> DatabaseHelper::completaTratti(QList<qint64> ids, std::optional<qint64> garaId)
+{
     const qint64 now = m_scope.clock().nowMs();
-    // The items of a drain are consecutive identifiers: the batch is written as runs of them, each
-    // a range of the primary key (no list of values for SQLite to parse and sort, twice). Only
-    // the items still pending change, and the counts kept in memory follow them; one transaction,
-    // so the counts follow only a completion that was written.
-    QList<qint64> ids = sincroIds;
+    // The items of a drain are consecutive identifiers: they are written as runs of them, each a
+    // range of the primary key (no list of values for SQLite to parse and sort, twice). Only the
+    // items still pending change, and the counts follow them.
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     QList<std::pair<qint64, qint64>> tratti;
@@ -1314,69 +1402,170 @@ DbStatus DatabaseHelper::setSincroCompletate(const QList<qint64>& sincroIds, std
         "WHERE SincroId BETWEEN ? AND ? AND SincroCompletata = 0");
     static const QString completaDellaGara = completa + QStringLiteral(" AND SincroRifGara = ?");
     QHash<qint64, qint64> completate; // match -> items that were unfinished until now
-    const DbStatus scritto = atomicamente([&]() -> DbStatus {
-        for (const auto& [dal, al] : std::as_const(tratti)) {
-            if (garaId) {
-                const auto u = scriviDiretto(completaDellaGara, {now, dal, al, *garaId});
-                if (!u)
-                    return u.error();
-                completate[*garaId] += u->righe;
-                continue;
-            }
-            const auto righe = leggiDirettoPerPosizione(
-                QStringLiteral("SELECT SincroRifGara, COUNT(*) FROM tblSincro WHERE SincroId BETWEEN ? AND ? "
-                               "AND SincroCompletata = 0 GROUP BY SincroRifGara"),
-                {dal, al});
-            if (!righe)
-                return righe.error();
-            for (const QVariantList& riga : *righe)
-                completate[riga.value(0).toLongLong()] += riga.value(1).toLongLong();
-            if (const auto u = scriviDiretto(completa, {now, dal, al}); !u)
+    for (const auto& [dal, al] : std::as_const(tratti)) {
+        if (garaId) {
+            const auto u = scriviDiretto(completaDellaGara, {now, dal, al, *garaId});
+            if (!u)
                 return u.error();
+            completate[*garaId] += u->righe;
+            continue;
         }
-        return {};
-    });
-    if (!scritto.ok())
-        return scritto;
-    for (auto it = completate.cbegin(); it != completate.cend(); ++it) {
-        if (auto count = m_pendenti.find(it.key()); count != m_pendenti.end())
-            count.value() = std::max<qint64>(0, count.value() - it.value());
+        const auto righe = leggiDirettoPerPosizione(
+            QStringLiteral("SELECT SincroRifGara, COUNT(*) FROM tblSincro WHERE SincroId BETWEEN ? AND ? "
+                           "AND SincroCompletata = 0 GROUP BY SincroRifGara"),
+            {dal, al});
+        if (!righe)
+            return righe.error();
+        for (const QVariantList& riga : *righe)
+            completate[riga.value(0).toLongLong()] += riga.value(1).toLongLong();
+        if (const auto u = scriviDiretto(completa, {now, dal, al}); !u)
+            return u.error();
     }
-    return {};
+    return completate;
+}
+
+DbStatus DatabaseHelper::conSincroniaNormale(const std::function<DbStatus()>& steps)
+{
+    static const QString normale = QStringLiteral("PRAGMA synchronous = NORMAL");
+    static const QString piena = QStringLiteral("PRAGMA synchronous = FULL");
+    if (const auto st = scriviDiretto(normale, {}); !st)
+        return st.error();
+    const DbStatus fatto = steps();
+    // Whatever happened to the steps, the actions that follow commit with a full sync.
+    if (const auto st = scriviDiretto(piena, {}); !st) {
+        // An action must never commit without the full sync: rather no connection at all, so
+        // that actions fail visibly until the file is opened again (in the durable mode).
+        closePlatformDatabase();
+        return fatto.ok() ? DbStatus(st.error()) : fatto;
+    }
+    return fatto;
 }
 
 DbStatus DatabaseHelper::segnaEcoRicevuta(qint64 sincroId, qint64 garaId)
 {
+    if (!m_platformFile)
+        return DbError{DbError::Kind::State, notInitializedMessage()};
+    if (!transazioneAperta() && m_registro && m_registro->scrivibile()) {
+        if (m_registro->aggiungi(sincroId, garaId)) {
+            // The item was pending when the drain read it; the fold corrects the count if it no
+            // longer was.
+            m_echi.append({sincroId, garaId});
+            if (auto count = m_pendenti.find(garaId); count != m_pendenti.end())
+                count.value() = std::max<qint64>(0, count.value() - 1);
+            return {};
+        }
+        // From here on each mark is a commit of its own (the journal takes no more notes).
+        m_scope.get<AppLog>().logError(QStringLiteral("Registro conferme non scrivibile: ")
+                                           + QDir::toNativeSeparators(m_registro->percorso()),
+                                       QStringLiteral("StorageError"), m_registro->errore(), QString(), kTag);
+    }
     static const QString completa = QStringLiteral(
         "UPDATE tblSincro SET SincroInElaborazione = 0, SincroCompletata = 1, SincroDataOraFineElaborazione = ? "
         "WHERE SincroId = ? AND SincroRifGara = ? AND SincroCompletata = 0");
-    static const QString normale = QStringLiteral("PRAGMA synchronous = NORMAL");
-    static const QString piena = QStringLiteral("PRAGMA synchronous = FULL");
     const QVariantList valori{m_scope.clock().nowMs(), sincroId, garaId};
     DbResult<Scritto> scritto = DbError{DbError::Kind::Sql, QString()};
-    if (transazioneAperta()) {
-        // The caller's commit makes it durable, as it does the rest of its transaction.
+    const auto marca = [&]() -> DbStatus {
         scritto = scriviDiretto(completa, valori);
-    } else {
-        // One statement outside a transaction is its own transaction: the one commit of this mark.
-        if (const auto st = scriviDiretto(normale, {}); !st)
-            return st.error();
-        scritto = scriviDiretto(completa, valori);
-        // Whatever happened to the mark, the actions that follow commit with a full sync.
-        if (const auto st = scriviDiretto(piena, {}); !st) {
-            // An action must never commit without the full sync: rather no connection at all,
-            // so that actions fail visibly until the file is opened again (in the durable mode).
-            closePlatformDatabase();
-            return st.error();
-        }
-    }
-    if (!scritto)
-        return scritto.error();
+        return scritto ? DbStatus() : DbStatus(scritto.error());
+    };
+    // Inside a caller's transaction its commit makes the mark durable, as it does the rest of it;
+    // otherwise the one statement is its own transaction: the one commit of this mark.
+    if (const auto st = transazioneAperta() ? marca() : conSincroniaNormale(marca); !st.ok())
+        return st;
     if (scritto->righe > 0) {
         if (auto count = m_pendenti.find(garaId); count != m_pendenti.end())
             count.value() = std::max<qint64>(0, count.value() - scritto->righe);
     }
     return {};
+}
+
+DbStatus DatabaseHelper::versaEchi()
+{
+    if (m_echi.isEmpty() || m_versando || !m_platformFile || transazioneAperta())
+        return {};
+    m_versando = true;
+    struct Fine {
+        bool& flag;
+        ~Fine() { flag = false; }
+    } fine{m_versando};
+    QHash<qint64, QList<qint64>> perGara;
+    for (const RegistroEchi::Voce& v : std::as_const(m_echi))
+        perGara[v.garaId].append(v.sincroId);
+    QHash<qint64, qint64> completate;
+    const auto scrivi = [&]() -> DbStatus {
+        for (auto it = perGara.cbegin(); it != perGara.cend(); ++it) {
+            auto r = completaTratti(it.value(), it.key());
+            if (!r)
+                return r.error();
+            completate[it.key()] += r->value(it.key());
+        }
+        return {};
+    };
+    // A drain's batch is one run of identifiers of one match: one statement, its own transaction.
+    bool unaSola = perGara.size() == 1;
+    if (unaSola) {
+        QList<qint64>& ids = perGara.begin().value();
+        std::sort(ids.begin(), ids.end());
+        unaSola = ids.last() - ids.first() < ids.size();
+    }
+    const DbStatus scritto = conSincroniaNormale([&]() -> DbStatus { return unaSola ? scrivi() : transaction(scrivi); });
+    // On a failure the marks stay in the journal and in memory, folded by a later attempt or by
+    // the next opening (a connection closed meanwhile has let them go from memory).
+    if (!scritto.ok())
+        return scritto;
+    // In the file now: the journal can forget them.
+    for (auto it = perGara.cbegin(); it != perGara.cend(); ++it) {
+        // Counted down when noted; where an item was no longer pending, counted afresh.
+        if (completate.value(it.key()) != it->size())
+            m_pendenti.remove(it.key());
+    }
+    m_echi.clear();
+    if (m_registro)
+        ricominciaRegistro();
+    return scritto;
+}
+
+void DatabaseHelper::ricominciaRegistro()
+{
+    const int illeggibili = m_registro->letto().illeggibili;
+    const QString righe = illeggibili == 1 ? QStringLiteral("1 riga non leggibile")
+                                           : QStringLiteral("%1 righe non leggibili").arg(illeggibili);
+    const QString nome = QDir::toNativeSeparators(m_registro->percorso());
+    const QString chiave = QStringLiteral("registro-danneggiato:") + m_registro->percorso();
+    if (!m_registro->ricomincia()) {
+        if (illeggibili == 0) {
+            // Its marks are in the file: read again at the next opening, they change nothing.
+            m_scope.get<AppLog>().logError(QStringLiteral("Registro conferme non svuotabile: ") + nome,
+                                           QStringLiteral("StorageError"), m_registro->errore(), QString(), kTag);
+            return;
+        }
+        avvisa(chiave,
+               QStringLiteral("Il registro delle conferme del portale %1 è danneggiato (%2) e non "
+                              "è stato possibile metterlo da parte: il file non è stato modificato. Le conferme "
+                              "leggibili sono state registrate nel database; le sincronizzazioni delle righe "
+                              "illeggibili potrebbero essere inviate di nuovo al portale. Conservare il file e "
+                              "contattare l'assistenza.")
+                   .arg(nome, righe),
+               m_registro->errore());
+        return;
+    }
+    if (illeggibili > 0)
+        avvisa(chiave,
+               QStringLiteral("Il registro delle conferme del portale %1 era danneggiato (%2): le "
+                              "conferme leggibili sono state registrate nel database, le sincronizzazioni delle righe "
+                              "illeggibili potrebbero essere inviate di nuovo al portale. Il file è stato conservato "
+                              "come %3.")
+                   .arg(nome, righe, QFileInfo(m_registro->daParte()).fileName()),
+               QStringLiteral("spostato in ") + QDir::toNativeSeparators(m_registro->daParte()));
+}
+
+void DatabaseHelper::versaEchiSePossibile()
+{
+    if (m_echi.isEmpty())
+        return;
+    if (const auto st = versaEchi(); !st.ok())
+        m_scope.get<AppLog>().logError(QStringLiteral("Conferme del portale non registrate nel database"),
+                                       QStringLiteral("DbError"), st.errorMessage(), QString(), kTag);
 }
 
 DbStatus DatabaseHelper::setSincroErrore(qint64 sincroId, const QString& errore, qint64 tentativo)
@@ -1413,6 +1602,8 @@ DbResult<bool> DatabaseHelper::esisteSincronizzazione(qint64 sincroId, qint64 ga
 
 DbStatus DatabaseHelper::resetSincronizzazione(qint64 sincroId)
 {
+    if (const auto st = versaEchi(); !st.ok())
+        return st;
     auto r = execPlatform(QStringLiteral("UPDATE tblSincro SET SincroInElaborazione = 0, SincroCompletata = 0, "
                                          "SincroError = NULL, SincroDataOraInizioElaborazione = NULL, "
                                          "SincroDataOraFineElaborazione = NULL WHERE SincroId = ?"),
@@ -1443,40 +1634,71 @@ DbResult<qint64> DatabaseHelper::countSincronizzazioniPendenti(qint64 garaId)
 {
     if (const auto it = m_pendenti.constFind(garaId); it != m_pendenti.constEnd())
         return *it;
+    if (const auto st = versaEchi(); !st.ok())
+        return st.error();
     auto q = runPlatform(QStringLiteral("SELECT COUNT(*) as count FROM tblSincro WHERE SincroRifGara = ? AND "
                                         "SincroCompletata = 0"),
                          {garaId}, true);
     if (!q)
         return q.error();
-    const qint64 count = q->next() ? RowReader::asIntOrNull(q->value(0)).value_or(0) : 0;
+    qint64 count = q->next() ? RowReader::asIntOrNull(q->value(0)).value_or(0) : 0;
+    if (!m_echi.isEmpty()) {
+        // A caller's transaction is open and the journal's marks wait for it: counted as done,
+        // not kept (the fold after it tells the exact figure).
+        for (const RegistroEchi::Voce& v : std::as_const(m_echi))
+            count -= v.garaId == garaId ? 1 : 0;
+        return std::max<qint64>(0, count);
+    }
     m_pendenti.insert(garaId, count);
     return count;
 }
 
 DbResult<QList<Sincro>> DatabaseHelper::getAllSincronizzazioniForGara(qint64 garaId)
 {
+    if (const auto st = versaEchi(); !st.ok())
+        return st.error();
     static const QString sql = QStringLiteral("SELECT " ORVENTO_COLONNE_SINCRO " FROM tblSincro WHERE SincroRifGara = ? "
                                               "ORDER BY SincroId DESC");
     return sincroDelleRighe(leggiDirettoPerPosizione(sql, {garaId}));
 }
 
 DbStatus DatabaseHelper::scorriSincronizzazioniForGara(
-    qint64 garaId, const std::function<void(qint64 sincroId, QByteArrayView dati, bool completata, bool errore)>& riga)
+    qint64 garaId, const std::function<void(qint64 sincroId, QByteArrayView dati, bool completata, bool errore)>& riga,
+    std::optional<qint64> primaDi, int quante)
 {
+    if (const auto st = versaEchi(); !st.ok())
+        return st;
     const auto connessione = connessioneDiretta();
     if (!connessione)
         return connessione.error();
+    // The match's first and last identifiers (from the index), then the rows between them walked
+    // straight through the table, newest first: a match's items lie together in it, and a walk
+    // costs far less per row than a look-up of each row from the index.
+    const auto estremi = leggiDirettoPerPosizione(
+        QStringLiteral("SELECT (SELECT MIN(SincroId) FROM tblSincro WHERE SincroRifGara = ?1), "
+                       "(SELECT MAX(SincroId) FROM tblSincro WHERE SincroRifGara = ?1)"),
+        {garaId});
+    if (!estremi)
+        return estremi.error();
+    if (estremi->isEmpty() || !RowReader::present(estremi->first().value(0)))
+        return {};
+    const qint64 primo = estremi->first().value(0).toLongLong();
+    const qint64 ultimo = std::min(estremi->first().value(1).toLongLong(),
+                                   primaDi ? *primaDi - 1 : std::numeric_limits<qint64>::max());
     // Straight on SQLite: the text is looked at in place, as UTF-8, and nothing is kept per row.
     static const char* const sql = "SELECT SincroId, SincroDati, SincroCompletata = 1, "
                                    "(SincroError IS NOT NULL AND SincroError <> '') FROM tblSincro "
-                                   "WHERE SincroRifGara = ? ORDER BY SincroId DESC";
+                                   "WHERE SincroId BETWEEN ? AND ? AND +SincroRifGara = ? ORDER BY SincroId DESC LIMIT ?";
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(*connessione, sql, -1, &stmt, nullptr) != SQLITE_OK) {
         const QString testo = QString::fromUtf8(sqlite3_errmsg(*connessione));
         sqlite3_finalize(stmt);
         return erroreDiretto(QString::fromLatin1(sql), testo);
     }
-    sqlite3_bind_int64(stmt, 1, garaId);
+    sqlite3_bind_int64(stmt, 1, primo);
+    sqlite3_bind_int64(stmt, 2, ultimo);
+    sqlite3_bind_int64(stmt, 3, garaId);
+    sqlite3_bind_int(stmt, 4, quante);
     int passo = SQLITE_ROW;
     while ((passo = sqlite3_step(stmt)) == SQLITE_ROW) {
         const auto* testo = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
@@ -1493,6 +1715,8 @@ DbStatus DatabaseHelper::scorriSincronizzazioniForGara(
 
 DbResult<QList<Sincro>> DatabaseHelper::getSincronizzazioniTra(qint64 garaId, qint64 dalId, qint64 alId)
 {
+    if (const auto st = versaEchi(); !st.ok())
+        return st.error();
     static const QString sql = QStringLiteral("SELECT " ORVENTO_COLONNE_SINCRO " FROM tblSincro WHERE SincroRifGara = ? "
                                               "AND SincroId BETWEEN ? AND ? ORDER BY SincroId DESC");
     return sincroDelleRighe(leggiDirettoPerPosizione(sql, {garaId, dalId, alId}));
@@ -1500,6 +1724,8 @@ DbResult<QList<Sincro>> DatabaseHelper::getSincronizzazioniTra(qint64 garaId, qi
 
 DbStatus DatabaseHelper::deleteSincronizzazione(qint64 sincroId)
 {
+    if (const auto st = versaEchi(); !st.ok())
+        return st;
     auto r = execPlatform(QStringLiteral("DELETE FROM tblSincro WHERE SincroId = ?"), {sincroId});
     forgetQueue(); // the count and the newest item of its match may both change
     return r ? DbStatus() : DbStatus(r.error());

@@ -28,6 +28,7 @@
 
 #include "core/database/db_result.h"
 #include "core/database/istruzioni_dirette.h"
+#include "core/database/registro_echi.h"
 #include "models/sincro.h"
 
 #include <QHash>
@@ -43,6 +44,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -172,13 +174,27 @@ public:
     // an item already completed keeps its time. With `garaId`, only that match's items among them
     // (a drain's batch): the pending count then follows the rows changed, without reading them.
     DbStatus setSincroCompletate(const QList<qint64>& sincroIds, std::optional<qint64> garaId = std::nullopt);
-    // The drain's mark of one item whose echo has arrived, in its own short transaction committed
-    // with synchronous=NORMAL (WAL): it reaches the log file before this returns, so it survives a
-    // crash of the process; only a power cut can lose it (with the marks since the last synced
-    // commit), and then those items are sent again. The connection is back to synchronous=FULL
-    // before this returns, for the actions' commits. Inside a caller's transaction it is simply
-    // part of it. Only an item of `garaId` still pending changes.
+    // The drain's mark of one item whose echo has arrived. Noted in the echoes' journal of the
+    // open file (core/database/registro_echi.h) with one write, no commit: once this returns it
+    // survives a crash of the process; only a power cut can lose it (with the marks since the last
+    // synced commit), and then those items are sent again. The pending count follows at once.
+    // Without a journal (another opening owns it, or it cannot be written) the mark is its own
+    // short transaction committed with synchronous=NORMAL (WAL), with the same guarantee, the
+    // connection back to synchronous=FULL before this returns. Inside a caller's transaction it is
+    // simply part of it. Only an item of `garaId` still pending changes.
     DbStatus segnaEcoRicevuta(qint64 sincroId, qint64 garaId);
+    // Folds the journal's marks into the file: one transaction committed with synchronous=NORMAL,
+    // after which the journal starts again empty. Done before every read or change of the queue
+    // here (and before any transaction, select, execute or insert of the other subsystems through
+    // this helper; the hot paths' direct statements do not fold), so that no reader of the queue
+    // sees an echoed item as pending; the drain's read-ahead past the items it
+    // has echoed folds once `kEchiPerVersamento` marks wait. Nothing to do while a transaction is
+    // open: the caller's commit comes first. A failure leaves the marks in the journal and in
+    // memory, and is returned.
+    static constexpr int kEchiPerVersamento = 256;
+    DbStatus versaEchi();
+    // Whether marks are waiting in the journal (tests and the pass's end).
+    bool haEchiDaVersare() const { return !m_echi.isEmpty(); }
     DbStatus setSincroErrore(qint64 sincroId, const QString& errore, qint64 tentativo);
     DbStatus setTentativoSincronizzazione(qint64 sincroId, qint64 tentativo);
     DbStatus aggiornaDatiSincronizzazione(qint64 sincroId, const QString& dati);
@@ -191,9 +207,11 @@ public:
     DbResult<QList<Sincro>> getAllSincronizzazioniForGara(qint64 garaId);
     // The same items, newest first, handed one at a time to `riga` and kept nowhere: the identifier,
     // the request text's UTF-8 bytes (valid only during the call), whether it is completed and
-    // whether it has an error text. For an index of a queue of any length.
+    // whether it has an error text. For an index of a queue of any length, in slices if wanted:
+    // only the items older than `primaDi`, at most `quante` of them (all when negative).
     DbStatus scorriSincronizzazioniForGara(
-        qint64 garaId, const std::function<void(qint64 sincroId, QByteArrayView dati, bool completata, bool errore)>& riga);
+        qint64 garaId, const std::function<void(qint64 sincroId, QByteArrayView dati, bool completata, bool errore)>& riga,
+        std::optional<qint64> primaDi = std::nullopt, int quante = -1);
     // The match's items whose identifiers lie from `dalId` to `alId`, newest first.
     DbResult<QList<Sincro>> getSincronizzazioniTra(qint64 garaId, qint64 dalId, qint64 alId);
     DbStatus deleteSincronizzazione(qint64 sincroId);
@@ -275,6 +293,23 @@ private:
     DbStatus eseguiPreparato(const QString& sql, const QVariantList& valori,
                              const std::function<void(const QSqlQuery&)>& riga);
 
+    // The journal of the platform file just opened: taken, its marks (left by a process that
+    // died) folded before anything can be sent; a damaged, unreadable or unwritable one is said
+    // to the user, naming it, and never emptied with marks lost.
+    void apriRegistroEchi(const QString& dbPath);
+    // The writes of the queue's completions: the runs of consecutive identifiers among `ids`,
+    // each a range of the primary key (of `garaId` only when given), in the caller's transaction;
+    // the rows changed per match.
+    DbResult<QHash<qint64, qint64>> completaTratti(QList<qint64> ids, std::optional<qint64> garaId);
+    // Runs `steps` with the connection at synchronous=NORMAL, and back to FULL after them; if it
+    // cannot be put back, the platform connection is closed (an action never commits unsafely).
+    DbStatus conSincroniaNormale(const std::function<DbStatus()>& steps);
+    // The journal starts again after its marks are in the file; a damaged one is kept aside and
+    // said to the user.
+    void ricominciaRegistro();
+    // versaEchi, for a caller that goes on whether or not it could.
+    void versaEchiSePossibile();
+
     // Runs one statement with bound values on the platform connection; the query is returned
     // executed, positioned before its first row.
     DbResult<QSqlQuery> runPlatform(const QString& sql, const QVariantList& values, bool forwardOnly = false);
@@ -300,4 +335,8 @@ private:
     QHash<qint64, qint64> m_pendenti;                              // match -> unfinished items
     QHash<qint64, QHash<QString, std::optional<qint64>>> m_ultimo; // match -> unlock code -> newest item
     bool m_appeseSistemate = false; // no item of the open file is left marked as being sent
+
+    std::unique_ptr<RegistroEchi> m_registro; // the open platform file's journal, when this opening owns it
+    QList<RegistroEchi::Voce> m_echi;         // marks in the journal, not yet in the file
+    bool m_versando = false;
 };

@@ -1,6 +1,7 @@
 #include "core/network/network_config.h"
 
 #include "core/network/net_log.h"
+#include "core/utils/attesa_segnale.h"
 #include "platform/platform.h"
 #include "platform/proxy_settings.h"
 #include "core/provider_scope.h"
@@ -18,7 +19,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
-#include <qcoro/qcorosignal.h>
 
 #include <exception>
 
@@ -123,7 +123,7 @@ QCoro::Task<void> NetworkConfig::ready()
 {
     if (!m_running)
         co_return;
-    co_await qCoro(this, &NetworkConfig::initialised);
+    co_await AttesaSegnale<>(this, &NetworkConfig::initialised);
 }
 
 QList<QSslCertificate> NetworkConfig::loadRoots()

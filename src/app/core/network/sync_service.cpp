@@ -446,6 +446,10 @@ QCoro::Task<void> SyncService::processQueue()
         }
         _refreshPendingCount();
     }
+    // The pass's marks still in the journal go into the file now (each read of a next batch
+    // has folded those before it); if they cannot, the next read of the queue tries again.
+    if (const auto st = db.versaEchi(); !st.ok())
+        _log(QStringLiteral("processQueue: conferme non registrate nel database: ") + st.errorMessage());
 }
 
 const SyncService::Indirizzo& SyncService::_indirizzo()

@@ -14,10 +14,11 @@
 // transaction has ended and after the screen has repainted what the action changed.
 //
 // A pass sends through the process's one HTTP client (connections kept alive), keeps the item in
-// progress in memory, and marks each item done as soon as its echo arrives, in a short commit of
-// its own that survives a crash of the process without waiting for the disk (see
-// DatabaseHelper::segnaEcoRicevuta): after a crash only the item that was travelling goes out
-// again. The status is published when a pass starts sending and when it ends, not per item.
+// progress in memory, and marks each item done as soon as its echo arrives, before the next one
+// is sent, in a way that survives a crash of the process without waiting for the disk (a note in
+// the file's journal, folded into the file once per batch: see DatabaseHelper::segnaEcoRicevuta):
+// after a crash only the item that was travelling goes out again. The status is published when a
+// pass starts sending and when it ends, not per item.
 
 #include "core/database/db_result.h"
 #include "core/network/api_client.h"

@@ -1,6 +1,7 @@
 #include "features/giocatori/importa_distinta_dialog.h"
 
 #include "core/theme/icone.h"
+#include "core/utils/attesa_segnale.h"
 #include "features/giocatori/distinta_file_picker.h"
 #include "providers/auth_provider.h"
 #include "providers/gara_provider.h"
@@ -168,7 +169,7 @@ QCoro::Task<void> mostraImportDistintaDialog(QWidget* context, ProviderScope& sc
         QPointer<ImportaDistintaDialog> dialog
             = new ImportaDistintaDialog(scope, std::move(args), file->nome, std::move(dati), ctx->window());
         dialog->open();
-        co_await qCoro(dialog.data(), &QDialog::finished);
+        co_await AttesaSegnale<>(dialog.data(), &QDialog::finished);
         if (dialog)
             dialog->deleteLater();
     } catch (const std::exception& e) {
@@ -651,11 +652,11 @@ QCoro::Task<void> ImportaDistintaDialog::insGiocatore(int i)
         const bool chiediSesso = m_args.isMisto && nuovo;
         bool annullato = false;
         if (chiediNumero || chiediData || chiediSesso) {
-            // Not deleted on close: the wait resumes through a queued call to the prompt itself.
+            // Not deleted on close: its answer is read once the wait has resumed.
             QPointer<DatiMancantiDialog> prompt
                 = new DatiMancantiDialog(m.giocatore.nome, matricola, numero, chiediNumero, chiediData, chiediSesso, this);
             prompt->open();
-            co_await qCoro(prompt.data(), &QDialog::finished);
+            co_await AttesaSegnale<>(prompt.data(), &QDialog::finished);
             if (!self)
                 co_return;
             if (prompt)

@@ -46,6 +46,7 @@ struct Modulo {
     QString percorso;
     // Kept once loaded (never unloaded: a worker may still be inside it at exit).
     OrventoLeggiParolePdfFn leggi = nullptr;
+    QLibrary* libreria = nullptr;
 };
 
 Modulo& modulo()
@@ -83,6 +84,7 @@ OrventoLeggiParolePdfFn carica(QString& errore)
         delete libreria;
         return nullptr;
     }
+    m.libreria = libreria;
     m.leggi = leggi;
     return leggi;
 }

@@ -1,6 +1,7 @@
 #include "features/imposta_gara/imposta_gara_screen.h"
 
 #include "core/theme/icone.h"
+#include "core/utils/attesa_segnale.h"
 #include "core/utils/fire_and_forget.h"
 #include "features/imposta_gara/impostazioni_campionato_dialog.h"
 #include "features/imposta_gara/selezione_arbitro_dialog.h"
@@ -27,8 +28,6 @@
 #include <QTimeEdit>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <QCoroSignal>
 
 namespace {
 
@@ -536,7 +535,7 @@ QCoro::Task<std::optional<int>> ImpostaGaraScreen::apri(QDialog* dialog)
     auto* fine = new FineDialogo(dialog);
     connect(dialog, &QDialog::finished, fine, &FineDialogo::chiuso, Qt::SingleShotConnection);
     dialog->open();
-    co_await qCoro(fine, &FineDialogo::chiuso);
+    co_await AttesaSegnale<>(fine, &FineDialogo::chiuso);
     if (!self || !d)
         co_return std::nullopt;
     const int esito = d->result();

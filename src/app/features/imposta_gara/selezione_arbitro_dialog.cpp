@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/theme/icone.h"
+#include "core/utils/attesa_segnale.h"
 #include "core/utils/fire_and_forget.h"
 #include "providers/auth_provider.h"
 #include "providers/imposta_gara_provider.h"
@@ -21,8 +22,6 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <QCoroSignal>
 
 #include <algorithm>
 
@@ -366,7 +365,7 @@ QCoro::Task<void> SelezioneArbitroDialog::_eliminaPersona(Persona persona)
     AppTheme::bottoneTesto(si, AppTheme::Tono::Errore);
     m_confermaBox = box;
     box->open();
-    co_await qCoro(box.data(), &QDialog::finished);
+    co_await AttesaSegnale<>(box.data(), &QDialog::finished);
     const bool confermato = box && box->clickedButton() == si;
     if (box)
         box->deleteLater();

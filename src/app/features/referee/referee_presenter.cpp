@@ -1,6 +1,7 @@
 #include "features/referee/referee_presenter.h"
 
 #include "core/documents/gara_json_export.h"
+#include "core/utils/attesa_segnale.h"
 #include "core/utils/fire_and_forget.h"
 #include "features/referee/dialogs/campo_panchina_dialog.h"
 #include "features/referee/dialogs/cronologia_scout_dialog.h"
@@ -23,8 +24,6 @@
 #include "providers/provider_scope.h"
 #include "providers/referee_provider/referee_provider.h"
 
-#include <qcorosignal.h>
-
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -37,8 +36,8 @@ QWidget* finestra(QWidget* contesto)
 }
 
 // A message box opened without a nested loop; `scelta` awaits it and deletes it afterwards. It
-// must not delete itself on closing: the waiting flow resumes from the event loop, and a box
-// already gone would never resume it.
+// must not delete itself on closing: the waiting flow resumes from the event loop and deletes it
+// then.
 QMessageBox* nuovaBox(QWidget* contesto, const QString& titolo, const QString& testo, const char* nome)
 {
     auto* box = new QMessageBox(finestra(contesto));
@@ -58,7 +57,7 @@ QCoro::Task<int> scelta(QMessageBox* box, QList<QAbstractButton*> bottoni)
                      [indice, bottoni](QAbstractButton* b) { *indice = static_cast<int>(bottoni.indexOf(b)); });
     box->open();
     QPointer<QMessageBox> vivo(box);
-    co_await qCoro(box, &QMessageBox::finished);
+    co_await AttesaSegnale<>(box, &QMessageBox::finished);
     if (vivo)
         vivo->deleteLater();
     co_return *indice;

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <exception>
+#include <string_view>
 
 namespace CodaSincro {
 
@@ -511,19 +512,20 @@ QList<SincroRowData> parseSincroRows(const QList<Sincro>& items, const std::opti
 
 QByteArrayView cosaDi(QByteArrayView dati)
 {
-    // As qs2dic reads it: the pairs before any "|POST|", the last "cosa" wins.
-    if (const qsizetype post = dati.indexOf(QByteArrayView("|POST|")); post >= 0)
-        dati = dati.first(post);
+    // As qs2dic reads it: the pairs before any "|POST|", the last "cosa" wins. Found by searching
+    // for the key rather than by walking the pairs (the standard search runs on memchr, the
+    // fastest way through a short text): a queue of any length is indexed this way.
+    std::string_view testo(dati.data(), size_t(dati.size()));
+    if (const size_t post = testo.find("|POST|"); post != std::string_view::npos)
+        testo = testo.substr(0, post);
+    constexpr std::string_view chiave = "cosa=";
     QByteArrayView cosa;
-    qsizetype da = 0;
-    while (da <= dati.size()) {
-        qsizetype fine = dati.indexOf('&', da);
-        if (fine < 0)
-            fine = dati.size();
-        const QByteArrayView pezzo = dati.sliced(da, fine - da);
-        if (pezzo.startsWith(QByteArrayView("cosa=")))
-            cosa = pezzo.sliced(5);
-        da = fine + 1;
+    for (size_t at = testo.find(chiave); at != std::string_view::npos; at = testo.find(chiave, at + 1)) {
+        if (at > 0 && testo[at - 1] != '&')
+            continue; // inside another pair's key or value
+        const size_t inizio = at + chiave.size();
+        const size_t fine = std::min(testo.find('&', inizio), testo.size());
+        cosa = QByteArrayView(testo.data() + inizio, qsizetype(fine - inizio));
     }
     return cosa;
 }

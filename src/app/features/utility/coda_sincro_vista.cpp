@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QTextLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -93,6 +94,7 @@ private:
 
 void IndiceCoda::aggiungi(qint64 sincroId, QByteArrayView dati, bool completata, bool errore)
 {
+    ultimoLetto = sincroId;
     const QByteArrayView cosa = CodaSincro::cosaDi(dati);
     if (!CodaSincro::generaRiga(cosa))
         return;
@@ -104,6 +106,23 @@ void IndiceCoda::aggiungi(qint64 sincroId, QByteArrayView dati, bool completata,
         ++errori;
 }
 
+IndiceCoda IndiceCoda::seguito() const
+{
+    IndiceCoda s;
+    s.ultimoLetto = ultimoLetto;
+    s.m_eliminazioni = m_eliminazioni;
+    return s;
+}
+
+void IndiceCoda::accoda(IndiceCoda&& seguito)
+{
+    voci.append(std::move(seguito.voci));
+    completate += seguito.completate;
+    errori += seguito.errori;
+    ultimoLetto = seguito.ultimoLetto;
+    m_eliminazioni = seguito.m_eliminazioni;
+}
+
 // ---- the model ------------------------------------------------------------------------------------
 
 CodaSincroModello::CodaSincroModello(QObject* parent)
@@ -111,15 +130,56 @@ CodaSincroModello::CodaSincroModello(QObject* parent)
 {
 }
 
-void CodaSincroModello::carica(IndiceCoda indice, Lettore lettore, std::optional<QString> casaAB, QString capitano)
+void CodaSincroModello::carica(IndiceCoda indice, Lettore lettore, std::optional<QString> casaAB, QString capitano,
+                               Indicizzatore seguito)
 {
     beginResetModel();
+    ++m_caricamento;
+    m_indicizzatore = std::move(seguito);
+    m_fetta = kFetta;
     m_indice = std::move(indice);
     m_lettore = std::move(lettore);
     m_casaAB = std::move(casaAB);
     m_capitano = std::move(capitano);
     m_pagine.clear();
     endResetModel();
+    if (m_indicizzatore)
+        fettaAlProssimoGiro();
+}
+
+void CodaSincroModello::fettaAlProssimoGiro()
+{
+    QTimer::singleShot(0, this, [this, caricamento = m_caricamento] {
+        if (caricamento == m_caricamento)
+            prossimaFetta();
+    });
+}
+
+void CodaSincroModello::prossimaFetta()
+{
+    if (!m_indicizzatore)
+        return;
+    IndiceCoda seguito = m_indice.seguito();
+    m_fetta = std::min(2 * m_fetta, int(kFettaMassima));
+    const DbResult<int> letti = m_indicizzatore(m_indice.ultimoLetto, m_fetta, seguito);
+    if (!letti) {
+        m_indicizzatore = nullptr;
+        emit indiceInterrotto(letti.errorMessage());
+        return;
+    }
+    if (!seguito.voci.isEmpty()) {
+        const int da = rowCount();
+        beginInsertRows(QModelIndex(), da, da + int(seguito.voci.size()) - 1);
+        m_indice.accoda(std::move(seguito));
+        endInsertRows();
+    } else {
+        m_indice.accoda(std::move(seguito));
+    }
+    if (*letti < m_fetta)
+        m_indicizzatore = nullptr;
+    else
+        fettaAlProssimoGiro();
+    emit indiceCresciuto();
 }
 
 int CodaSincroModello::rowCount(const QModelIndex& parent) const
@@ -456,6 +516,8 @@ CodaSincroVista::CodaSincroVista(QWidget* parent)
         if (m_cliccabile && i.isValid())
             emit rigaScelta(i.row());
     });
+    // The statistics follow the index while its slices arrive.
+    connect(m_modello, &CodaSincroModello::indiceCresciuto, this, &CodaSincroVista::aggiorna);
     aggiorna();
 }
 

@@ -32,9 +32,14 @@ struct IndiceCoda {
     QList<Voce> voci;
     int completate = 0;
     int errori = 0;
+    qint64 ultimoLetto = 0; // the oldest item walked so far (set insertions included)
 
     // The next (older) item, as the loader reads them.
     void aggiungi(qint64 sincroId, QByteArrayView dati, bool completata, bool errore);
+    // An empty index that goes on from this one: the items after its last one.
+    IndiceCoda seguito() const;
+    // Takes the entries of `seguito` (read after this index's last item).
+    void accoda(IndiceCoda&& seguito);
 
 private:
     int m_eliminazioni = 0;
@@ -45,12 +50,27 @@ class CodaSincroModello : public QAbstractListModel {
 public:
     // The match's items whose identifiers lie in a range, newest first.
     using Lettore = std::function<DbResult<QList<Sincro>>(qint64 dalId, qint64 alId)>;
+    // Walks at most `quante` of the match's items, newest first, older than `primaDi` (all when
+    // none) into `indice`; gives how many it walked.
+    using Indicizzatore = std::function<DbResult<int>(std::optional<qint64> primaDi, int quante, IndiceCoda& indice)>;
     static constexpr int kPagina = 64;
     static constexpr int kPagineTenute = 24;
+    // Items walked by the index at once: the first slice fills many screens; the rest follows a
+    // slice per turn of the event loop, so that a queue of any length opens at once. Each slice
+    // doubles the last, up to a few milliseconds' walk: the view lays out its rows again after
+    // each, so a long queue comes in a handful of slices.
+    static constexpr int kFetta = 1024;
+    static constexpr int kFettaMassima = 16384;
 
     explicit CodaSincroModello(QObject* parent = nullptr);
 
-    void carica(IndiceCoda indice, Lettore lettore, std::optional<QString> casaAB, QString capitano);
+    // With `seguito`, `indice` is the first slice of the queue's index: the others are walked on
+    // the next turns of the event loop, each added at the end of the rows, until a slice comes
+    // short; a new load drops the slices still due.
+    void carica(IndiceCoda indice, Lettore lettore, std::optional<QString> casaAB, QString capitano,
+                Indicizzatore seguito = {});
+    // Whether the whole queue is indexed (or a slice failed: see `indiceInterrotto`).
+    bool indiceCompleto() const { return !m_indicizzatore; }
     const IndiceCoda& indice() const { return m_indice; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -61,10 +81,21 @@ public:
     // How many pages are decoded and kept now (bounded, whatever the queue's length).
     int pagineTenute() const { return int(m_pagine.size()); }
 
+signals:
+    // A slice of the index was added (the statistics change with it).
+    void indiceCresciuto();
+    // A later slice could not be read: the rows shown are not the whole queue.
+    void indiceInterrotto(const QString& errore);
+
 private:
     const QList<SincroRowData>* pagina(int numero) const;
+    void fettaAlProssimoGiro();
+    void prossimaFetta();
 
     IndiceCoda m_indice;
+    Indicizzatore m_indicizzatore; // while slices are due
+    int m_caricamento = 0;         // the load the slices due belong to
+    int m_fetta = kFetta;          // the next slice's length
     Lettore m_lettore;
     std::optional<QString> m_casaAB;
     QString m_capitano;

@@ -535,16 +535,31 @@ void UtilityScreen::caricaSincronizzazioni()
     m_codaAperta = true;
     m_json.reset();
     m_noteAperte = false;
-    // One pass over the match's items keeps what each row needs; the rows themselves are read and
+    // One walk over the match's items keeps what each row needs, a slice at a time (the first
+    // now, the others on the next turns of the event loop); the rows themselves are read and
     // decoded when they are shown.
-    DatabaseHelper& db = m_scope.get<DatabaseHelper>();
+    QPointer<DatabaseHelper> helper(&m_scope.get<DatabaseHelper>());
+    const qint64 gara = *id;
+    const CodaSincroModello::Indicizzatore indicizza =
+        [helper, gara](std::optional<qint64> primaDi, int quante, IndiceCoda& indice) -> DbResult<int> {
+        if (!helper)
+            return DbError{DbError::Kind::State, QStringLiteral("database_closed")};
+        int letti = 0;
+        const DbStatus st = helper->scorriSincronizzazioniForGara(
+            gara,
+            [&](qint64 sincroId, QByteArrayView dati, bool completata, bool errore) {
+                ++letti;
+                indice.aggiungi(sincroId, dati, completata, errore);
+            },
+            primaDi, quante);
+        if (!st.ok())
+            return st.error();
+        return letti;
+    };
     IndiceCoda indice;
-    const DbStatus letto = db.scorriSincronizzazioniForGara(
-        *id, [&indice](qint64 sincroId, QByteArrayView dati, bool completata, bool errore) {
-            indice.aggiungi(sincroId, dati, completata, errore);
-        });
-    if (!letto.ok()) {
-        avviso(testoErroreArchivio(m_scope, QStringLiteral("Errore lettura sincronizzazioni"), letto.errorMessage(),
+    const DbResult<int> letti = indicizza(std::nullopt, CodaSincroModello::kFetta, indice);
+    if (!letti) {
+        avviso(testoErroreArchivio(m_scope, QStringLiteral("Errore lettura sincronizzazioni"), letti.errorMessage(),
                                    QStringLiteral("utility_screen")),
                4000, kRosso);
         costruisci();
@@ -560,9 +575,12 @@ void UtilityScreen::caricaSincronizzazioni()
                 [this] { handleDettagliTap(QDateTime::currentMSecsSinceEpoch()); });
         connect(m_pannelloCoda, &CodaSincroVista::rigaScelta, this,
                 [this](int row) { fireAndForget(mostraDettaglioSincro(m_pannelloCoda->modello().riga(row))); });
+        connect(&m_pannelloCoda->modello(), &CodaSincroModello::indiceInterrotto, this, [this](const QString& errore) {
+            avviso(testoErroreArchivio(m_scope, QStringLiteral("Errore lettura sincronizzazioni"), errore,
+                                       QStringLiteral("utility_screen")),
+                   4000, kRosso);
+        });
     }
-    QPointer<DatabaseHelper> helper(&db);
-    const qint64 gara = *id;
     m_pannelloCoda->modello().carica(
         std::move(indice),
         [helper, gara](qint64 dal, qint64 al) -> DbResult<QList<Sincro>> {
@@ -570,7 +588,8 @@ void UtilityScreen::caricaSincronizzazioni()
                 return DbError{DbError::Kind::State, QStringLiteral("database_closed")};
             return helper->getSincronizzazioniTra(gara, dal, al);
         },
-        g ? g->squadraCasaAB : std::nullopt, capitano);
+        g ? g->squadraCasaAB : std::nullopt, capitano,
+        *letti < CodaSincroModello::kFetta ? CodaSincroModello::Indicizzatore() : indicizza);
     m_pannelloCoda->aggiorna();
     costruisci();
 }

@@ -373,7 +373,8 @@ void FormazioneDialog::costruisciHeader()
     o.trailing = {m_cambia};
     auto* nuovo = draggableHeader(new DialogHeader(o, panel()));
     if (m_header) {
-        panelLayout()->replaceWidget(m_header, nuovo);
+        // The layout hands back the old header's item, which is no longer its own.
+        delete panelLayout()->replaceWidget(m_header, nuovo);
         m_header->deleteLater();
     } else {
         panelLayout()->insertWidget(0, nuovo);

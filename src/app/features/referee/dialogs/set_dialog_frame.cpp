@@ -1,5 +1,6 @@
 #include "features/referee/dialogs/set_dialog_frame.h"
 
+#include "core/utils/attesa_segnale.h"
 #include "features/auth/overlay_dialog.h"
 #include "features/referee/dialogs/set_dialogs_model.h"
 #include "widgets/dialog_header.h"
@@ -15,18 +16,10 @@
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QVBoxLayout>
-#include <qcorosignal.h>
 
 namespace {
 
 constexpr int kMargine = 16;
-
-// A bridge that turns "finished or destroyed" into one signal to await.
-class AttesaChiusura : public QObject {
-    Q_OBJECT
-Q_SIGNALS:
-    void chiuso(int esito);
-};
 
 } // namespace
 
@@ -189,20 +182,10 @@ QCoro::Task<std::optional<int>> attendiChiusura(QPointer<QDialog> dialog)
 {
     if (!dialog)
         co_return std::nullopt;
-    auto* ponte = new AttesaChiusura;
-    // One answer only: a dialog that finishes and is then deleted must not resume the waiter a
-    // second time (the resumption is queued, so the deletion can come before it).
-    auto risposto = std::make_shared<bool>(false);
-    auto rispondi = [ponte, risposto](int esito) {
-        if (std::exchange(*risposto, true))
-            return;
-        Q_EMIT ponte->chiuso(esito);
-    };
-    QObject::connect(dialog.data(), &QDialog::finished, ponte, rispondi);
-    QObject::connect(dialog.data(), &QObject::destroyed, ponte, [rispondi] { rispondi(-1); });
-    const int esito = co_await qCoro(ponte, &AttesaChiusura::chiuso);
-    ponte->deleteLater();
-    co_return esito < 0 ? std::nullopt : std::optional<int>(esito);
+    // One answer only: the first of the finish and the destruction (a dialog that finishes and is
+    // then deleted resumes the waiter once).
+    const std::optional<int> esito = co_await AttesaSegnale<int>(dialog.data(), &QDialog::finished);
+    co_return esito && *esito >= 0 ? esito : std::nullopt;
 }
 
 namespace {
@@ -366,5 +349,4 @@ QPushButton* bottone(const QString& testo, const QString& colore, QWidget* paren
 
 } // namespace SetDialogs
 
-#include "set_dialog_frame.moc"
 
