@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QPushButton>
 #include <QStyle>
+#include <QRadioButton>
 #include <QtTest>
 
 class TestTheme : public QObject {
@@ -232,22 +233,29 @@ private Q_SLOTS:
     // be fainter, yet it is still seen.
     void checkBoxEdgeStandsOut_data()
     {
+        QTest::addColumn<bool>("radio");
         QTest::addColumn<bool>("spuntata");
         QTest::addColumn<bool>("attiva");
-        QTest::newRow("unchecked") << false << true;
-        QTest::newRow("checked") << true << true;
-        QTest::newRow("unchecked, disabled") << false << false;
-        QTest::newRow("checked, disabled") << true << false;
+        for (const bool radio : {false, true}) {
+            const char* tipo = radio ? "radio" : "check box";
+            QTest::addRow("%s, unchecked", tipo) << radio << false << true;
+            QTest::addRow("%s, checked", tipo) << radio << true << true;
+            QTest::addRow("%s, unchecked, disabled", tipo) << radio << false << false;
+            QTest::addRow("%s, checked, disabled", tipo) << radio << true << false;
+        }
     }
 
     void checkBoxEdgeStandsOut()
     {
+        QFETCH(bool, radio);
         QFETCH(bool, spuntata);
         QFETCH(bool, attiva);
         AppTheme::apply(*qApp, AppTheme::lightTheme());
         QWidget w;
         auto* h = new QHBoxLayout(&w);
-        auto* box = new QCheckBox(QStringLiteral("Bordo colorato"), &w);
+        QAbstractButton* box = radio ? static_cast<QAbstractButton*>(new QRadioButton(QStringLiteral("Libero 1"), &w))
+                                     : new QCheckBox(QStringLiteral("Bordo colorato"), &w);
+        box->setCheckable(true);
         box->setChecked(spuntata);
         box->setEnabled(attiva);
         h->addWidget(box);
@@ -259,7 +267,8 @@ private Q_SLOTS:
         Leggibilita::foto(box, QStringLiteral("checkbox_%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1String(", "), QLatin1String("_"))));
         QStyleOptionButton opt;
         opt.initFrom(box);
-        const QRect q = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, box).translated(box->pos());
+        const QRect q = box->style()->subElementRect(radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator,
+                                                     &opt, box).translated(box->pos());
         QVERIFY(q.width() > 6 && q.left() >= 2);
         const QColor pagina = img.pixelColor(q.left() - 2, q.center().y());
         // Each of the four sides: the strongest pixel across the edge, against the page.

@@ -36,7 +36,8 @@ const QColor kOutline(0x74, 0x77, 0x7F);
 const QColor kFuoco(0x00, 0x00, 0x00);
 
 // The theme's widget style: Fusion, with the marks Fusion draws too faintly for a venue's light.
-// - A check box's edge: Fusion derives it from the window colour, light grey on white (1.6:1); here
+// - A check box's or radio button's edge: Fusion derives it from the window colour, light grey on
+//   white (1.6:1); here
 //   it is the theme's outline (4.5:1), or the blue with the keyboard focus. Disabled: fainter.
 // - The keyboard focus on a push or tool button: Fusion's frame is the blue at a third of its
 //   strength, lost on a blue button; here a 2 px ring at the button's edge. Only when the focus
@@ -61,7 +62,7 @@ public:
             return;
         }
         QProxyStyle::drawPrimitive(pe, opt, p, w);
-        if (pe == PE_IndicatorCheckBox) {
+        if (pe == PE_IndicatorCheckBox || pe == PE_IndicatorRadioButton) {
             // Over Fusion's own edge, on the same pixels.
             const bool fuoco = (opt->state & State_HasFocus) && (opt->state & State_KeyboardFocusChange);
             QColor bordo = fuoco ? opt->palette.color(QPalette::Highlight) : kOutline;
@@ -72,7 +73,10 @@ public:
             p->translate(0.5, 0.5);
             p->setPen(QPen(bordo, 1));
             p->setBrush(Qt::NoBrush);
-            p->drawRect(opt->rect.adjusted(0, 0, -1, -1));
+            if (pe == PE_IndicatorRadioButton)
+                p->drawEllipse(QRectF(opt->rect.adjusted(0, 0, -1, -1)));
+            else
+                p->drawRect(opt->rect.adjusted(0, 0, -1, -1));
             p->restore();
         }
     }
