@@ -61,6 +61,9 @@ QDialog* apriDialogo(Banco& b, const QString& dialogo, std::unique_ptr<AltroSche
         fireAndForget(b.presenter->suggerimentoLibero(b.schermo, QStringLiteral("C"), QStringLiteral("A")));
     } else if (dialogo == QLatin1String("correzione")) {
         QTest::mouseClick(b.schermo->centro()->punteggio(), Qt::LeftButton);
+    } else if (dialogo == QLatin1String("fineSet")) {
+        // The set's last point, as the engine records it: the screen asks for the set end.
+        b.p.punti(QString(25, QLatin1Char('C')));
     } else if (dialogo == QLatin1String("riassuntoSet")) {
         fireAndForget(b.schermo->_apriRiassuntoSet());
     } else {
@@ -205,6 +208,7 @@ private Q_SLOTS:
         QTest::newRow("correzione") << "correzione" << "motivazione" << "";
         QTest::newRow("osservazione") << "osservazione" << "testoOsservazione" << "";
         QTest::newRow("riassunto set") << "riassuntoSet" << "Chiudi" << "chiuso";
+        QTest::newRow("fine set") << "fineSet" << "Conferma" << "evento";
         QTest::newRow("firma") << "firma" << "Conferma" << "";
     }
 

@@ -94,6 +94,10 @@ FineSetDialog::FineSetDialog(QWidget* context, const FineSetInfo& fine, const QS
     connect(annulla, &QPushButton::clicked, this, [this] { chiudiCon(FineSetAnnulla{}); });
     connect(conferma, &QPushButton::clicked, this,
             [this] { chiudiCon(FineSetConferma{SetDialogs::testoOrario(m_orario)}); });
+    // The keyboard starts on "Conferma": Enter ends the set at the time shown. With a penalty still
+    // to be answered the scorer must choose first, so no control is proposed then.
+    if (!m_testi.penalita)
+        setFuocoIniziale(conferma);
     setOrario(m_orario);
 }
 
