@@ -181,6 +181,16 @@ struct SchermoApp {
         if (fase == Fase::inGioco)
             p.punti(QStringLiteral("CCOC"));
         if (fase == Fase::finita) {
+            // The officials as the match's import stores them, with a committee's name longer than
+            // its column on the approval panel.
+            for (const auto& [ruolo, nome] : {std::pair{QStringLiteral("1"), QStringLiteral("UFFICIALE GARA")},
+                                              {QStringLiteral("S"), QStringLiteral("NOME SEGNAPUNTI")}})
+                if (!f.sql(QStringLiteral("INSERT INTO tblUfficialeGara (UfficialeGaraRifGara, UfficialeGaraNome, "
+                                          "UfficialeGaraRuolo, UfficialeGaraMatricola, UfficialeGaraComitato, "
+                                          "UfficialeGaraSJ) VALUES (?, ?, ?, ?, 'COMITATO DI PROVA', 0)"),
+                           {EngineFixture::kGaraId, nome, ruolo, QStringLiteral("U") + ruolo})
+                         .isEmpty())
+                    return false;
             RefereeNotifier& e = f.engine();
             for (int set = 1; set <= 3; ++set) {
                 if (set > 1) {

@@ -50,6 +50,9 @@ QLabel* cella(const QString& testo, QWidget* parent, bool grassetto, const QStri
     auto* l = new QLabel(parent);
     l->setTextFormat(Qt::PlainText);
     l->setAlignment(Qt::AlignCenter);
+    // A committee's or a referee's long name goes onto a second line: centred on one line in its
+    // narrow column it would lose both ends.
+    l->setWordWrap(true);
     l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     l->setToolTip(testo);
     l->setText(testo);
