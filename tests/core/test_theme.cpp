@@ -191,7 +191,8 @@ private Q_SLOTS:
 
     // Whoever gives a button a light ground without a text colour still gets a readable label: the
     // theme turns the raised buttons' white into dark text, through the button's own style sheet
-    // or a parent's, and back to white when the ground turns dark again.
+    // or a parent's, and back to white when the ground turns dark again. The rows' style sheets set
+    // no text colour on purpose: that omission is what the theme must survive.
     void lightButtonsGetDarkText_data()
     {
         QTest::addColumn<QString>("proprio");
@@ -295,7 +296,7 @@ private Q_SLOTS:
         QTest::newRow("raised, theme's blue") << "" << false;
         QTest::newRow("dialog's blue") << "QPushButton { background: #1976D2; color: white; border: none; border-radius: 6px; padding: 6px 14px; }" << false;
         QTest::newRow("dialog's green") << "QPushButton { background: #2E7D32; color: white; border: none; border-radius: 6px; padding: 6px 14px; }" << false;
-        QTest::newRow("light ground") << "QPushButton { background: white; border: 1px solid #1565C0; }" << false;
+        QTest::newRow("light ground") << "QPushButton { background: white; color: #1565C0; border: 1px solid #1565C0; }" << false;
         QTest::newRow("text button") << "" << true;
     }
 

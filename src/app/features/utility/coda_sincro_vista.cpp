@@ -457,7 +457,7 @@ CodaSincroVista::CodaSincroVista(QWidget* parent)
     m_statistiche->setObjectName(QStringLiteral("statisticheCoda"));
     m_statistiche->setFlat(true);
     m_statistiche->setFocusPolicy(Qt::NoFocus);
-    m_statistiche->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; background: #ECEFF1; border: none; }"));
+    m_statistiche->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; background: #ECEFF1; color: #37474F; border: none; }"));
     connect(m_statistiche, &QPushButton::clicked, this, &CodaSincroVista::statisticheToccate);
     // The counts are labels over the bar (the whole bar stays one tap target), each badge with a
     // dot of its own colour.
