@@ -1,6 +1,7 @@
 // The operations of the synchronisation queue on a real platform database.
 
 #include "core/database/database_helper.h"
+#include "core/database/schema.h"
 #include "fake_platform.h"
 
 #include <QRegularExpression>
@@ -498,8 +499,7 @@ void TestSyncQueue::durableFileWithIndexes()
         QStringLiteral("SELECT COUNT(*) FROM tblSincro WHERE SincroRifGara = 1 AND SincroCompletata = 0"),
         QStringLiteral("SELECT * FROM tblScout WHERE ScoutRifGara = 1 AND ScoutNumeroSet = 2 ORDER BY ScoutId ASC"),
         // The engine's texts: only these kinds are indexed by kind.
-        QStringLiteral("SELECT * FROM tblScout WHERE ScoutRifGara = 1 AND ScoutAzioneTipo IN ('RI', 'AR', 'AV', 'RG', "
-                       "'PE', 'ES', 'SQ') ORDER BY ScoutId ASC"),
+        QStringLiteral("SELECT * FROM tblScout WHERE ScoutRifGara = 1 AND " ORVENTO_SCOUT_SANZIONE " ORDER BY ScoutId ASC"),
         QStringLiteral("SELECT ScoutAzioneVars FROM tblScout WHERE ScoutRifGara = 1 AND ScoutSquadra = 'C' AND "
                        "ScoutAzioneTipo IN ('LI', 'LS')"),
         QStringLiteral("SELECT * FROM tblSet WHERE SetRifGara = 1 AND SetNumero = 2"),
@@ -529,7 +529,7 @@ void TestSyncQueue::durableFileWithIndexes()
         QVERIFY2(text.contains(QStringLiteral("USING INDEX")) || text.contains(QStringLiteral("USING COVERING INDEX")),
                  qPrintable(sql + QStringLiteral(" -> ") + text));
         if (sql.contains(QStringLiteral("'SQ'")))
-            QVERIFY2(text.contains(QStringLiteral("ixScoutSanzioni")), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("ixScoutProvvedimenti")), qPrintable(text));
         if (sql.contains(QStringLiteral("'LS'")))
             QVERIFY2(text.contains(QStringLiteral("ixScoutLibero")), qPrintable(text));
         if (sql.contains(QStringLiteral("AtletaLibero1 = 1")))
@@ -554,9 +554,30 @@ void TestSyncQueue::durableFileWithIndexes()
     QVERIFY(indiciScritti >= 3);
     q.finish();
 
+    // Nor does keeping those indexes build anything per row: a partial index whose condition needs
+    // a temporary table (an IN list of more than two values) makes SQLite fill one on every insert.
+    const QStringList scritture = {
+        QStringLiteral("INSERT INTO tblScout (ScoutRifGara, ScoutSquadraSxAB, ScoutNumeroSet, ScoutDataOra, "
+                       "ScoutSquadra, ScoutPuntiCasa, ScoutPuntiOspite, ScoutFormazioneCasaOffset, "
+                       "ScoutFormazioneOspiteOffset, ScoutPossessoPallaAB, ScoutAzioneTipo, ScoutAzioneVars, "
+                       "ScoutRicorsivo) VALUES (1, 'A', 1, 'x', 'C', 1, 0, 0, 0, 'A', 'PT', '', 0)"),
+        QStringLiteral("INSERT INTO tblSincro (SincroRifGara, SincroDataOra, SincroDati, SincroInElaborazione, "
+                       "SincroTentativo, SincroCompletata) VALUES (1, 5, 'x', 0, 1, 0)"),
+        QStringLiteral("UPDATE tblSet SET SetPuntiCasa = 1, SetPuntiOspite = 0 WHERE SetRifGara = 1 AND SetNumero = 1"),
+        QStringLiteral("DELETE FROM tblScout WHERE ScoutId = 1"),
+    };
+    for (const QString& sql : scritture) {
+        QVERIFY(q.exec(QStringLiteral("EXPLAIN ") + sql));
+        while (q.next())
+            QVERIFY2(q.value(1).toString() != QLatin1String("OpenEphemeral"), qPrintable(sql));
+    }
+    q.finish();
+
     // The old indexes (by kind, an entry for every point; of every item with its state) are gone
     // from a file that had them, once the file is opened again.
     QVERIFY(q.exec(QStringLiteral("CREATE INDEX ixScoutTipo ON tblScout (ScoutRifGara, ScoutAzioneTipo)")));
+    QVERIFY(q.exec(QStringLiteral("CREATE INDEX ixScoutSanzioni ON tblScout (ScoutRifGara, ScoutId) WHERE "
+                                  "ScoutAzioneTipo IN ('RI', 'AR', 'AV', 'RG', 'PE', 'ES', 'SQ')")));
     QVERIFY(q.exec(QStringLiteral("CREATE INDEX ixSincroPendenti ON tblSincro (SincroRifGara, SincroCompletata, SincroId)")));
     q = QSqlQuery();
     app = QSqlQuery();
@@ -569,7 +590,7 @@ void TestSyncQueue::durableFileWithIndexes()
     while (dopo.next())
         indici << dopo.value(0).toString();
     QCOMPARE(indici, (QStringList{QStringLiteral("ixScoutGara"), QStringLiteral("ixScoutLibero"),
-                                  QStringLiteral("ixScoutSanzioni"), QStringLiteral("ixSincroAppese"),
+                                  QStringLiteral("ixScoutProvvedimenti"), QStringLiteral("ixSincroAppese"),
                                   QStringLiteral("ixSincroDaInviare"), QStringLiteral("ixSincroGara")}));
 }
 

@@ -357,8 +357,10 @@ const QStringList& platformIndexes()
         // kind: a rally's point adds no entry, so its commit writes one page less. The queries
         // name the same kinds in the same order, which is what lets SQLite use these.
         QStringLiteral("DROP INDEX IF EXISTS ixScoutTipo"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS ixScoutSanzioni ON tblScout (ScoutRifGara, ScoutId) WHERE "
-                       "ScoutAzioneTipo IN ('RI', 'AR', 'AV', 'RG', 'PE', 'ES', 'SQ')"),
+        // The sanctions' index of older files stated the kinds as an IN list (see ORVENTO_SCOUT_SANZIONE).
+        QStringLiteral("DROP INDEX IF EXISTS ixScoutSanzioni"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ixScoutProvvedimenti ON tblScout (ScoutRifGara, ScoutId) WHERE "
+                       ORVENTO_SCOUT_SANZIONE),
         QStringLiteral("CREATE INDEX IF NOT EXISTS ixScoutLibero ON tblScout (ScoutRifGara, ScoutSquadra) WHERE "
                        "ScoutAzioneTipo IN ('LI', 'LS')"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS ixOsservazioneGara ON tblOsservazione (OsservazioneRifGara, "

@@ -22,6 +22,14 @@ const QStringList& platformStatements();
 // queue filter or sort on. Created (if missing) each time a file is opened, after the tables.
 const QStringList& platformIndexes();
 
+// The events that are sanctions, in the words of their partial index: a query that states its
+// condition in these same words is served by the index. A chain of equalities, not an IN list:
+// SQLite tests an IN list of more than two values through a temporary table that it builds on
+// every insert into tblScout (each rally), which cost more than the rest of the insert.
+#define ORVENTO_SCOUT_SANZIONE                                                                                      \
+    "(ScoutAzioneTipo = 'RI' OR ScoutAzioneTipo = 'AR' OR ScoutAzioneTipo = 'AV' OR ScoutAzioneTipo = 'RG' OR "      \
+    "ScoutAzioneTipo = 'PE' OR ScoutAzioneTipo = 'ES' OR ScoutAzioneTipo = 'SQ')"
+
 // The names of those tables, in the same order.
 const QStringList& platformTables();
 

@@ -1,6 +1,7 @@
 #include "providers/referee_provider/referee_db.h"
 
 #include "core/database/database_helper.h"
+#include "core/database/schema.h"
 #include "models/row_reader.h"
 
 #include <QSqlError>
@@ -119,8 +120,7 @@ QList<Scout> RefereeDb::leggiScoutSet(qint64 garaId, int numeroSet)
 QList<Scout> RefereeDb::leggiSanzioni(qint64 garaId)
 {
     return modelli<Scout>(seleziona(QStringLiteral("SELECT %1 FROM tblScout WHERE ScoutRifGara = ? AND "
-                                                   "ScoutAzioneTipo IN ('RI', 'AR', 'AV', 'RG', 'PE', 'ES', 'SQ') "
-                                                   "ORDER BY ScoutId ASC")
+                                                   ORVENTO_SCOUT_SANZIONE " ORDER BY ScoutId ASC")
                                         .arg(kColonneScout),
                                     {garaId}));
 }
