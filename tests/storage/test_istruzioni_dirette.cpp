@@ -48,6 +48,8 @@ private slots:
         QTest::newRow("uint") << QVariant(4000000000u);
         QTest::newRow("double") << QVariant(2.5);
         QTest::newRow("text") << QVariant(QStringLiteral("Città 'A' & \"B\""));
+        QTest::newRow("text outside the basic plane") << QVariant(QStringLiteral("🏐 punto"));
+        QTest::newRow("text with a NUL inside") << QVariant(QString(QStringLiteral("a\0b").data(), 3));
         QTest::newRow("empty text") << QVariant(QStringLiteral(""));
         QTest::newRow("null QString (an empty text)") << QVariant(QString());
         QTest::newRow("invalid (NULL)") << QVariant();

@@ -38,6 +38,7 @@ void IstruzioniDirette::chiudi(Istruzione& i)
     // Reset at once: a statement left stepping would hold its read snapshot.
     sqlite3_reset(i.stmt);
     sqlite3_clear_bindings(i.stmt);
+    i.testi.clear();
 }
 
 IstruzioniDirette::Istruzione* IstruzioniDirette::pronta(sqlite3* connessione, const QString& sql,
@@ -88,13 +89,17 @@ IstruzioniDirette::Istruzione* IstruzioniDirette::pronta(sqlite3* connessione, c
             rc = sqlite3_bind_double(i.stmt, n + 1, v.toDouble());
             break;
         default: {
-            // A text, bound for this run only (the caller's list outlives the run). A null text is
-            // an empty text: a null pointer would bind NULL.
-            static const char16_t vuoto = 0;
+            // A text, bound for this run only, in the file's own encoding: SQLite would otherwise
+            // convert it character by character on every run, slower than Qt's conversion. The
+            // bytes live until the statement is reset. A null text is an empty text: a null
+            // pointer would bind NULL.
             const QString* testo = static_cast<const QString*>(v.constData());
-            const void* dati = testo->isEmpty() ? static_cast<const void*>(&vuoto)
-                                                : static_cast<const void*>(testo->constData());
-            rc = sqlite3_bind_text16(i.stmt, n + 1, dati, int(testo->size() * sizeof(QChar)), SQLITE_STATIC);
+            if (testo->isEmpty()) {
+                rc = sqlite3_bind_text(i.stmt, n + 1, "", 0, SQLITE_STATIC);
+                break;
+            }
+            const QByteArray& utf8 = i.testi.emplace_back(testo->toUtf8());
+            rc = sqlite3_bind_text(i.stmt, n + 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
             break;
         }
         }

@@ -6,11 +6,13 @@
 // prepared once per connection and kept until the connection goes; a statement is reset as soon
 // as it has run, so none holds a read snapshot (WAL checkpoints would wait on it).
 //
-// Values are bound exactly as the QtSql driver binds them (integers and booleans as integers,
-// doubles as reals, texts as texts, an invalid QVariant as NULL), so what reaches the file is the
-// same; a value of any other type makes `scrivi` answer std::nullopt without running anything,
-// and the caller uses QtSql for that one.
+// Values are bound as the QtSql driver binds them (integers and booleans as integers, doubles as
+// reals, texts as texts, an invalid QVariant as NULL), so what reaches the file is the same; texts
+// go in as UTF-8, the files' encoding, which SQLite would otherwise convert to on every run. A
+// value of any other type makes `scrivi` answer std::nullopt without running anything, and the
+// caller uses QtSql for that one.
 
+#include <QByteArray>
 #include <QHash>
 #include <QStringList>
 #include <QVariantMap>
@@ -18,6 +20,7 @@
 #include <QVariantList>
 
 #include <optional>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -69,6 +72,7 @@ private:
     struct Istruzione {
         sqlite3_stmt* stmt = nullptr;
         QStringList colonne; // names of the result's columns, read once
+        std::vector<QByteArray> testi; // the texts bound to the run in progress
     };
     // The statement of `sql`, prepared and bound; an error text otherwise.
     Istruzione* pronta(sqlite3* connessione, const QString& sql, const QVariantList& valori, QString& errore);

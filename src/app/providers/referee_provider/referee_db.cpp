@@ -285,35 +285,44 @@ Scout RefereeDb::inserisciScout(const Scout& s)
     return out;
 }
 
-RefereeTransazione::RefereeTransazione(QSqlDatabase& db)
+RefereeTransazione::RefereeTransazione(RefereeDb& db)
     : m_db(db)
 {
     // Inside a caller's transaction (a signature that creates the golden set) the operation's
     // rows join it: the caller commits or rolls back the whole.
-    if (DatabaseHelper::transazioneApertaSu(m_db)) {
+    if (DatabaseHelper::transazioneApertaSu(m_db.database())) {
         m_dentroAltra = true;
         return;
     }
-    if (!m_db.transaction())
-        throw RefereeErrore{m_db.lastError().text()};
+    static const QString inizio = QStringLiteral("BEGIN");
+    esegui(inizio);
     m_aperta = true;
 }
 
 RefereeTransazione::~RefereeTransazione()
 {
-    if (m_aperta)
-        m_db.rollback();
+    if (!m_aperta)
+        return;
+    static const QString annulla = QStringLiteral("ROLLBACK");
+    try {
+        esegui(annulla);
+    } catch (const RefereeErrore&) {
+        // The operation already reports its own failure; a transaction that SQLite ended by
+        // itself has nothing left to roll back.
+    }
+}
+
+void RefereeTransazione::esegui(const QString& sql)
+{
+    (void)m_db.esegui(sql);
 }
 
 void RefereeTransazione::commit()
 {
     if (m_dentroAltra)
         return;
-    if (!m_db.commit()) {
-        const QString testo = m_db.lastError().text();
-        m_db.rollback();
-        m_aperta = false;
-        throw RefereeErrore{testo};
-    }
+    // A failed COMMIT leaves the transaction open: the destructor rolls it back.
+    static const QString conferma = QStringLiteral("COMMIT");
+    esegui(conferma);
     m_aperta = false;
 }

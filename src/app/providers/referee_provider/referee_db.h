@@ -119,16 +119,20 @@ private:
 };
 
 // A transaction that rolls back unless committed.
+// An operation's transaction on the engine's connection. BEGIN, COMMIT and ROLLBACK run as the
+// helper's prepared statements, like the operation's own rows: QtSql would parse them anew for
+// every rally.
 class RefereeTransazione {
 public:
-    explicit RefereeTransazione(QSqlDatabase& db);
+    explicit RefereeTransazione(RefereeDb& db);
     ~RefereeTransazione();
     RefereeTransazione(const RefereeTransazione&) = delete;
     RefereeTransazione& operator=(const RefereeTransazione&) = delete;
     void commit();
 
 private:
-    QSqlDatabase& m_db;
+    void esegui(const QString& sql);
+    RefereeDb& m_db;
     bool m_aperta = false;
     bool m_dentroAltra = false;
 };

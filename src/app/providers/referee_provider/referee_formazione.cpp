@@ -27,7 +27,7 @@ Esito RefereeNotifier::insFormazione(const QString& ab, int maglia, int posizion
     const int n = l.numeroSet;
     try {
         RefereeDb d = db();
-        RefereeTransazione t(d.database());
+        RefereeTransazione t(d);
         const auto esistenti = d.seleziona(
             QStringLiteral("SELECT FormazioneId FROM tblFormazione WHERE %1 AND FormazionePosizione = ?").arg(kDoveSquadra),
             {gara->id, ab, n, posizione});
@@ -170,7 +170,7 @@ Esito RefereeNotifier::ruotaFormazione(const QString& ab, bool destra)
     const bool casa = ab == l.casaAB;
     try {
         RefereeDb d = db();
-        RefereeTransazione t(d.database());
+        RefereeTransazione t(d);
         const auto righe = d.leggiFormazioniSquadra(gara->id, ab, n);
         if (righe.isEmpty())
             return Esito::rifiutato();
@@ -198,7 +198,7 @@ Esito RefereeNotifier::modificaFormazioneAtleta(int magliaIn, int magliaOut, boo
     const bool casa = ab == l.casaAB;
     try {
         RefereeDb d = db();
-        RefereeTransazione t(d.database());
+        RefereeTransazione t(d);
         if (scambio) {
             // The two starters exchange places row by row: going through a placeholder shirt would
             // also hit an empty place that holds that placeholder.

@@ -29,7 +29,7 @@ Esito RefereeNotifier::registraLiberoIn(int libero, int magliaSostituita, const 
                 break;
             }
         }
-        RefereeTransazione t(d.database());
+        RefereeTransazione t(d);
         if (rigaId) {
             d.esegui(QStringLiteral("UPDATE tblFormazione SET FormazioneCambioNumeroMagliaLibero = ? WHERE FormazioneId = ?"),
                      {m.originale, *rigaId});
@@ -66,7 +66,7 @@ Esito RefereeNotifier::registraLiberoScambio(int liberoIn, int liberoOut, const 
         RefereeDb d = db();
         const MaglieAtleta entra = _risolviMaglieAtleta(liberoIn, gara->id, co);
         const MaglieAtleta esce = _risolviMaglieAtleta(liberoOut, gara->id, co);
-        RefereeTransazione t(d.database());
+        RefereeTransazione t(d);
         d.esegui(QStringLiteral("UPDATE tblFormazione SET FormazioneCambioNumeroMagliaLibero = ? WHERE FormazioneRifGara = ? "
                                 "AND FormazioneSquadraAB = ? AND FormazioneSetNumero = ? AND "
                                 "FormazioneCambioNumeroMagliaLibero = ?"),
@@ -99,7 +99,7 @@ Esito RefereeNotifier::registraRidesignazione(int nuovoLibero, int nuovoNumero, 
     const int casa = co == QLatin1String("C") ? 1 : 0;
     try {
         RefereeDb d = db();
-        RefereeTransazione t(d.database());
+        RefereeTransazione t(d);
         QString testo = QStringLiteral("n° %1 - n° %2 RIDES. LIBERO").arg(vecchioLibero).arg(nuovoLibero);
         if (nuovoNumero != nuovoLibero)
             testo += QStringLiteral(" (n° %1 gioca con maglia n° %2)").arg(nuovoLibero).arg(nuovoNumero);

@@ -168,7 +168,7 @@ EsitoDi<bool> RefereeNotifier::salvaOsservazione(const Osservazione& osservazion
     std::optional<FineSetInfo> fine;
     try {
         RefereeDb d = db();
-        RefereeTransazione t(d.database());
+        RefereeTransazione t(d);
         if (!osservazione.id) {
             const Osservazione nuova = scriviOsservazione(l, osservazione);
             if (selectedAction > 0) {

@@ -102,7 +102,7 @@ void RefereeNotifier::loadGaraData(qint64 garaId)
                 Lavoro l = nuovoLavoro(*gara);
                 const Gara g = *gara;
                 l.coda.append([g](RefereeCoda& s) { return s.queueInsSet(g, 1, QStringLiteral("A"), false); });
-                RefereeTransazione t(d.database());
+                RefereeTransazione t(d);
                 d.inserisciSetNuovo(garaId, 1, QStringLiteral("A"));
                 confermaLavoro(t, l);
                 sets = d.leggiSets(garaId);
@@ -410,7 +410,7 @@ std::optional<Esito> RefereeNotifier::inTransazione(Lavoro& l, const char* opera
 {
     try {
         RefereeDb d = db();
-        RefereeTransazione t(d.database());
+        RefereeTransazione t(d);
         scrivi(d);
         confermaLavoro(t, l);
     } catch (const RefereeErrore& e) {

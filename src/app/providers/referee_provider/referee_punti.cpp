@@ -29,7 +29,7 @@ Esito RefereeNotifier::registraPunto(const QString& co)
                                       m_state.formazioneCasaOffset(), m_state.formazioneOspiteOffset(), chiude);
     try {
         RefereeDb d = db();
-        RefereeTransazione t(d.database());
+        RefereeTransazione t(d);
         d.esegui(QStringLiteral("UPDATE tblSet SET SetPuntiCasa = ?, SetPuntiOspite = ? WHERE SetRifGara = ? AND "
                                 "SetNumero = ?"),
                  {e.puntiCasa, e.puntiOspite, gara->id, l.numeroSet});

@@ -7,6 +7,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <utility>
 
 namespace RefereeRules {
 
@@ -151,10 +152,8 @@ bool annoQuattroCifre(const QDateTime& t)
 }
 
 // "yyyy-MM-ddTHH:mm:ss.zzz" (the stored form) or "yyyyMMdd HH:mm:ss" (the queued form).
-QString componiDataOra(const QDateTime& t, bool memorizzata)
+QString componiDataOra(const QDate& d, const QTime& o, bool memorizzata)
 {
-    const QDate d = t.date();
-    const QTime o = t.time();
     QString out(memorizzata ? 23 : 17, Qt::Uninitialized);
     QChar* p = out.data();
     scriviCifre(p, d.year(), 4);
@@ -175,6 +174,11 @@ QString componiDataOra(const QDateTime& t, bool memorizzata)
         scriviCifre(p, o.msec(), 3);
     }
     return out;
+}
+
+QString componiDataOra(const QDateTime& t, bool memorizzata)
+{
+    return componiDataOra(t.date(), t.time(), memorizzata);
 }
 
 } // namespace
@@ -217,7 +221,7 @@ namespace {
 
 // The stored form "yyyy-MM-ddTHH:mm:ss[.zzz]" read without the regular expression; anything else
 // (spaces, a short form, a comma) is left to parseDataOra.
-std::optional<QDateTime> dataOraCanonica(const QString& t)
+std::optional<std::pair<QDate, QTime>> dataOraCanonica(const QString& t)
 {
     if (t.size() != 19 && t.size() != 23)
         return std::nullopt;
@@ -244,15 +248,16 @@ std::optional<QDateTime> dataOraCanonica(const QString& t)
     const QTime o(campi[3], campi[4], campi[5], campi[6]);
     if (!d.isValid() || !o.isValid())
         return std::nullopt;
-    return QDateTime(d, o);
+    return std::pair{d, o};
 }
 
 } // namespace
 
 QString formatDataOraSyncFromString(const QString& stored)
 {
+    // The stored digits as they are: no local date-time (its time-zone lookup) on an event's path.
     if (const auto t = dataOraCanonica(stored))
-        return formatDataOraSync(*t);
+        return componiDataOra(t->first, t->second, false);
     const auto t = parseDataOra(stored);
     return t ? formatDataOraSync(*t) : stored;
 }

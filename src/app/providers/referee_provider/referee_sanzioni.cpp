@@ -159,7 +159,7 @@ Esito RefereeNotifier::registraSanzione(bool panchina, const std::optional<QStri
         RefereeDb d = db();
         if (nuovaFine)
             nuovaFine->garaTerminata = _isGaraTerminata(*gara, nuoviCasa > nuoviOspite);
-        RefereeTransazione t(d.database());
+        RefereeTransazione t(d);
         if (penalita) {
             if (conPendente) {
                 d.esegui(QStringLiteral("UPDATE tblSet SET SetPuntiCasa = ?, SetPuntiOspite = ?, SetPuntiSetSuccessivoCasa = ?, "

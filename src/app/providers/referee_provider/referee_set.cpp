@@ -71,7 +71,7 @@ Esito RefereeNotifier::iniziaSet(const QDateTime& ora)
             && isSetConSorteggio(*l.set, d.leggiRisultati(gara->id), gara->conCambioCampo.value_or(false)))
             return Esito::rifiutato(QStringLiteral("Scegliere la squadra al servizio prima di iniziare il set."));
 
-        RefereeTransazione t(d.database());
+        RefereeTransazione t(d);
         if (!l.set) {
             const QString sx = n == 1 ? QStringLiteral("A") : l.casaAB;
             d.inserisciSetNuovo(gara->id, n, sx);
@@ -148,7 +148,7 @@ Esito RefereeNotifier::confermaFineSet(const QString& oraFine)
     const QString testoFine = testoFineSet(adesso().date(), oraFine);
     try {
         RefereeDb d = db();
-        RefereeTransazione t(d.database());
+        RefereeTransazione t(d);
         const bool riporta = fine.puntiNextSetCasa > 0 || fine.puntiNextSetOspite > 0;
         if (riporta) {
             d.esegui(QStringLiteral("UPDATE tblSet SET SetTerminato = 1, SetStato = 2, SetDataOraFine = ?, "
@@ -292,7 +292,7 @@ EsitoDi<int> RefereeNotifier::creaGoldenSet(const Gara& gara)
     const QString testo = QStringLiteral("Si disputa SET DI SPAREGGIO (vedi referto n° 2)");
     try {
         RefereeDb d = db();
-        RefereeTransazione t(d.database());
+        RefereeTransazione t(d);
         const auto righe =
             d.seleziona(QStringLiteral("SELECT MAX(SetNumero) AS Massimo FROM tblSet WHERE SetRifGara = ?"), {gara.id});
         if (!righe.isEmpty())

@@ -31,7 +31,7 @@ Esito RefereeNotifier::registraSostituzioni(const QList<CoppiaSostituzione>& cop
     bool eccezionali = false;
     try {
         RefereeDb d = db();
-        RefereeTransazione t(d.database());
+        RefereeTransazione t(d);
         for (const CoppiaSostituzione& c : coppie) {
             if (c.tipo == QLatin1String("SZ")) {
                 eccezionali = true;

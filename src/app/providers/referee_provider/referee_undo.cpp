@@ -387,7 +387,7 @@ Esito RefereeNotifier::annullaUltimoScout(bool ricontrollaFineSet)
     try {
         // The newest event with its whole chain, and all their items, in one transaction.
         RefereeDb d = db();
-        RefereeTransazione t(d.database());
+        RefereeTransazione t(d);
         Lavoro l = nuovoLavoro(*gara);
         while (true) {
             const auto tolto = annullaUnEvento(d, *gara, numeroSet, l.coda, ricaricaRoster);
@@ -456,7 +456,7 @@ QCoro::Task<EsitoAnnullamento> RefereeNotifier::annullaFinoAScout(qint64 scoutId
             if (numero <= 1)
                 break;
             {
-                RefereeTransazione t(d.database());
+                RefereeTransazione t(d);
                 d.esegui(QStringLiteral("DELETE FROM tblFormazione WHERE FormazioneRifGara = ? AND FormazioneSetNumero = ?"),
                          {garaId, numero});
                 d.esegui(QStringLiteral("DELETE FROM tblSet WHERE SetRifGara = ? AND SetNumero = ?"), {garaId, numero});
