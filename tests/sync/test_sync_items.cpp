@@ -21,6 +21,12 @@ private Q_SLOTS:
         QTest::newRow("utf-8") << QStringLiteral("Niccolò €") << "Niccol%C3%B2%20%E2%82%AC"
                                << "Niccol%C3%B2%20%E2%82%AC" << "Niccol%C3%B2+%E2%82%AC";
         QTest::newRow("quoted literal") << "'C'" << "'C'" << "%27C%27" << "'C'";
+        QTest::newRow("empty") << QString() << QString() << QString() << QString();
+        QTest::newRow("outside the basic plane, control and DEL")
+            << QStringLiteral("🏐\t\x7f") << "%F0%9F%8F%90%09%7F" << "%F0%9F%8F%90%09%7F" << "%F0%9F%8F%90%09%7F";
+        const QString lungo = QString(400, QChar(0x20AC)) + QStringLiteral("x");
+        const QString lungoCodificato = QStringLiteral("%E2%82%AC").repeated(400) + QStringLiteral("x");
+        QTest::newRow("long non-ASCII text") << lungo << lungoCodificato << lungoCodificato << lungoCodificato;
     }
     void encoding()
     {

@@ -11,71 +11,60 @@ namespace SyncItems {
 
 namespace {
 
-bool isUnreserved(char c)
-{
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
-        return true;
-    switch (c) {
-    case '-':
-    case '_':
-    case '.':
-    case '!':
-    case '~':
-    case '*':
-    case '\'':
-    case '(':
-    case ')':
-        return true;
-    default:
-        return false;
-    }
-}
-
 enum class Modo { Componente, Valore, Query };
 
+// What each ASCII character becomes: kept as it is, or escaped ("%XX"). Letters, digits and
+// "-_.!~*'()" stay (what JavaScript's encodeURIComponent leaves); `Valore` escapes "'" too.
+struct TabellaAscii {
+    bool resta[128] = {};
+    constexpr TabellaAscii()
+    {
+        for (int c = 0; c < 128; ++c)
+            resta[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        for (const char c : {'-', '_', '.', '!', '~', '*', '\'', '(', ')'})
+            resta[static_cast<unsigned char>(c)] = true;
+    }
+};
+constexpr TabellaAscii kAscii;
+
 // Our own encoder: QUrl and QUrlQuery leave "+" (and other marks) as they are, which the server
-// would read as a blank. It appends to `out`, so an item is written into one buffer: every rally
-// queues one, and a string per pair cost more than the rest of the item's bookkeeping.
+// would read as a blank. It writes straight into `out`, so an item is built in one buffer: every
+// rally queues one, and its building once cost as much as the statements that store it.
 // `Valore` also encodes "'" (the portal reads it as a quote); `Query` writes a blank as "+".
 void appendEncoded(QString& out, QStringView text, Modo modo)
 {
-    static const char hex[] = "0123456789ABCDEF";
-    auto byte = [&out](unsigned char b) {
-        const QChar escape[3] = {QLatin1Char('%'), QLatin1Char(hex[b >> 4]), QLatin1Char(hex[b & 0x0F])};
-        out.append(escape, 3);
-    };
+    static const char16_t hex[] = u"0123456789ABCDEF";
     const qsizetype n = text.size();
-    auto tale = [modo](char16_t u) {
-        return u < 0x80 && isUnreserved(char(u)) && !(modo == Modo::Valore && u == u'\'');
+    const qsizetype inizio = out.size();
+    // At most nine characters for one: a UTF-16 unit is at most three UTF-8 bytes, each "%XX".
+    out.resize(inizio + n * 9);
+    char16_t* p = reinterpret_cast<char16_t*>(out.data()) + inizio;
+    auto byte = [&p](unsigned char b) {
+        *p++ = u'%';
+        *p++ = hex[b >> 4];
+        *p++ = hex[b & 0x0F];
     };
-    for (qsizetype i = 0; i < n;) {
-        const char16_t u = text[i].unicode();
-        if (tale(u)) {
-            // A run that stays as it is goes in with one append.
-            qsizetype j = i + 1;
-            while (j < n && tale(text[j].unicode()))
-                ++j;
-            out.append(text.mid(i, j - i));
-            i = j;
-            continue;
-        }
+    const char16_t* d = text.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = d[i];
         if (u < 0x80) {
-            const char c = char(u);
-            if (modo == Modo::Query && c == ' ')
-                out.append(QLatin1Char('+'));
+            if (kAscii.resta[u] && !(modo == Modo::Valore && u == u'\''))
+                *p++ = u;
+            else if (modo == Modo::Query && u == u' ')
+                *p++ = u'+';
             else
-                byte(static_cast<unsigned char>(c));
-            ++i;
+                byte(static_cast<unsigned char>(u));
             continue;
         }
         // A run of non-ASCII text as UTF-8 bytes (a surrogate pair never straddles an ASCII mark).
         qsizetype j = i;
-        while (j < n && text[j].unicode() >= 0x80)
+        while (j < n && d[j] >= 0x80)
             ++j;
         for (const char b : text.mid(i, j - i).toUtf8())
             byte(static_cast<unsigned char>(b));
-        i = j;
+        i = j - 1;
     }
+    out.truncate(p - reinterpret_cast<const char16_t*>(out.constData()));
 }
 
 QString percentEncode(const QString& text, Modo modo)
@@ -112,9 +101,17 @@ QString encodeQueryComponent(const QString& text)
 
 QString sqlLiteral(const QString& text)
 {
-    QString inner = text;
-    inner.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + inner + QLatin1Char('\'');
+    QString out;
+    out.reserve(text.size() + 2);
+    out.append(QLatin1Char('\''));
+    if (text.contains(QLatin1Char('\''))) {
+        QString inner = text;
+        out.append(inner.replace(QLatin1Char('\''), QLatin1String("''")));
+    } else {
+        out.append(text);
+    }
+    out.append(QLatin1Char('\''));
+    return out;
 }
 
 QString sqlLiteralOrNull(const std::optional<QString>& text)
