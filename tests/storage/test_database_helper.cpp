@@ -319,6 +319,10 @@ void TestDatabaseHelper::queueIdsNeverComeBack()
     QVERIFY2(db.ok(), qPrintable(db.errorMessage()));
 
     QSqlQuery q(*db);
+    // A new file is made with 2 KiB pages (a rally's commit writes its pages whole); an older
+    // file keeps the size it was made with.
+    QVERIFY(q.exec(QStringLiteral("PRAGMA page_size")) && q.next());
+    QCOMPARE(q.value(0).toInt(), vecchio.isEmpty() ? 2048 : 4096);
     if (!vecchio.isEmpty()) {
         // The rows as they were, the column only the other program knows included.
         QVERIFY(q.exec(QStringLiteral("SELECT SincroId, SincroRifGara, SincroDati, SincroTentativo, SincroAltroProgramma "

@@ -364,7 +364,7 @@ DbResult<QSqlDatabase> DatabaseHelper::openFile(const QString& fileName, const Q
             return fallita(info.danno);
     }
 
-    if (auto s = durableMode(db); !s)
+    if (auto s = durableMode(db, info.tabelle.isEmpty()); !s)
         return fallita(s.errorMessage());
     for (const char* suffix : {"-wal", "-shm", "-journal"})
         restringi(*path + QLatin1String(suffix), false, true);
@@ -479,12 +479,17 @@ std::optional<QString> DatabaseHelper::mettiDaParte(const QString& path)
     return aside;
 }
 
-DbStatus DatabaseHelper::durableMode(QSqlDatabase& db)
+DbStatus DatabaseHelper::durableMode(QSqlDatabase& db, bool nuovo)
 {
     // The journal mode answers with the mode in force; a file that cannot be put in WAL (a
     // read-only folder, a network share) keeps its rollback journal, which is as durable.
     {
         QSqlQuery q(db);
+        // A new file gets pages of 2 KiB: a rally changes a few bytes in each of seven pages, and
+        // its commit writes (and checksums) every one of them whole, half as much as with 4 KiB.
+        // A file that already holds tables keeps its own size (SQLite ignores the setting).
+        if (nuovo && !q.exec(QStringLiteral("PRAGMA page_size = ") + QString::number(kDimensionePagina)))
+            return sqlError(QStringLiteral("PRAGMA page_size"), q.lastError());
         if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")))
             return sqlError(QStringLiteral("PRAGMA journal_mode"), q.lastError());
     }

@@ -275,8 +275,10 @@ private:
     void removeRetired();
     // For a connection that failed to open: nobody else holds it.
     static void removeNow(const QString& connectionName);
-    // WAL and synchronous=FULL on a newly opened connection.
-    static DbStatus durableMode(QSqlDatabase& db);
+    // WAL and synchronous=FULL on a newly opened connection; on a file without tables yet (`nuovo`)
+    // also the page size.
+    static DbStatus durableMode(QSqlDatabase& db, bool nuovo);
+    static constexpr int kDimensionePagina = 2048;
     // Whenever a transaction on the platform connection rolls back, the queue values kept in
     // memory are forgotten.
     void watchRollbacks(const QSqlDatabase& db, bool watch);

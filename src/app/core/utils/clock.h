@@ -36,13 +36,25 @@ class ManualClock : public Clock {
 public:
     explicit ManualClock(QDateTime start = QDateTime(QDate(2026, 1, 10), QTime(18, 30)))
         : m_now(std::move(start))
+        , m_ms(m_now.toMSecsSinceEpoch())
     {
     }
     QDateTime now() const override { return m_now; }
-    qint64 nowMs() const override { return m_now.toMSecsSinceEpoch(); }
-    void set(const QDateTime& t) { m_now = t; }
-    void advanceMs(qint64 ms) { m_now = m_now.addMSecs(ms); }
+    // Kept beside the date-time: converting a local time at every reading would cost what the
+    // system clock does not (benchmarks run on this clock).
+    qint64 nowMs() const override { return m_ms; }
+    void set(const QDateTime& t)
+    {
+        m_now = t;
+        m_ms = t.toMSecsSinceEpoch();
+    }
+    void advanceMs(qint64 ms)
+    {
+        m_now = m_now.addMSecs(ms);
+        m_ms = m_now.toMSecsSinceEpoch();
+    }
 
 private:
     QDateTime m_now;
+    qint64 m_ms = 0;
 };
