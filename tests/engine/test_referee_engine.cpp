@@ -240,6 +240,31 @@ private Q_SLOTS:
         f.sql(QStringLiteral("UPDATE tblAtleta SET AtletaEscluso = 1 WHERE AtletaCasa = 1 AND AtletaNumeroMaglia IN (10, 11)"));
         QCOMPARE(punto(f, "O"), Esito::fatto());
         QVERIFY(!e.state().suggerimentoLibero);
+
+        // The liberos are read again once a roster row changes on the connection, whoever wrote it;
+        // a change rolled back counts for nothing. B loses the serve each time.
+        const auto bPerdeIlServizio = [&] {
+            if (e.state().possessoPallaAB() != QLatin1String("B"))
+                QCOMPARE(punto(f, "O"), Esito::fatto());
+            e.clearSuggerimentoLibero();
+            QCOMPARE(punto(f, "C"), Esito::fatto());
+        };
+        bPerdeIlServizio();
+        QVERIFY(e.state().suggerimentoLibero);
+        QCOMPARE(e.state().suggerimentoLibero->squadraAB, QStringLiteral("B"));
+        const QString liberiB = QStringLiteral("AtletaCasa = 0 AND (AtletaLibero1 = 1 OR AtletaLibero2 = 1)");
+        f.sql(QStringLiteral("UPDATE tblAtleta SET AtletaEscluso = 1 WHERE ") + liberiB);
+        bPerdeIlServizio();
+        QVERIFY(!e.state().suggerimentoLibero);
+        f.sql(QStringLiteral("UPDATE tblAtleta SET AtletaEscluso = 0 WHERE ") + liberiB);
+        bPerdeIlServizio();
+        QVERIFY(e.state().suggerimentoLibero);
+        QSqlDatabase db = f.db();
+        QVERIFY(db.transaction());
+        f.sql(QStringLiteral("UPDATE tblAtleta SET AtletaEscluso = 1 WHERE ") + liberiB);
+        QVERIFY(db.rollback());
+        bPerdeIlServizio();
+        QVERIFY(e.state().suggerimentoLibero);
     }
 
     void serveLimit()

@@ -513,12 +513,25 @@ void DatabaseHelper::watchRollbacks(const QSqlDatabase& db, bool watch)
     if (!connection)
         return;
     sqlite3_rollback_hook(connection, watch ? &DatabaseHelper::onRollback : nullptr, watch ? this : nullptr);
+    sqlite3_update_hook(connection, watch ? &DatabaseHelper::onUpdate : nullptr, watch ? this : nullptr);
+    ++m_versioneAtleti;
 }
 
 void DatabaseHelper::onRollback(void* helper)
 {
     // Called by SQLite inside the rollback: only forget, never run a statement here.
-    static_cast<DatabaseHelper*>(helper)->forgetQueue();
+    auto* self = static_cast<DatabaseHelper*>(helper);
+    self->forgetQueue();
+    ++self->m_versioneAtleti;
+}
+
+void DatabaseHelper::onUpdate(void* helper, int, const char*, const char* tabella, qint64)
+{
+    // Called by SQLite for every row written: as little as possible here. SQLite leaves out
+    // of this hook only a DELETE without WHERE and REPLACE's own deletions, which no writer of
+    // tblAtleta uses.
+    if (tabella && qstrcmp(tabella, "tblAtleta") == 0)
+        ++static_cast<DatabaseHelper*>(helper)->m_versioneAtleti;
 }
 
 void DatabaseHelper::forgetQueue()

@@ -127,6 +127,10 @@ public:
     DbStatus transaction(const std::function<DbStatus()>& steps);
     // Whether a transaction is open on the platform connection (a caller's action under way).
     bool transazioneAperta() const;
+    // Changes whenever a row of tblAtleta is written, deleted or rolled back on the platform
+    // connection, and whenever that connection is opened or closed: what was read from the rosters
+    // at one value is still what the file holds while the value stays the same.
+    quint64 versioneAtleti() const { return m_versioneAtleti; }
     // The same for any connection.
     static bool transazioneApertaSu(const QSqlDatabase& db);
     // Runs `steps` in one transaction of their own, or inside the caller's when one is open (the
@@ -283,6 +287,7 @@ private:
     // memory are forgotten.
     void watchRollbacks(const QSqlDatabase& db, bool watch);
     static void onRollback(void* helper);
+    static void onUpdate(void* helper, int operazione, const char* database, const char* tabella, qint64 riga);
     static sqlite3* handleOf(const QSqlDatabase& db);
     void forgetQueue();
     // Drops the prepared statements if they belong to a connection other than the platform's.
@@ -337,6 +342,7 @@ private:
     QHash<qint64, qint64> m_pendenti;                              // match -> unfinished items
     QHash<qint64, QHash<QString, std::optional<qint64>>> m_ultimo; // match -> unlock code -> newest item
     bool m_appeseSistemate = false; // no item of the open file is left marked as being sent
+    quint64 m_versioneAtleti = 0;
 
     std::unique_ptr<RegistroEchi> m_registro; // the open platform file's journal, when this opening owns it
     QList<RegistroEchi::Voce> m_echi;         // marks in the journal, not yet in the file

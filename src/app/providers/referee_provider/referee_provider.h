@@ -322,9 +322,18 @@ protected:
     std::optional<Scout> annullaUnEvento(RefereeDb& d, const Gara& gara, int numeroSet, QList<ElementoCoda>& coda,
                                          bool& ricaricaRoster);
     void ricaricaRose(qint64 garaId);
+    // A team's liberos (`RefereeDb::leggiLiberi`), read again only once a roster row has changed
+    // on the connection since (every side-out asks).
+    QList<AtletaMotore> liberiDi(RefereeDb& d, qint64 garaId, bool casa);
 
     ProviderScope& m_scope;
     RefereeState m_state;
     bool m_busy = false;
     std::optional<qint64> m_ultimaOsservazioneId;
+    struct LiberiLetti {
+        qint64 garaId = 0;
+        quint64 versione = 0;
+        QList<AtletaMotore> liberi;
+    };
+    std::optional<LiberiLetti> m_liberi[2]; // away team, home team
 };

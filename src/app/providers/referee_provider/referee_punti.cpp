@@ -2,6 +2,8 @@
 
 #include "providers/referee_provider/referee_provider.h"
 
+#include "core/database/database_helper.h"
+#include "providers/provider_scope.h"
 #include "providers/referee_provider/referee_rules.h"
 
 using namespace RefereeRules;
@@ -126,7 +128,7 @@ void RefereeNotifier::_checkSuggerimentoLibero(Lavoro& l, const QString& co, con
         RefereeDb d = db();
         std::optional<QSet<int>> indisponibili; // read from the set's events once a libero is found
         bool liberoDisponibile = false;
-        for (const AtletaMotore& a : d.leggiLiberi(l.gara.id, co == QLatin1String("C"))) {
+        for (const AtletaMotore& a : liberiDi(d, l.gara.id, co == QLatin1String("C"))) {
             if (!(a.libero1 || a.libero2) || a.escluso)
                 continue;
             if (!indisponibili)
@@ -145,6 +147,15 @@ void RefereeNotifier::_checkSuggerimentoLibero(Lavoro& l, const QString& co, con
     } catch (const RefereeErrore&) {
         // A suggestion is a courtesy: a failure to read leaves it out.
     }
+}
+
+QList<AtletaMotore> RefereeNotifier::liberiDi(RefereeDb& d, qint64 garaId, bool casa)
+{
+    const quint64 versione = m_scope.get<DatabaseHelper>().versioneAtleti();
+    std::optional<LiberiLetti>& letti = m_liberi[casa ? 1 : 0];
+    if (!letti || letti->garaId != garaId || letti->versione != versione)
+        letti = LiberiLetti{garaId, versione, d.leggiLiberi(garaId, casa)};
+    return letti->liberi;
 }
 
 void RefereeNotifier::_checkCambioCampo(Lavoro& l, int puntiCasa, int puntiOspite)
