@@ -15,8 +15,10 @@
 // switch of match one untimed point warms the match up, and the two kinds alternate in going first.
 // Every round runs twice: without any pause, and with the same idle pause (second argument,
 // milliseconds, default 10) before every timed operation, the bare commit too. The file runs in WAL
-// mode with synchronous=FULL, as the product does. Printed: medians in microseconds and their
-// ratios to the bare commit, set 5 against set 1, and the pages that a rally's commit writes.
+// mode with synchronous=FULL, as the product does. The bare commit (BEGIN, one INSERT, COMMIT) runs
+// straight on SQLite with statements prepared once, as the engine's own statements do. Printed:
+// medians in microseconds and their ratios to the bare commit, set 5 against set 1, the file's
+// page size and the pages that a rally's commit writes. A pause of 0 runs only the rounds without.
 // The score board is drawn on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "core/database/database_helper.h"
@@ -194,6 +196,12 @@ qint64 tempoCpuNs()
     return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
+// Its own frame, so that a profiler can count the rally's instructions alone.
+[[gnu::noinline]] Esito puntoMisurato(RefereeNotifier& motore, const QString& co)
+{
+    return motore.registraPunto(co);
+}
+
 double mediana(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -250,32 +258,46 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             if (!sync.isProcessing() && sync.pendingCount() == 0)
                 break;
-            if (limite.elapsed() > 10000)
+            if (limite.elapsed() > 60000)
                 qFatal("the synchroniser did not finish sending (%d pending)", sync.pendingCount());
         }
     };
 
-    QSqlQuery nudo(b.db());
-    nudo.prepare(QStringLiteral("INSERT INTO tblBanco (Testo, Numero) VALUES (?, ?)"));
+    // The bare commit: the plainest durable write, on the same connection and file.
+    sqlite3* const connessione = [&] {
+        const QVariant h = b.db().driver()->handle();
+        return h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(h.data()) : nullptr;
+    }();
+    if (!connessione)
+        qFatal("no SQLite handle");
+    auto prepara = [&](const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(connessione, sql, -1, &st, nullptr) != SQLITE_OK)
+            qFatal("%s: %s", sql, sqlite3_errmsg(connessione));
+        return st;
+    };
+    sqlite3_stmt* const inizioNudo = prepara("BEGIN");
+    sqlite3_stmt* const rigaNuda = prepara("INSERT INTO tblBanco (Testo, Numero) VALUES (?, ?)");
+    sqlite3_stmt* const fineNuda = prepara("COMMIT");
+    static const char testoNudo[] = "csr=731904&GaraIdPortale=1&cosa=SalvaScout&ScoutNumeroSet=1";
+    auto passoNudo = [&](sqlite3_stmt* st) {
+        if (sqlite3_step(st) != SQLITE_DONE)
+            qFatal("bare commit: %s", sqlite3_errmsg(connessione));
+        sqlite3_reset(st);
+    };
     auto commitNudo = [&] {
-        QSqlDatabase d = b.db();
-        d.transaction();
-        nudo.addBindValue(QStringLiteral("csr=731904&GaraIdPortale=1&cosa=SalvaScout&ScoutNumeroSet=1"));
-        nudo.addBindValue(42);
-        if (!nudo.exec())
-            qFatal("bare insert");
-        d.commit();
+        passoNudo(inizioNudo);
+        sqlite3_bind_text(rigaNuda, 1, testoNudo, -1, SQLITE_STATIC);
+        sqlite3_bind_int(rigaNuda, 2, 42);
+        passoNudo(rigaNuda);
+        passoNudo(fineNuda);
     };
 
     // The pages a commit appends to the write-ahead log, told by SQLite's hook after each commit
     // (which then checkpoints as SQLite's own automatic checkpoint does, at 1000 pages).
     static int pagineLog = 0;
     {
-        const QVariant h = b.db().driver()->handle();
-        sqlite3* conn = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(h.data())
-                                                                                : nullptr;
-        if (!conn)
-            qFatal("no SQLite handle");
+        sqlite3* const conn = connessione;
         sqlite3_wal_hook(
             conn,
             [](void*, sqlite3* c, const char* nome, int pagine) {
@@ -326,7 +348,7 @@ int main(int argc, char** argv)
         tabellone.inizioDisegno = -1;
         const qint64 cpuPrima = tempoCpuNs();
         t.start();
-        const Esito e = b.engine().registraPunto(co);
+        const Esito e = puntoMisurato(b.engine(), co);
         const qint64 cpuPunto = tempoCpuNs() - cpuPrima;
         const int walDopo = pagineLog;
         // The event loop as the program runs it: the repaint that the point asked for, then the
@@ -381,7 +403,9 @@ int main(int argc, char** argv)
         }
     };
     for (int i = 0; i < giri; ++i) {
-        if (i % 2 == 0) {
+        if (pausaMs <= 0) {
+            giro(i, senzaPausa, 0);
+        } else if (i % 2 == 0) {
             giro(i, senzaPausa, 0);
             giro(i, conPausa, pausaMs);
         } else {
@@ -410,8 +434,17 @@ int main(int argc, char** argv)
                     mediana(serie.paint), mediana(serie.kick));
     };
     stampa("without idle pause:", senzaPausa);
-    const QByteArray conTitolo = QByteArray("with ") + QByteArray::number(pausaMs) + " ms idle pause:";
-    stampa(conTitolo.constData(), conPausa);
+    if (pausaMs > 0) {
+        const QByteArray conTitolo = QByteArray("with ") + QByteArray::number(pausaMs) + " ms idle pause:";
+        stampa(conTitolo.constData(), conPausa);
+    }
+    for (sqlite3_stmt* st : {inizioNudo, rigaNuda, fineNuda})
+        sqlite3_finalize(st);
+    {
+        QSqlQuery q(b.db());
+        if (q.exec(QStringLiteral("PRAGMA page_size")) && q.next())
+            std::printf("page size of the file: %d bytes\n", q.value(0).toInt());
+    }
     if (!pagineRally.empty())
         std::printf("pages a rally's commit writes to the log: %.1f (median)\n", mediana(pagineRally));
     return 0;
