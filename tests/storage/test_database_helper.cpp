@@ -339,12 +339,59 @@ void TestDatabaseHelper::queueIdsNeverComeBack()
         QVERIFY(q.next());
         QVERIFY(!tablesOf(*db).contains(QStringLiteral("tblSincro_migrazione")));
     }
+    q.finish(); // no read of the test's own left open while other connections write
     const qint64 primo = *helper.addSincronizzazione(5, QStringLiteral("csr=&b=1"));
     const qint64 ultimo = *helper.addSincronizzazione(5, QStringLiteral("csr=&b=2"));
     QVERIFY(helper.deleteSincronizzazione(ultimo).ok());
     const qint64 nuovo = *helper.addSincronizzazione(5, QStringLiteral("csr=&b=3"));
     QVERIFY(nuovo > ultimo);
     QVERIFY(ultimo > primo);
+
+    // The ids are reserved a block at a time, so that a rally does not rewrite sqlite_sequence:
+    // inside the block the stored value stays, the ids follow one another.
+    const auto memorizzato = [&] {
+        QSqlQuery s(*db);
+        s.exec(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'tblSincro'"));
+        return s.next() ? s.value(0).toLongLong() : -1;
+    };
+    const qint64 tetto = memorizzato();
+    QVERIFY(tetto > nuovo);
+    qint64 precedente = nuovo;
+    for (int i = 0; i < 5; ++i) {
+        const qint64 id = *helper.addSincronizzazione(5, QStringLiteral("csr=&c=%1").arg(i));
+        QCOMPARE(id, precedente + 1);
+        precedente = id;
+    }
+    QCOMPARE(memorizzato(), tetto);
+    // Another program's item on the same file (SQLite's own AUTOINCREMENT), deleted at once: its id
+    // never comes back either.
+    qint64 altrui = 0;
+    {
+        QSqlDatabase altra = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("altroProgramma"));
+        altra.setDatabaseName(*helper.getDatabasePath(QStringLiteral("dbOZ_Coda")));
+        QVERIFY(altra.open());
+        QSqlQuery a(altra);
+        QVERIFY(a.exec(QStringLiteral("INSERT INTO tblSincro (SincroRifGara, SincroDataOra, SincroDati, "
+                                      "SincroInElaborazione, SincroTentativo) VALUES (5, 1, 'csr=&altro=1', 0, 1)")));
+        altrui = a.lastInsertId().toLongLong();
+        QVERIFY(a.exec(QStringLiteral("DELETE FROM tblSincro WHERE SincroId = %1").arg(altrui)));
+        a = QSqlQuery();
+        altra.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("altroProgramma"));
+    QVERIFY(altrui > tetto);
+    const auto dopo = helper.addSincronizzazione(5, QStringLiteral("csr=&d=1"));
+    QVERIFY2(dopo.ok(), qPrintable(dopo.errorMessage()));
+    const qint64 dopoAltrui = *dopo;
+    QVERIFY2(dopoAltrui > altrui, qPrintable(QStringLiteral("%1 <= %2").arg(dopoAltrui).arg(altrui)));
+    // An item whose transaction rolls back: the next one still comes after every id given.
+    QVERIFY(db->transaction());
+    const qint64 annullato = *helper.addSincronizzazione(5, QStringLiteral("csr=&e=1"));
+    QVERIFY(db->rollback());
+    const qint64 dopoAnnullato = *helper.addSincronizzazione(5, QStringLiteral("csr=&e=2"));
+    QVERIFY(dopoAnnullato > dopoAltrui);
+    QVERIFY(annullato > dopoAltrui);
+    const qint64 primaDiRiaprire = dopoAnnullato;
 
     // Opened again, the queue is left as it is.
     QVERIFY(q.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'tblSincro'")) && q.next());
@@ -358,7 +405,11 @@ void TestDatabaseHelper::queueIdsNeverComeBack()
     QVERIFY(r.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'tblSincro'")) && r.next());
     QCOMPARE(r.value(0).toString(), definizione);
     QVERIFY(r.exec(QStringLiteral("SELECT COUNT(*) FROM tblSincro")) && r.next());
-    QCOMPARE(r.value(0).toInt(), vecchio.isEmpty() ? 2 : 4);
+    QCOMPARE(r.value(0).toInt(), vecchio.isEmpty() ? 9 : 11);
+    r.finish();
+    // After the opening, above the block left unused.
+    const qint64 riaprendo = *helper.addSincronizzazione(5, QStringLiteral("csr=&f=1"));
+    QVERIFY(riaprendo > primaDiRiaprire);
 }
 
 void TestDatabaseHelper::newApplicationDatabase()

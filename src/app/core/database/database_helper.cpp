@@ -539,6 +539,8 @@ void DatabaseHelper::forgetQueue()
     m_pendenti.clear();
     m_ultimo.clear();
     m_appeseSistemate = false;
+    m_sincroTetto.reset();
+    m_sincroDato = 0;
 }
 
 void DatabaseHelper::retireConnection(const QString& connectionName)
@@ -1256,10 +1258,44 @@ DbStatus DatabaseHelper::atomicamente(const std::function<DbStatus()>& steps)
 DbResult<qint64> DatabaseHelper::addSincronizzazione(qint64 garaId, const QString& dati)
 {
     const qint64 nowSeconds = m_scope.clock().nowMs() / 1000;
-    static const QString sql = QStringLiteral("INSERT INTO tblSincro (SincroRifGara, SincroDataOra, SincroDati, "
-                                              "SincroInElaborazione, SincroTentativo, SincroCompletata) "
-                                              "VALUES (?, ?, ?, 0, 1, 0)");
-    const auto scritto = scriviDiretto(sql, {garaId, nowSeconds, dati});
+    // The queue's ids never come back (AUTOINCREMENT), but SQLite rewrites the table's row of
+    // sqlite_sequence, one more page in every rally's commit, only when an id goes past the value
+    // stored there. So the ids are reserved a block at a time: the block's end is stored once, and
+    // each item takes the next id above every id in the table and, while the stored value is still
+    // this connection's block, above every id it gave (else above the stored value: another
+    // writer's AUTOINCREMENT insert, an opening, a rollback). The id is worked out inside the
+    // INSERT itself, under its write lock.
+    static const QString leggiSequenza = QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'tblSincro'");
+    static const QString conId = QStringLiteral(
+        "INSERT INTO tblSincro (SincroId, SincroRifGara, SincroDataOra, SincroDati, SincroInElaborazione, "
+        "SincroTentativo, SincroCompletata) VALUES (MAX(IFNULL((SELECT MAX(SincroId) FROM tblSincro), 0), ?) + 1, "
+        "?, ?, ?, 0, 1, 0)");
+    static const QString riserva = QStringLiteral("UPDATE sqlite_sequence SET seq = ? WHERE name = 'tblSincro'");
+    static const QString senzaId = QStringLiteral("INSERT INTO tblSincro (SincroRifGara, SincroDataOra, SincroDati, "
+                                                  "SincroInElaborazione, SincroTentativo, SincroCompletata) "
+                                                  "VALUES (?, ?, ?, 0, 1, 0)");
+    // A file whose queue table has no AUTOINCREMENT (its rebuild failed) has no such row to spare:
+    // SQLite gives the ids as it always did there.
+    const auto sequenza = leggiDirettoPerPosizione(leggiSequenza, {});
+    DbResult<Scritto> scritto = DbError{};
+    if (!sequenza) {
+        scritto = scriviDiretto(senzaId, {garaId, nowSeconds, dati});
+    } else {
+        const qint64 memorizzata = sequenza->isEmpty() ? 0 : sequenza->first().value(0).toLongLong();
+        const bool bloccoNostro = m_sincroTetto && *m_sincroTetto == memorizzata;
+        const qint64 sopra = bloccoNostro ? std::max(m_sincroDato, qint64(0)) : memorizzata;
+        scritto = scriviDiretto(conId, {sopra, garaId, nowSeconds, dati});
+        if (scritto) {
+            const qint64 nuovo = scritto->idInserito;
+            if (nuovo > memorizzata || !bloccoNostro) {
+                const qint64 tetto = nuovo + kBloccoSincro;
+                if (const auto r = scriviDiretto(riserva, {tetto}); !r)
+                    return r.error();
+                m_sincroTetto = tetto;
+            }
+            m_sincroDato = nuovo;
+        }
+    }
     if (!scritto)
         return scritto.error();
     const DbResult<qint64> id = scritto->idInserito;

@@ -343,6 +343,11 @@ private:
     QHash<qint64, QHash<QString, std::optional<qint64>>> m_ultimo; // match -> unlock code -> newest item
     bool m_appeseSistemate = false; // no item of the open file is left marked as being sent
     quint64 m_versioneAtleti = 0;
+    // The queue's ids (addSincronizzazione): the end of the block this connection stored in
+    // sqlite_sequence, and the last id it gave below it.
+    std::optional<qint64> m_sincroTetto;
+    qint64 m_sincroDato = 0;
+    static constexpr qint64 kBloccoSincro = 100;
 
     std::unique_ptr<RegistroEchi> m_registro; // the open platform file's journal, when this opening owns it
     QList<RegistroEchi::Voce> m_echi;         // marks in the journal, not yet in the file
