@@ -1288,10 +1288,14 @@ DbResult<qint64> DatabaseHelper::addSincronizzazione(qint64 garaId, const QStrin
         if (scritto) {
             const qint64 nuovo = scritto->idInserito;
             if (nuovo > memorizzata || !bloccoNostro) {
+                // The INSERT has already stored `nuovo` there (past the old value): if the block
+                // cannot be stored, the item stands as SQLite alone would have given it, and the
+                // next item tries again.
                 const qint64 tetto = nuovo + kBloccoSincro;
-                if (const auto r = scriviDiretto(riserva, {tetto}); !r)
-                    return r.error();
-                m_sincroTetto = tetto;
+                if (scriviDiretto(riserva, {tetto}))
+                    m_sincroTetto = tetto;
+                else
+                    m_sincroTetto.reset();
             }
             m_sincroDato = nuovo;
         }
