@@ -485,7 +485,7 @@ DbStatus DatabaseHelper::durableMode(QSqlDatabase& db, bool nuovo)
     // read-only folder, a network share) keeps its rollback journal, which is as durable.
     {
         QSqlQuery q(db);
-        // A new file gets pages of 2 KiB: a rally changes a few bytes in each of seven pages, and
+        // A new file gets pages of 2 KiB: a rally changes a few bytes in each page it touches, and
         // its commit writes (and checksums) every one of them whole, half as much as with 4 KiB.
         // A file that already holds tables keeps its own size (SQLite ignores the setting).
         if (nuovo && !q.exec(QStringLiteral("PRAGMA page_size = ") + QString::number(kDimensionePagina)))
