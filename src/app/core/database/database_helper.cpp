@@ -1283,7 +1283,7 @@ DbResult<qint64> DatabaseHelper::addSincronizzazione(qint64 garaId, const QStrin
     } else {
         const qint64 memorizzata = sequenza->isEmpty() ? 0 : sequenza->first().value(0).toLongLong();
         const bool bloccoNostro = m_sincroTetto && *m_sincroTetto == memorizzata;
-        const qint64 sopra = bloccoNostro ? std::max(m_sincroDato, qint64(0)) : memorizzata;
+        const qint64 sopra = bloccoNostro ? m_sincroDato : memorizzata;
         scritto = scriviDiretto(conId, {sopra, garaId, nowSeconds, dati});
         if (scritto) {
             const qint64 nuovo = scritto->idInserito;

@@ -295,7 +295,7 @@ RefereeTransazione::RefereeTransazione(RefereeDb& db)
         return;
     }
     static const QString inizio = QStringLiteral("BEGIN");
-    esegui(inizio);
+    m_db.esegui(inizio);
     m_aperta = true;
 }
 
@@ -305,16 +305,11 @@ RefereeTransazione::~RefereeTransazione()
         return;
     static const QString annulla = QStringLiteral("ROLLBACK");
     try {
-        esegui(annulla);
+        m_db.esegui(annulla);
     } catch (const RefereeErrore&) {
         // The operation already reports its own failure; a transaction that SQLite ended by
         // itself has nothing left to roll back.
     }
-}
-
-void RefereeTransazione::esegui(const QString& sql)
-{
-    (void)m_db.esegui(sql);
 }
 
 void RefereeTransazione::commit()
@@ -323,6 +318,6 @@ void RefereeTransazione::commit()
         return;
     // A failed COMMIT leaves the transaction open: the destructor rolls it back.
     static const QString conferma = QStringLiteral("COMMIT");
-    esegui(conferma);
+    m_db.esegui(conferma);
     m_aperta = false;
 }

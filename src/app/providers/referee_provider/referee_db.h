@@ -131,7 +131,6 @@ public:
     void commit();
 
 private:
-    void esegui(const QString& sql);
     RefereeDb& m_db;
     bool m_aperta = false;
     bool m_dentroAltra = false;

@@ -324,7 +324,7 @@ protected:
     void ricaricaRose(qint64 garaId);
     // A team's liberos (`RefereeDb::leggiLiberi`), read again only once a roster row has changed
     // on the connection since (every side-out asks).
-    QList<AtletaMotore> liberiDi(RefereeDb& d, qint64 garaId, bool casa);
+    QList<AtletaMotore> liberiDi(qint64 garaId, bool casa);
 
     ProviderScope& m_scope;
     RefereeState m_state;

@@ -125,10 +125,9 @@ void RefereeNotifier::_checkSuggerimentoLibero(Lavoro& l, const QString& co, con
             return;
     }
     try {
-        RefereeDb d = db();
         std::optional<QSet<int>> indisponibili; // read from the set's events once a libero is found
         bool liberoDisponibile = false;
-        for (const AtletaMotore& a : liberiDi(d, l.gara.id, co == QLatin1String("C"))) {
+        for (const AtletaMotore& a : liberiDi(l.gara.id, co == QLatin1String("C"))) {
             if (!(a.libero1 || a.libero2) || a.escluso)
                 continue;
             if (!indisponibili)
@@ -149,12 +148,12 @@ void RefereeNotifier::_checkSuggerimentoLibero(Lavoro& l, const QString& co, con
     }
 }
 
-QList<AtletaMotore> RefereeNotifier::liberiDi(RefereeDb& d, qint64 garaId, bool casa)
+QList<AtletaMotore> RefereeNotifier::liberiDi(qint64 garaId, bool casa)
 {
     const quint64 versione = m_scope.get<DatabaseHelper>().versioneAtleti();
     std::optional<LiberiLetti>& letti = m_liberi[casa ? 1 : 0];
     if (!letti || letti->garaId != garaId || letti->versione != versione)
-        letti = LiberiLetti{garaId, versione, d.leggiLiberi(garaId, casa)};
+        letti = LiberiLetti{garaId, versione, db().leggiLiberi(garaId, casa)};
     return letti->liberi;
 }
 
