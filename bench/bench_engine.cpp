@@ -321,6 +321,7 @@ int main(int argc, char** argv)
         std::vector<double> kick;  // the synchroniser's kick, after the repaint
         std::vector<double> paint; // the score board's own drawing, between the rally and the kick
         std::vector<double> cpu;   // the point operation's time on the processor (the rest is the disk)
+        std::vector<double> op;    // the point operation alone, up to its return
     };
     Serie senzaPausa, conPausa;
     std::vector<double> scarto; // the untimed warm-up points
@@ -350,6 +351,7 @@ int main(int argc, char** argv)
         t.start();
         const Esito e = puntoMisurato(b.engine(), co);
         const qint64 cpuPunto = tempoCpuNs() - cpuPrima;
+        const qint64 finePunto = t.nsecsElapsed();
         const int walDopo = pagineLog;
         // The event loop as the program runs it: the repaint that the point asked for, then the
         // synchroniser's kick (it publishes the pending count).
@@ -365,6 +367,7 @@ int main(int argc, char** argv)
             serie.kick.push_back((tutto - tabellone.fineDisegno) / 1000.0);
             serie.paint.push_back((tabellone.fineDisegno - tabellone.inizioDisegno) / 1000.0);
             serie.cpu.push_back(cpuPunto / 1000.0);
+            serie.op.push_back(finePunto / 1000.0);
         }
         if (!e.isFatto())
             qFatal("point refused");
@@ -428,8 +431,9 @@ int main(int argc, char** argv)
         riga("set 5 14-14, side-out", serie.s5);
         std::printf("  set 5 / set 1: plain %.2f, side-out %.2f\n", mediana(serie.p5) / mediana(serie.p1),
                     mediana(serie.s5) / mediana(serie.s1));
-        std::printf("  of a rally, the point operation on the processor: %.1f us (the rest waits for the disk)\n",
-                    mediana(serie.cpu));
+        std::printf("  of a rally, the point operation %.1f us, of which on the processor %.1f us (the rest waits for "
+                    "the disk)\n",
+                    mediana(serie.op), mediana(serie.cpu));
         std::printf("  after the rally: the score board's drawing %.1f us, then the synchroniser's kick %.1f us\n",
                     mediana(serie.paint), mediana(serie.kick));
     };

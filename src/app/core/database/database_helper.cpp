@@ -1,5 +1,6 @@
 #include "core/database/database_helper.h"
 
+#include "core/database/log_raccolto.h"
 #include "core/database/permessi_archivio.h"
 #include "core/database/schema.h"
 #include "core/utils/app_log.h"
@@ -328,6 +329,8 @@ DbResult<QSqlDatabase> DatabaseHelper::openFile(const QString& fileName, const Q
     info.path = *path;
     info.esisteva = prima.exists();
     info.byte = prima.exists() ? prima.size() : 0;
+    // Before the first connection: every connection to the file writes its journal through it.
+    LogRaccolto::installa();
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     db.setDatabaseName(*path);
     const auto fallita = [&](const QString& driver) -> DbError {
