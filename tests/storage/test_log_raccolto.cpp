@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(b.numero("SELECT COUNT(*) FROM t"), 12LL * righe);
     }
 
-    // A transaction far larger than what the layer holds: written in pieces, read back whole,
+    // A transaction far larger than what the layer holds: written in several calls, read back whole,
     // through another connection and after the file is opened again.
     void transazioneGrande()
     {
