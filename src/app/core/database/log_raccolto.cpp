@@ -1,5 +1,7 @@
 #include "core/database/log_raccolto.h"
 
+#include <QtEndian>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -25,13 +27,10 @@ sqlite3_vfs* g_sotto = nullptr; // the platform's own layer
 sqlite3_vfs g_strato{};
 std::atomic<long long> g_scrittureLog{0};
 
+// A write-ahead log (every other file is the layer below's own, unwrapped).
 struct File {
-    sqlite3_file base;                // what SQLite holds: points at `metodi`
-    sqlite3_io_methods metodi{};      // ours, cut to what the file below offers
+    sqlite3_file base;                // what SQLite holds: points at our methods
     sqlite3_file* reale = nullptr;    // the file below, in the same block after this struct
-    bool log = false;                 // a write-ahead log
-    File* logDelFile = nullptr;       // a database: its log's layer while both are open
-    File* fileDelLog = nullptr;       // a log: its database's layer
     unsigned char* dati = nullptr;    // the frames held
     int capienza = 0;
     int usati = 0;
@@ -47,15 +46,10 @@ File* di(sqlite3_file* f)
     return reinterpret_cast<File*>(f);
 }
 
-unsigned int leggi4(const unsigned char* b)
-{
-    return (unsigned(b[0]) << 24) | (unsigned(b[1]) << 16) | (unsigned(b[2]) << 8) | unsigned(b[3]);
-}
-
 // 0 when the header does not hold a valid page size.
 int dimFrameDa(const unsigned char* intestazione)
 {
-    unsigned int pagina = leggi4(intestazione + 8);
+    quint32 pagina = qFromBigEndian<quint32>(intestazione + 8);
     if (pagina == 1)
         pagina = 65536;
     if (pagina < 512 || pagina > 65536 || (pagina & (pagina - 1)) != 0)
@@ -77,14 +71,6 @@ int scarica(File* f)
     const int n = f->usati;
     f->usati = 0;
     return scriviSotto(f, f->dati, n, f->inizio);
-}
-
-void scaricaLogDi(File* f)
-{
-    // Only ever called where SQLite cannot take an error back; by then the commit's frames were
-    // written when its last frame was complete, so nothing is held here.
-    if (f->logDelFile)
-        (void)scarica(f->logDelFile);
 }
 
 // The page size of a log that this connection did not start: its header is on the disk.
@@ -114,8 +100,9 @@ bool tieni(File* f, const void* p, int n, sqlite3_int64 off)
     return true;
 }
 
-int scriviLog(File* f, const void* p, int n, sqlite3_int64 off)
+int scrivi(sqlite3_file* pf, const void* p, int n, sqlite3_int64 off)
 {
+    File* f = di(pf);
     const auto* b = static_cast<const unsigned char*>(p);
     if (f->usati > 0 && off != f->inizio + f->usati) {
         if (const int rc = scarica(f))
@@ -135,7 +122,7 @@ int scriviLog(File* f, const void* p, int n, sqlite3_int64 off)
         const bool testa = dentro == 0 && (n == kIntestazioneFrame || n == f->dimFrame);
         const bool pagina = dentro == kIntestazioneFrame && n == f->dimFrame - kIntestazioneFrame;
         inFrame = testa || pagina;
-        if (testa && leggi4(b + 4) != 0)
+        if (testa && qFromBigEndian<quint32>(b + 4) != 0)
             f->fineCommit = off + f->dimFrame;
     }
     int rc = SQLITE_OK;
@@ -155,19 +142,14 @@ int scriviLog(File* f, const void* p, int n, sqlite3_int64 off)
     return rc;
 }
 
-// ---- the file methods: each goes to the file below, a log's after writing what it holds ----------
+// ---- a log's methods: each writes what is held, then goes to the file below ----------------------
+// SQLite calls no more than these on a log (it has no shared memory of its own and is not mapped).
 
 int chiudi(sqlite3_file* pf)
 {
     File* f = di(pf);
-    if (f->log) {
-        (void)scarica(f); // frames without their commit: not part of any transaction
-        if (f->fileDelLog)
-            f->fileDelLog->logDelFile = nullptr;
-    } else if (f->logDelFile) {
-        f->logDelFile->fileDelLog = nullptr;
-    }
-    const int rc = f->reale->pMethods ? f->reale->pMethods->xClose(f->reale) : SQLITE_OK;
+    (void)scarica(f); // frames without their commit: not part of any transaction
+    const int rc = f->reale->pMethods->xClose(f->reale);
     std::free(f->dati);
     f->~File();
     return rc;
@@ -179,14 +161,6 @@ int leggi(sqlite3_file* pf, void* p, int n, sqlite3_int64 off)
     if (const int rc = scarica(f))
         return rc;
     return f->reale->pMethods->xRead(f->reale, p, n, off);
-}
-
-int scrivi(sqlite3_file* pf, const void* p, int n, sqlite3_int64 off)
-{
-    File* f = di(pf);
-    if (f->log)
-        return scriviLog(f, p, n, off);
-    return f->reale->pMethods->xWrite(f->reale, p, n, off);
 }
 
 int tronca(sqlite3_file* pf, sqlite3_int64 dimensione)
@@ -248,78 +222,18 @@ int caratteristiche(sqlite3_file* pf)
     return di(pf)->reale->pMethods->xDeviceCharacteristics(di(pf)->reale);
 }
 
-int mappaShm(sqlite3_file* pf, int regione, int dimensione, int estendi, void volatile** out)
-{
-    return di(pf)->reale->pMethods->xShmMap(di(pf)->reale, regione, dimensione, estendi, out);
-}
-
-int bloccaShm(sqlite3_file* pf, int posizione, int n, int flags)
-{
-    File* f = di(pf);
-    scaricaLogDi(f);
-    return f->reale->pMethods->xShmLock(f->reale, posizione, n, flags);
-}
-
-void barrieraShm(sqlite3_file* pf)
-{
-    File* f = di(pf);
-    scaricaLogDi(f);
-    f->reale->pMethods->xShmBarrier(f->reale);
-}
-
-int smappaShm(sqlite3_file* pf, int elimina)
-{
-    return di(pf)->reale->pMethods->xShmUnmap(di(pf)->reale, elimina);
-}
-
-int prendi(sqlite3_file* pf, sqlite3_int64 off, int n, void** out)
-{
-    File* f = di(pf);
-    if (const int rc = scarica(f))
-        return rc;
-    return f->reale->pMethods->xFetch(f->reale, off, n, out);
-}
-
-int rilascia(sqlite3_file* pf, sqlite3_int64 off, void* p)
-{
-    return di(pf)->reale->pMethods->xUnfetch(di(pf)->reale, off, p);
-}
-
-// The methods of the file below decide which of ours SQLite may call: SQLite looks at the version
-// and at the pointers (a file without shared memory cannot hold a write-ahead log).
-void preparaMetodi(File* f)
-{
-    const sqlite3_io_methods* sotto = f->reale->pMethods;
-    sqlite3_io_methods& m = f->metodi;
-    m.iVersion = std::min(sotto->iVersion, 3);
-    m.xClose = chiudi;
-    m.xRead = leggi;
-    m.xWrite = scrivi;
-    m.xTruncate = tronca;
-    m.xSync = sincronizza;
-    m.xFileSize = dimensioneFile;
-    m.xLock = blocca;
-    m.xUnlock = sblocca;
-    m.xCheckReservedLock = riservato;
-    m.xFileControl = controllo;
-    m.xSectorSize = settore;
-    m.xDeviceCharacteristics = caratteristiche;
-    if (m.iVersion >= 2) {
-        m.xShmMap = sotto->xShmMap ? mappaShm : nullptr;
-        m.xShmLock = sotto->xShmLock ? bloccaShm : nullptr;
-        m.xShmBarrier = sotto->xShmBarrier ? barrieraShm : nullptr;
-        m.xShmUnmap = sotto->xShmUnmap ? smappaShm : nullptr;
-    }
-    if (m.iVersion >= 3) {
-        m.xFetch = sotto->xFetch ? prendi : nullptr;
-        m.xUnfetch = sotto->xUnfetch ? rilascia : nullptr;
-    }
-}
+const sqlite3_io_methods kMetodiLog = {
+    1, chiudi, leggi, scrivi, tronca, sincronizza, dimensioneFile, blocca, sblocca, riservato, controllo,
+    settore, caratteristiche, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+};
 
 // ---- the layer: opening is ours, the rest is the layer below's -----------------------------------
 
 int apri(sqlite3_vfs*, sqlite3_filename nome, sqlite3_file* pf, int flags, int* flagsOut)
 {
+    // Every file but a log is the layer below's own, in the same block.
+    if (!(flags & SQLITE_OPEN_WAL))
+        return g_sotto->xOpen(g_sotto, nome, pf, flags, flagsOut);
     File* f = new (pf) File{};
     f->reale = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(pf) + kPosizioneReale);
     f->reale->pMethods = nullptr;
@@ -331,16 +245,7 @@ int apri(sqlite3_vfs*, sqlite3_filename nome, sqlite3_file* pf, int flags, int* 
         pf->pMethods = nullptr;
         return rc != SQLITE_OK ? rc : SQLITE_CANTOPEN;
     }
-    preparaMetodi(f);
-    f->base.pMethods = &f->metodi;
-    if ((flags & SQLITE_OPEN_WAL) && nome) {
-        f->log = true;
-        // The database's layer writes what its log holds before the journal's index changes.
-        if (sqlite3_file* db = sqlite3_database_file_object(nome); db && db->pMethods && db->pMethods->xClose == chiudi) {
-            f->fileDelLog = di(db);
-            di(db)->logDelFile = f;
-        }
-    }
+    f->base.pMethods = &kMetodiLog;
     return SQLITE_OK;
 }
 

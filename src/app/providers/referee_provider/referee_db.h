@@ -118,8 +118,7 @@ private:
     DatabaseHelper& m_helper;
 };
 
-// A transaction that rolls back unless committed.
-// An operation's transaction on the engine's connection. BEGIN, COMMIT and ROLLBACK run as the
+// An operation's transaction on the engine's connection, rolled back unless committed. BEGIN, COMMIT and ROLLBACK run as the
 // helper's prepared statements, like the operation's own rows: QtSql would parse them anew for
 // every rally.
 class RefereeTransazione {
