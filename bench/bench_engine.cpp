@@ -295,12 +295,25 @@ int main(int argc, char** argv)
 
     // The pages a commit appends to the write-ahead log, told by SQLite's hook after each commit
     // (which then checkpoints as SQLite's own automatic checkpoint does, at 1000 pages).
+    // The same two hooks also tell where a commit begins (SQLite calls the commit hook before it
+    // writes anything) and where it has ended (the log's hook comes after the flush), on the clock
+    // of the timed operation.
     static int pagineLog = 0;
+    static const QElapsedTimer* orologioCommit = nullptr;
+    static qint64 inizioCommit = -1, fineCommit = -1;
     {
         sqlite3* const conn = connessione;
+        sqlite3_commit_hook(
+            conn,
+            [](void*) {
+                inizioCommit = orologioCommit ? orologioCommit->nsecsElapsed() : -1;
+                return 0; // anything else would turn the commit into a rollback
+            },
+            nullptr);
         sqlite3_wal_hook(
             conn,
             [](void*, sqlite3* c, const char* nome, int pagine) {
+                fineCommit = orologioCommit ? orologioCommit->nsecsElapsed() : -1;
                 pagineLog = pagine;
                 if (pagine >= 1000)
                     sqlite3_wal_checkpoint(c, nome);
@@ -322,6 +335,10 @@ int main(int argc, char** argv)
         std::vector<double> paint; // the score board's own drawing, between the rally and the kick
         std::vector<double> cpu;   // the point operation's time on the processor (the rest is the disk)
         std::vector<double> op;    // the point operation alone, up to its return
+        // Where a rally's time goes: up to its COMMIT, the COMMIT (the log written and flushed),
+        // from there to the operation's return, then the event loop up to the repaint; and the
+        // bare commit's own COMMIT.
+        std::vector<double> primaCommit, commit, dopoCommit, finoDisegno, commitNudo;
     };
     Serie senzaPausa, conPausa;
     std::vector<double> scarto; // the untimed warm-up points
@@ -329,6 +346,7 @@ int main(int argc, char** argv)
     t.start();
     bool kickFatto = false;
     QObject::connect(&sync, &SyncService::pendingCountChanged, &sync, [&] { kickFatto = true; });
+    orologioCommit = &t;
     Tabellone tabellone(b.engine(), t);
     tabellone.show();
     QCoreApplication::processEvents();
@@ -349,9 +367,11 @@ int main(int argc, char** argv)
         tabellone.inizioDisegno = -1;
         const qint64 cpuPrima = tempoCpuNs();
         t.start();
+        inizioCommit = fineCommit = -1;
         const Esito e = puntoMisurato(b.engine(), co);
         const qint64 cpuPunto = tempoCpuNs() - cpuPrima;
         const qint64 finePunto = t.nsecsElapsed();
+        const qint64 inizioC = inizioCommit, fineC = fineCommit;
         const int walDopo = pagineLog;
         // The event loop as the program runs it: the repaint that the point asked for, then the
         // synchroniser's kick (it publishes the pending count).
@@ -368,6 +388,12 @@ int main(int argc, char** argv)
             serie.paint.push_back((tabellone.fineDisegno - tabellone.inizioDisegno) / 1000.0);
             serie.cpu.push_back(cpuPunto / 1000.0);
             serie.op.push_back(finePunto / 1000.0);
+            if (inizioC >= 0 && fineC >= inizioC) {
+                serie.primaCommit.push_back(inizioC / 1000.0);
+                serie.commit.push_back((fineC - inizioC) / 1000.0);
+                serie.dopoCommit.push_back((finePunto - fineC) / 1000.0);
+            }
+            serie.finoDisegno.push_back((tabellone.inizioDisegno - finePunto) / 1000.0);
         }
         if (!e.isFatto())
             qFatal("point refused");
@@ -385,9 +411,12 @@ int main(int argc, char** argv)
     auto giro = [&](int i, Serie& serie, int pausa) {
         if (pausa > 0)
             QThread::msleep(static_cast<unsigned long>(pausa));
+        inizioCommit = fineCommit = -1;
         t.start();
         commitNudo();
         serie.bare.push_back(t.nsecsElapsed() / 1000.0);
+        if (inizioCommit >= 0 && fineCommit >= inizioCommit)
+            serie.commitNudo.push_back((fineCommit - inizioCommit) / 1000.0);
         scalda(1);
         if (i % 2 == 0) {
             punto(1, false, serie.p1, pausa);
@@ -434,6 +463,11 @@ int main(int argc, char** argv)
         std::printf("  of a rally, the point operation %.1f us, of which on the processor %.1f us (the rest waits for "
                     "the disk)\n",
                     mediana(serie.op), mediana(serie.cpu));
+        if (!serie.commit.empty() && !serie.commitNudo.empty())
+            std::printf("  where a rally's time goes: %.1f us up to its COMMIT, %.1f us the COMMIT (the bare "
+                        "commit's own: %.1f us), %.1f us after it, %.1f us the event loop up to the repaint\n",
+                        mediana(serie.primaCommit), mediana(serie.commit), mediana(serie.commitNudo),
+                        mediana(serie.dopoCommit), mediana(serie.finoDisegno));
         std::printf("  after the rally: the score board's drawing %.1f us, then the synchroniser's kick %.1f us\n",
                     mediana(serie.paint), mediana(serie.kick));
     };
