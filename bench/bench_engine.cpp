@@ -17,8 +17,10 @@
 // milliseconds, default 10) before every timed operation, the bare commit too. The file runs in WAL
 // mode with synchronous=FULL, as the product does. The bare commit (BEGIN, one INSERT, COMMIT) runs
 // straight on SQLite with statements prepared once, as the engine's own statements do. Printed:
-// medians in microseconds and their ratios to the bare commit, set 5 against set 1, the file's
-// page size and the pages that a rally's commit writes. A pause of 0 runs only the rounds without.
+// medians in microseconds and their ratios to the bare commit, set 5 against set 1, where a rally's
+// time goes (up to its COMMIT, the COMMIT beside the bare commit's own, after it, the event loop up
+// to the repaint), the file's page size and the pages that a rally's commit writes. A pause of 0
+// runs only the rounds without.
 // The score board is drawn on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "core/database/database_helper.h"
