@@ -70,6 +70,7 @@ IstruzioniDirette::Istruzione* IstruzioniDirette::pronta(sqlite3* connessione, c
         errore = QStringLiteral("Numero di valori diverso dai parametri");
         return nullptr;
     }
+    i.testi.reserve(size_t(valori.size())); // one allocation for the run's texts
     for (int n = 0; n < valori.size(); ++n) {
         const QVariant& v = valori.at(n);
         int rc = SQLITE_OK;

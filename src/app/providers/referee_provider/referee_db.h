@@ -118,9 +118,9 @@ private:
     DatabaseHelper& m_helper;
 };
 
-// An operation's transaction on the engine's connection, rolled back unless committed. BEGIN, COMMIT and ROLLBACK run as the
-// helper's prepared statements, like the operation's own rows: QtSql would parse them anew for
-// every rally.
+// An operation's transaction on the engine's connection, rolled back unless committed. BEGIN,
+// COMMIT and ROLLBACK run as the helper's prepared statements, like the operation's own rows:
+// QtSql would parse them anew for every rally.
 class RefereeTransazione {
 public:
     explicit RefereeTransazione(RefereeDb& db);

@@ -365,11 +365,8 @@ Esito RefereeNotifier::concludiRally(const Lavoro& l)
         }
         s.currentScouts = l.scouts;
         // Sanctions written by the action join the match's list.
-        static const QStringList sanzioni{QStringLiteral("RI"), QStringLiteral("AR"), QStringLiteral("AV"),
-                                          QStringLiteral("RG"), QStringLiteral("PE"), QStringLiteral("ES"),
-                                          QStringLiteral("SQ")};
         for (qsizetype i = m_state.currentScouts.size(); i < l.scouts.size(); ++i) {
-            if (sanzioni.contains(l.scouts.at(i).azioneTipo))
+            if (RefereeRules::isCodiceSanzione(l.scouts.at(i).azioneTipo))
                 s.scoutSanzioni.append(l.scouts.at(i));
         }
         s.hasSanzioni = !s.scoutSanzioni.isEmpty();

@@ -86,6 +86,13 @@ bool isGaraTerminata(bool goldenSet, int setVintiCasa, int setVintiOspite, bool 
                        [&](const TipoRisultato& r) { return r.setCasa == casa && r.setOspite == ospite; });
 }
 
+bool isCodiceSanzione(const QString& codice)
+{
+    static const QStringList codici{QStringLiteral("RI"), QStringLiteral("AR"), QStringLiteral("RG"), QStringLiteral("AV"),
+                                    QStringLiteral("PE"), QStringLiteral("ES"), QStringLiteral("SQ")};
+    return codici.contains(codice);
+}
+
 bool isSetConSorteggio(const SetGara& set, const QList<TipoRisultato>& risultati, bool conCambioCampo)
 {
     if (set.goldenSet.value_or(false))

@@ -67,6 +67,12 @@ bool isGaraTerminata(bool goldenSet, int setVintiCasa, int setVintiOspite, bool 
 // server are chosen at the toss): a golden set, or the last possible set when the toss applies.
 bool isSetConSorteggio(const SetGara& set, const QList<TipoRisultato>& risultati, bool conCambioCampo);
 
+// ---- Sanctions -----------------------------------------------------------------------------------------
+
+// Whether an event's code is a sanction ("RI", "AR", "RG" of a team; "AV", "PE", "ES", "SQ" of a
+// person). The events' partial index names the same kinds in its own words (ORVENTO_SCOUT_SANZIONE).
+bool isCodiceSanzione(const QString& codice);
+
 // ---- Court change and serve limit ---------------------------------------------------------------------
 
 // The score at which the teams change court in the current set, or none for no change: in a

@@ -25,9 +25,7 @@ Esito RefereeNotifier::registraSanzione(bool panchina, const std::optional<QStri
 {
     if (!latoValido(co))
         return valoreNonValido(__func__, co);
-    static const QStringList codici{QStringLiteral("RI"), QStringLiteral("AR"), QStringLiteral("RG"), QStringLiteral("AV"),
-                                    QStringLiteral("PE"), QStringLiteral("ES"), QStringLiteral("SQ")};
-    if (!codici.contains(codice))
+    if (!isCodiceSanzione(codice))
         return valoreNonValido(__func__, codice);
     if (tipoPersona && *tipoPersona != QLatin1String("A") && *tipoPersona != QLatin1String("T"))
         return valoreNonValido(__func__, *tipoPersona);
